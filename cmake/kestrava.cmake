@@ -1,0 +1,71 @@
+# kestrava_module(<name> SOURCES ... [DEPS ...])
+# One static library per module folder, named kestrava_<name>; includes are rooted at src/.
+function(kestrava_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(kestrava_${name} STATIC ${M_SOURCES})
+  target_include_directories(kestrava_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(kestrava_${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# kestrava_glob_module(<name> DIRS <dir>... [DEPS ...])
+# The module's library from every .cpp in the given folders except the *_test.cpp files.
+function(kestrava_glob_module name)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${M_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(FILTER s EXCLUDE REGEX "_test\\.cpp$")
+    list(APPEND srcs ${s})
+  endforeach()
+  if(srcs)
+    kestrava_module(${name} SOURCES ${srcs} DEPS ${M_DEPS})
+  else()
+    # nothing compiled yet: headers only
+    add_library(kestrava_${name} INTERFACE)
+    target_include_directories(kestrava_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(kestrava_${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# kestrava_test(<name> LABEL <module> SOURCES ... [DATA <dir>] [DEPS ...])
+# One GoogleTest program registered with CTest under the module's label.
+# KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA).
+function(kestrava_test name)
+  cmake_parse_arguments(T "" "LABEL;DATA" "SOURCES;DEPS" ${ARGN})
+  if(NOT T_DATA)
+    set(T_DATA ${CMAKE_CURRENT_SOURCE_DIR}/testdata)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KESTRAVA_TESTDATA="${T_DATA}"
+    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900)
+endfunction()
+
+# kestrava_glob_tests(<label> [DIR <dir>] [DEPS ...])
+# One test program per <dir>/*_test.cpp, named <label>_<file>.
+function(kestrava_glob_tests label)
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR .)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${T_DIR}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    kestrava_test(${label}_${n} LABEL ${label} SOURCES ${t}
+      DATA ${CMAKE_CURRENT_SOURCE_DIR}/${T_DIR}/testdata DEPS ${T_DEPS})
+  endforeach()
+endfunction()
+
+# kestrava_bench(<name> SOURCES ... [DEPS ...])
+# A Google Benchmark program. KESTRAVA_DATA names the shared benchmark data folder.
+function(kestrava_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE
+    KESTRAVA_DATA="${PROJECT_SOURCE_DIR}/../shared/data"
+    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,64 @@
+#pragma once
+// Regular expressions over RE2: RE2 syntax with Perl classes, leftmost-first matching,
+// replacement templates with Go's Regexp.Expand semantics. A bad pattern is an error
+// value carrying RE2's message; nothing is printed.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace kestrava {
+
+// Byte offsets of a match and its groups; an unmatched group is {-1, -1}.
+struct RegexMatch {
+  struct Span {
+    int64_t start = -1;
+    int64_t end = -1;
+    bool matched() const { return start >= 0; }
+  };
+  std::vector<Span> groups;  // groups[0] is the whole match
+  int64_t start() const { return groups[0].start; }
+  int64_t end() const { return groups[0].end; }
+};
+
+class Regex {
+ public:
+  // Compiles a pattern; `caseInsensitive` adds (?i).
+  static Result<Regex> Compile(std::string_view pattern, bool caseInsensitive = false);
+
+  // The leftmost-first match starting at or after byte `from`.
+  std::optional<RegexMatch> Find(std::string_view text, int64_t from = 0) const;
+  // Successive non-overlapping matches, as Go's FindAllStringSubmatchIndex: an empty match
+  // right after the previous match is skipped. limit < 0 means no limit.
+  std::vector<RegexMatch> FindAll(std::string_view text, int limit = -1) const;
+  bool Matches(std::string_view text) const;
+
+  // Expands a template for one match: $1, ${1}, $name, ${name}, $$ for a dollar sign.
+  // An unknown or unmatched group expands to nothing; a malformed $ is kept as is.
+  std::string Expand(std::string_view tmpl, std::string_view text, const RegexMatch& m) const;
+  // Replaces every match of FindAll with the expanded template.
+  std::string ReplaceAll(std::string_view text, std::string_view tmpl) const;
+
+  int NumGroups() const;  // capturing groups, not counting the whole match
+  // The name of each group (index 0 is the whole match); "" for unnamed groups.
+  const std::vector<std::string>& GroupNames() const { return *names_; }
+  const std::string& Pattern() const { return *pattern_; }
+
+ private:
+  std::shared_ptr<const re2::RE2> re_;
+  std::shared_ptr<const std::vector<std::string>> names_;
+  std::shared_ptr<const std::string> pattern_;
+};
+
+// Escapes every regular-expression metacharacter, so the pattern matches `s` literally.
+std::string QuoteMeta(std::string_view s);
+
+}  // namespace kestrava

@@ -1,0 +1,78 @@
+#include "base/regex.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrava {
+namespace {
+
+// Expected texts follow Go's Regexp.Expand / ReplaceAllString.
+TEST(Regex, ExpandTemplates) {
+  struct Case {
+    const char *pattern, *text, *tmpl, *want;
+  };
+  const Case cases[] = {
+      {R"((\w+)\s(\w+))", "hello world", "$2 $1", "world hello"},
+      {R"((\w+)\s(\w+))", "hello world", "${2}x$1", "worldxhello"},
+      {R"((\w+)\s(\w+))", "hello world", "$2x", ""},  // $2x names the group "2x"
+      {R"((?P<first>\w+) (?P<second>\w+))", "a b", "${second}-$first", "b-a"},
+      {R"((\w))", "a", "$$1 costs $", "$1 costs $"},
+      {R"((\w))", "a", "[$9][${nope}][$01]", "[][][]"},
+      {R"(x(y)?)", "x", "<$1>", "<>"},  // unmatched group
+      {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j))", "abcdefghij", "${10}$1", "ja"},
+      {R"((a))", "a", "${1", "${1"},  // malformed: kept as is
+  };
+  for (const auto& c : cases) {
+    auto re = Regex::Compile(c.pattern);
+    ASSERT_TRUE(re) << c.pattern;
+    auto m = re->Find(c.text);
+    ASSERT_TRUE(m) << c.pattern;
+    EXPECT_EQ(re->Expand(c.tmpl, c.text, *m), c.want) << c.tmpl;
+  }
+}
+
+TEST(Regex, FindAllSkipsEmptyMatchAfterMatch) {
+  struct Case {
+    const char *pattern, *text, *tmpl, *want;
+  };
+  const Case cases[] = {
+      {"a*", "baaac", "-", "-b-c-"},
+      {"", "abc", "-", "-a-b-c-"},
+      {"x*", "中文", "|", "|中|文|"},
+      {"(?i)ab", "AB ab aB", "[$0]", "[AB] [ab] [aB]"},
+      {"^", "line", ">", ">line"},
+  };
+  for (const auto& c : cases) {
+    auto re = Regex::Compile(c.pattern);
+    ASSERT_TRUE(re) << c.pattern;
+    EXPECT_EQ(re->ReplaceAll(c.text, c.tmpl), c.want) << c.pattern;
+  }
+  auto re = Regex::Compile("o");
+  EXPECT_EQ(re->FindAll("foo boo", 3).size(), 3u);
+}
+
+TEST(Regex, BadPatternIsAnErrorValue) {
+  auto re = Regex::Compile("a(b");
+  ASSERT_FALSE(re);
+  EXPECT_NE(re.error().Text().find("missing )"), std::string::npos) << re.error().Text();
+  EXPECT_FALSE(Regex::Compile("(?<name"));
+}
+
+TEST(Regex, LeftmostFirstAndCaseOption) {
+  auto re = Regex::Compile("a|ab");
+  EXPECT_EQ(re->Find("ab")->end(), 1);  // leftmost-first, not longest
+  auto ci = Regex::Compile("hello", true);
+  EXPECT_TRUE(ci->Matches("Say HELLO"));
+}
+
+TEST(Regex, QuoteMetaMatchesLiterally) {
+  std::string lit = R"(a.b*c+(d)[e]{f}^$|\?)";
+  auto re = Regex::Compile(QuoteMeta(lit));
+  ASSERT_TRUE(re);
+  auto m = re->Find("xx" + lit);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->start(), 2);
+  EXPECT_EQ(m->end(), int64_t(2 + lit.size()));
+}
+
+}  // namespace
+}  // namespace kestrava
