@@ -1,0 +1,48 @@
+#pragma once
+// Building blocks shared by the rope's operations: node construction and the
+// balancing join. Not part of the module's interface.
+#include <string_view>
+
+#include "rope/node.h"
+#include "rope/scan.h"
+
+namespace kestrava::rope {
+
+struct NodeAlloc {
+  static constexpr uint32_t ValidFlag = 1;  // leaf bytes are entirely valid UTF-8
+
+  // A leaf of n bytes whose contents the caller writes through LeafBytes and then
+  // seals with the counts. Returns one owned reference.
+  static Node* NewLeaf(size_t n);
+  static char* LeafBytes(Node* leaf) { return reinterpret_cast<char*>(leaf + 1); }
+  static NodePtr Seal(Node* leaf, const scan::Info& info) {
+    leaf->sum = info.sum;
+    leaf->flags_ = info.valid ? ValidFlag : 0;
+    return NodePtr::Adopt(leaf);
+  }
+  // An interior node over two non-null children, adopting their references.
+  static NodePtr Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t height);
+  static bool Valid(const Node* leaf) { return leaf->flags_ & ValidFlag; }
+  static void Free(const Node* n);
+};
+
+inline int32_t height(const Node* n) { return n ? n->height : 0; }
+
+// A leaf holding a copy of s, counted from scratch (null for an empty s).
+NodePtr leaf(std::string_view s);
+// A leaf holding a piece of an existing leaf; counts cheaply when that leaf is valid.
+NodePtr leafPiece(const Node* from, size_t start, size_t end);
+// l followed by r without any rebalancing; returns the other when one is null.
+NodePtr branch(NodePtr l, NodePtr r);
+// branch(l, r) after one rotation step, given that l and r are balanced; does not
+// build the node that the rotation would replace.
+NodePtr balance(NodePtr l, NodePtr r);
+// Join for two ropes whose junction splits no valid multi-byte sequence.
+NodePtr joinRaw(NodePtr a, NodePtr b);
+std::pair<NodePtr, NodePtr> splitAt(const Node* n, int64_t i);
+
+inline Summary minus(const Summary& a, const Summary& b) {
+  return {a.Bytes - b.Bytes, a.Runes - b.Runes, a.Units - b.Units, a.Lines - b.Lines};
+}
+
+}  // namespace kestrava::rope
