@@ -1,0 +1,23 @@
+#include "editor/change.h"
+
+#include <algorithm>
+
+namespace kestrava::editor {
+
+int64_t mapOffset(int64_t offset, std::span<const change> changes, bool after) {
+  // i = number of changes starting at or before the offset.
+  auto it = std::upper_bound(changes.begin(), changes.end(), offset,
+                             [](int64_t o, const change& c) { return o < c.oldStart; });
+  size_t i = static_cast<size_t>(it - changes.begin());
+  if (i == 0) return offset;
+  if (!after) {
+    while (i > 1 && changes[i - 2].oldStart == offset) --i;
+  }
+  const change& c = changes[i - 1];
+  if (offset > c.oldEnd || (offset == c.oldEnd && c.oldEnd > c.oldStart)) {
+    return offset + (c.newEnd - c.oldEnd);
+  }
+  return after ? c.newEnd : c.newStart;
+}
+
+}  // namespace kestrava::editor

@@ -1,0 +1,282 @@
+#include "editor/syntax/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/syntax/token_test_util.h"
+
+namespace kestrava::syntax {
+namespace {
+
+using testing::run;
+using testing::Span;
+using testing::visible;
+
+// A C-family configuration with every switch that the cases below exercise.
+lexConfig scriptConfig() {
+  return lexConfig{
+      .lineComments = {"//"},
+      .blockComments = {{"/*", "*/"}},
+      .nestComments = true,
+      .strings = {lexString{.open = "\"", .close = "\"", .escape = '\\'},
+                  lexString{.open = "`", .close = "`", .escape = '\\', .multiline = true, .interpOpen = "${",
+                            .interpClose = "}"},
+                  lexString{.open = "\"", .close = "\"", .prefix = "r"}},
+      .words = words(TokenKeyword, "if return func typeof", TokenType, "int", TokenConstant, "true nil"),
+      .identChars = "$",
+      .capitalTypes = true,
+      .calls = true,
+      .keys = true,
+      .decorator = '@',
+      .directives = true,
+      .regexps = true,
+      .variables = false,
+      .operators = "+-*/%=&|^!<>~?:",
+  };
+}
+
+const lexer& script() {
+  static const lexer l(scriptConfig());
+  return l;
+}
+
+struct LexCase {
+  const char* name;
+  std::string line;
+  uint64_t state;
+  std::vector<Span> want;
+  uint64_t wantState;
+};
+
+void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptLexer : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(ScriptLexer, Cases) {
+  const auto& c = GetParam();
+  auto r = run(script(), c.line, c.state);
+  EXPECT_TRUE(testing::covers(c.line, r.toks));
+  EXPECT_EQ(visible(c.line, r.toks), c.want);
+  EXPECT_EQ(r.state, c.wantState);
+}
+
+constexpr TokenKind K = TokenKeyword, V = TokenVariable, P = TokenPunctuation, O = TokenOperator, S = TokenString,
+                    E = TokenEscape, C = TokenComment, F = TokenFunction, R = TokenProperty, N = TokenNumber;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexer, ScriptLexer,
+    ::testing::Values(
+        LexCase{"NestedCommentStaysOpen", "/* a /* b */ c", 0, {{"/* a /* b */ c", C}}, 1},
+        LexCase{"CommentCloses", "/* a */ x", 0, {{"/* a */", C}, {"x", V}}, 0},
+        LexCase{"CommentCarriesDepth", "/* /* /*", 0, {{"/* /* /*", C}}, 1 | (2 << 8)},
+        LexCase{"CommentResumes", "a */ b */ x", 1 | (1 << 8), {{"a */ b */", C}, {"x", V}}, 0},
+        LexCase{"SingleLineStringEndsWithLine", "x = \"abc", 0, {{"x", V}, {"=", O}, {"\"abc", S}}, 0},
+        LexCase{"MultilineStringCarries", "`abc", 0, {{"`abc", S}}, 32 + 1},
+        LexCase{"MultilineStringResumes", "def` x", 32 + 1, {{"def`", S}, {"x", V}}, 0},
+        LexCase{"Escape", R"("a\nb")", 0, {{"\"a", S}, {"\\n", E}, {"b\"", S}}, 0},
+        LexCase{"EscapeOfMultiByteCharacter", "\"\\é\"", 0, {{"\"", S}, {"\\é", E}, {"\"", S}}, 0},
+        LexCase{"EscapeAtLineEnd", "\"a\\", 0, {{"\"a", S}, {"\\", E}}, 0},
+        LexCase{"Interpolation",
+                "`a${f({x: 1})}b`",
+                0,
+                {{"`a", S},
+                 {"${", E},
+                 {"f", F},
+                 {"({", P},
+                 {"x", R},
+                 {":", O},
+                 {"1", N},
+                 {"})", P},
+                 {"}", E},
+                 {"b`", S}},
+                0},
+        LexCase{"InterpolationOpenAtLineEnd", "`a${b", 0, {{"`a", S}, {"${", E}, {"b", V}}, uint64_t(2 << 3) << 16},
+        LexCase{"InterpolationResumes", "} c`", uint64_t(2 << 3) << 16, {{"}", E}, {" c`", S}}, 0},
+        LexCase{"PrefixedString", "r\"a\\n\"", 0, {{"r\"a\\n\"", S}}, 0},
+        LexCase{"RegexAfterOperator", "x = /a[/]b/gi;", 0, {{"x", V}, {"=", O}, {"/a[/]b/gi", TokenRegexp}, {";", P}},
+                0},
+        LexCase{"RegexAtLineStart", "/ab/.test(s)", 0,
+                {{"/ab/", TokenRegexp}, {".", P}, {"test", F}, {"(", P}, {"s", V}, {")", P}}, 0},
+        LexCase{"DivisionAfterIdentifier", "a / b / c", 0, {{"a", V}, {"/", O}, {"b", V}, {"/", O}, {"c", V}}, 0},
+        LexCase{"DivisionAfterParen", "(a) / 2 / 3", 0,
+                {{"(", P}, {"a", V}, {")", P}, {"/", O}, {"2", N}, {"/", O}, {"3", N}}, 0},
+        LexCase{"RegexAfterKeyword", "return /x/", 0, {{"return", K}, {"/x/", TokenRegexp}}, 0},
+        LexCase{"UnclosedSlashIsOperator", "x = /abc", 0, {{"x", V}, {"=", O}, {"/", O}, {"abc", V}}, 0},
+        LexCase{"CallAfterDot", "a.b(c.if)", 0,
+                {{"a", V}, {".", P}, {"b", F}, {"(", P}, {"c", V}, {".", P}, {"if", R}, {")", P}}, 0},
+        LexCase{"KeyNotBeforeDoubleColon", "a :: b", 0, {{"a", V}, {"::", O}, {"b", V}}, 0},
+        LexCase{"KeyBeforeBlanksAndColon", "a  : b", 0, {{"a", R}, {":", O}, {"b", V}}, 0},
+        LexCase{"WordKeepsKindBeforeParen", "typeof(x)", 0, {{"typeof", K}, {"(", P}, {"x", V}, {")", P}}, 0},
+        LexCase{"CapitalIsType", "Foo int nil", 0, {{"Foo", TokenType}, {"int", TokenType}, {"nil", TokenConstant}},
+                0},
+        LexCase{"LeadingDotNumber", "x = .5", 0, {{"x", V}, {"=", O}, {".5", N}}, 0},
+        LexCase{"DotDigitAfterDot", "a..5", 0, {{"a", V}, {"..", P}, {"5", N}}, 0},
+        LexCase{"Numbers", "1e+5 0x1p-2 1_000 1.2.3 0x1e+2 7.a", 0,
+                {{"1e+5", N},
+                 {"0x1p-2", N},
+                 {"1_000", N},
+                 {"1.2.3", N},
+                 {"0x1e", N},
+                 {"+", O},
+                 {"2", N},
+                 {"7", N},
+                 {".", P},
+                 {"a", R}},
+                0},
+        LexCase{"Directive", "  # include <x>", 0, {{"# include", TokenMeta}, {"<", O}, {"x", V}, {">", O}}, 0},
+        LexCase{"NoDirectiveAfterCode", "a # b", 0, {{"a", V}, {" # ", TokenPlain}, {"b", V}}, 0},
+        LexCase{"Decorator", "@app.route(x)", 0, {{"@app.route", TokenMeta}, {"(", P}, {"x", V}, {")", P}}, 0},
+        LexCase{"OperatorStopsBeforeComment", "=// c", 0, {{"=", O}, {"// c", C}}, 0},
+        LexCase{"OperatorStopsBeforeBlockComment", "+/* c */", 0, {{"+", O}, {"/* c */", C}}, 0},
+        LexCase{"IdentCharsExtend", "$a$b", 0, {{"$a$b", V}}, 0},
+        LexCase{"UnicodeIdentifier", "größe(x)", 0, {{"größe", F}, {"(", P}, {"x", V}, {")", P}}, 0},
+        LexCase{"InvalidBytes", "\xff\xfe", 0, {{"\xff\xfe", TokenPlain}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lexer, WithoutNestingFirstCloserEnds) {
+  auto cfg = scriptConfig();
+  cfg.nestComments = false;
+  lexer l(cfg);
+  auto r = run(l, "/* a /* b */ c");
+  EXPECT_EQ(visible("/* a /* b */ c", r.toks), (std::vector<Span>{{"/* a /* b */", C}, {"c", V}}));
+  EXPECT_EQ(r.state, 0u);
+}
+
+TEST(Lexer, VariablesAndDollarStrings) {
+  lexer sh(lexConfig{
+      .lineComments = {"#"},
+      .strings = {lexString{.open = "\"", .close = "\"", .escape = '\\', .multiline = true, .dollar = true}},
+      .capitalTypes = true,
+      .assignKeys = true,
+      .variables = true,
+      .operators = "=|&<>",
+  });
+  std::string line = "$1Ab x=\"$HOME ${P}/$\" y.z = 1";
+  auto r = run(sh, line);
+  EXPECT_TRUE(testing::covers(line, r.toks));
+  EXPECT_EQ(visible(line, r.toks), (std::vector<Span>{{"$1", V},
+                                                      {"Ab", TokenType},
+                                                      {"x", R},
+                                                      {"=", O},
+                                                      {"\"", S},
+                                                      {"$HOME", V},
+                                                      {" ", S},
+                                                      {"${P}", V},
+                                                      {"/$\"", S},
+                                                      {"y", R},
+                                                      {".", P},
+                                                      {"z", R},
+                                                      {"=", O},
+                                                      {"1", N}}));
+}
+
+TEST(Lexer, FoldCaseWords) {
+  lexer sql(lexConfig{.words = words(TokenKeyword, "select from"), .foldCase = true});
+  auto r = run(sql, "SELECT x From");
+  EXPECT_EQ(visible("SELECT x From", r.toks), (std::vector<Span>{{"SELECT", K}, {"x", V}, {"From", K}}));
+}
+
+// Closers are byte strings with their own length: a NUL closer is an ordinary byte.
+TEST(Lexer, NulByteCloser) {
+  lexer l(lexConfig{.strings = {lexString{.open = "<<", .close = std::string("\0", 1), .multiline = true}}});
+  std::string line = std::string("<<ab\0cd", 7);
+  auto r = run(l, line);
+  ASSERT_TRUE(testing::covers(line, r.toks));
+  EXPECT_EQ(r.toks.front(), (Token{5, TokenString}));
+  EXPECT_EQ(r.state, 0u);
+  auto open = run(l, "<<ab");
+  EXPECT_EQ(open.state, 32u);  // still open: the end of the text is no closer
+}
+
+TEST(Lexer, EmptyCloserIsTheOpenerAlone) {
+  lexer l(lexConfig{.strings = {lexString{.open = "...", .close = "", .kind = TokenOperator}}});
+  auto r = run(l, "...x");
+  EXPECT_EQ(visible("...x", r.toks), (std::vector<Span>{{"...", O}, {"x", V}}));
+}
+
+TEST(Lexer, InterpolationDepthLimits) {
+  // Beyond three nested interpolations the opener is an escape and the rest stays string.
+  std::string line = "`${`${`${`${x}`}`}`}`";
+  auto r = run(script(), line);
+  ASSERT_TRUE(testing::covers(line, r.toks));
+  EXPECT_EQ(kindAt(r.toks, 12), TokenString);  // the x inside the fourth level
+  EXPECT_EQ(r.state, 0u);
+  // Braces beyond seven inside one interpolation are not counted.
+  std::string braces = "`${" + std::string(9, '{') + std::string(9, '}') + "x";
+  auto b = run(script(), braces);
+  ASSERT_TRUE(testing::covers(braces, b.toks));
+  EXPECT_LT(b.state, uint64_t(1) << 40);
+}
+
+TEST(Lexer, StateStaysBelow40Bits) {
+  std::string deep(300, ' ');
+  for (size_t i = 0; i < deep.size(); i += 2) deep.replace(i, 2, "/*");
+  auto r = run(script(), deep);
+  EXPECT_EQ(r.state, 1u | ((149u % 256) << 8));
+}
+
+TEST(Lexer, ForeignStatesRestartInCode) {
+  for (uint64_t st : {uint64_t(200), uint64_t(7), uint64_t(0xFF) << 16, ~uint64_t(0)}) {
+    auto r = run(script(), "a \"b", st);
+    EXPECT_TRUE(testing::covers("a \"b", r.toks)) << st;
+    EXPECT_LT(r.state, uint64_t(1) << 40);
+  }
+}
+
+TEST(Lexer, Words) {
+  wordMap m = words(TokenKeyword, "if  else\tfor", TokenType, "int if", TokenConstant);
+  EXPECT_EQ(m.size(), 4u);
+  EXPECT_EQ(m["if"], TokenType);  // a later entry wins
+  EXPECT_EQ(m["else"], TokenKeyword);
+  EXPECT_EQ(words("plain").at("plain"), TokenPlain);
+}
+
+TEST(Lexer, CharacterTests) {
+  EXPECT_TRUE(identStart("a", ""));
+  EXPECT_TRUE(identStart("_", ""));
+  EXPECT_FALSE(identStart("1", ""));
+  EXPECT_FALSE(identStart("-", "-"));
+  EXPECT_FALSE(identStart(".", "."));
+  EXPECT_TRUE(identStart("$", "$"));
+  EXPECT_TRUE(identStart("é", ""));
+  EXPECT_FALSE(identStart("\xff", ""));
+  EXPECT_TRUE(identPart("-", "-"));
+  EXPECT_TRUE(identPart("9", ""));
+  EXPECT_TRUE(identPart("\u0301", ""));  // a non-spacing mark
+  EXPECT_TRUE(identPart("٣", ""));       // an Arabic-Indic digit
+  EXPECT_EQ(firstRune(""), U'\uFFFD');
+  EXPECT_EQ(firstRune("\xe4"), U'\uFFFD');
+  EXPECT_EQ(firstRune("ab"), U'a');
+  EXPECT_TRUE(isIdentByte('_'));
+  EXPECT_FALSE(isIdentByte('-'));
+}
+
+TEST(Lexer, DollarEnd) {
+  EXPECT_EQ(dollarEnd("${abc}x", 0), 6u);
+  EXPECT_EQ(dollarEnd("${abc", 0), 5u);
+  EXPECT_EQ(dollarEnd("$1a", 0), 2u);
+  EXPECT_EQ(dollarEnd("$@", 0), 2u);
+  EXPECT_EQ(dollarEnd("$ab_c-d", 0), 5u);
+  EXPECT_EQ(dollarEnd("$", 0), 1u);
+  EXPECT_EQ(dollarEnd(std::string("$\0", 2), 0), 1u);
+}
+
+TEST(Lexer, AssignAhead) {
+  EXPECT_TRUE(assignAhead("= 1", 0, ""));
+  EXPECT_FALSE(assignAhead("== 1", 0, ""));
+  EXPECT_TRUE(assignAhead("=", 0, ""));
+  EXPECT_TRUE(assignAhead(".b.c = 1", 0, ""));
+  EXPECT_TRUE(assignAhead(".\"x.y\" = 1", 0, ""));
+  EXPECT_TRUE(assignAhead(".${k} = 1", 0, ""));
+  EXPECT_FALSE(assignAhead(".b + 1", 0, ""));
+}
+
+TEST(Lexer, StartsCommentAndPrefixes) {
+  EXPECT_TRUE(script().startsComment("a//", 1));
+  EXPECT_TRUE(script().startsComment("/*", 0));
+  EXPECT_FALSE(script().startsComment("/", 0));
+  EXPECT_TRUE(script().prefixes());
+  EXPECT_FALSE(lexer(lexConfig{}).prefixes());
+}
+
+}  // namespace
+}  // namespace kestrava::syntax

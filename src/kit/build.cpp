@@ -1,0 +1,92 @@
+// Building the element tree: node creation, identity and kept state.
+#include "kit/detail_core.h"
+
+namespace kestrava::kit::detail {
+
+namespace {
+
+uint64_t mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+uint64_t hashText(std::string_view s) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (unsigned char ch : s) h = (h ^ ch) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
+void Tree::clear() {
+  nodes.clear();
+  absolutes.clear();
+  shadows.clear();
+  fonts.clear();
+  draws.clear();
+  handlers.clear();
+  menus.clear();
+  accessibles.clear();
+  keys.clear();
+}
+
+KeptState& WindowCore::stateFor(ElementId id) {
+  KeptState& s = states[id];
+  see(s);
+  return s;
+}
+
+static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkParent) {
+  Tree& t = c.tree;
+  uint64_t pid = t.nodes[idParent].id;
+  ElementId id;
+  const std::string* key = nullptr;
+  if (c.pendingKey) {
+    t.keys.push_back(std::make_unique<std::string>(*c.pendingKey));
+    key = t.keys.back().get();
+    id = mix(pid ^ mix(hashText(*key) + 1));
+  } else if (c.pendingIntKey) {
+    id = mix(pid ^ mix(uint64_t(*c.pendingIntKey) * 4 + 2));
+  } else {
+    id = mix(pid ^ mix(uint64_t(t.nodes[idParent].count) * 4 + 3));
+  }
+  t.nodes[idParent].count++;
+  c.pendingKey.reset();
+  c.pendingIntKey.reset();
+  if (id == 0) id = 1;  // 0 means "no element"
+
+  uint32_t i = uint32_t(t.nodes.size());
+  Node& n = t.nodes.emplace_back();
+  n.id = id;
+  n.kind = k;
+  n.key = key;
+  n.parent = linkParent;
+  Node& p = t.nodes[linkParent];
+  if (p.last == NoNode) p.first = i;
+  else t.nodes[p.last].next = i;
+  p.last = i;
+  // Trees change little between frames: the last tree's node at this index usually has
+  // the same id, which saves a hash lookup.
+  if (i < c.last.nodes.size() && c.last.nodes[i].id == id) {
+    n.st = c.last.nodes[i].st;
+    c.see(*n.st);
+  } else {
+    n.st = &c.stateFor(id);
+  }
+  if (id == c.focused) {
+    c.focusChain.clear();
+    for (uint32_t a = i; a != NoNode; a = t.nodes[a].parent) c.focusChain.push_back(t.nodes[a].id);
+  }
+  return i;
+}
+
+uint32_t WindowCore::addNode(Kind k) {
+  uint32_t parent = stack.back();
+  return newNode(*this, k, parent, parent);
+}
+
+uint32_t WindowCore::addLayerNode(Kind k) { return newNode(*this, k, stack.back(), 1); }
+
+}  // namespace kestrava::kit::detail

@@ -1,0 +1,202 @@
+#pragma once
+// Internals shared by the kit's implementation files: the element tree of a pass, the
+// kept per-element state and the window core. Not for use outside src/kit.
+#include <any>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/element.h"
+#include "kit/frame.h"
+#include "kit/window.h"
+
+namespace kestrava::kit::detail {
+
+inline constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
+inline constexpr float Unset = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float Unbounded = std::numeric_limits<float>::infinity();
+
+enum class Kind : uint8_t { Box, Text, Button, Divider, Scroll, Grid, Layer, Popup, Modal, Card };
+enum class ButtonLook : uint8_t { Unstyled, Primary, Plain };
+
+enum Flag : uint32_t {
+  FClip = 1u << 0, FSingleLine = 1u << 1, FWrap = 1u << 2, FFocusable = 1u << 3,
+  FNoFocusRing = 1u << 4, FKeepFocus = 1u << 5, FPassThrough = 1u << 6, FShield = 1u << 7,
+  FDisabled = 1u << 8, FScrollbars = 1u << 9, FPointer = 1u << 10,  // takes pointer presses
+  FScrollIntoView = 1u << 11, FFillW = 1u << 12, FFillH = 1u << 13, FAlignSelf = 1u << 14,
+  FTextColor = 1u << 15, FCursor = 1u << 16, FShrinkSet = 1u << 17,
+};
+
+// Events waiting for an element's queries; each is reported once.
+enum EventBit : uint8_t { EClick = 1, ERightClick = 2, EDoubleClick = 4 };
+
+struct KeptState {
+  uint64_t seen = 0;  // frame number of the last build
+  Rect rect;
+  bool hovered = false, pressed = false, dragging = false;
+  uint8_t events = 0;
+  Point dragDelta;
+  uint64_t outsideReported = 0;  // frame in which pressedOutside was reported
+  // scroll containers
+  Point scroll, scrollMax;
+  Size viewport, content;
+  int thumbDrag = -1;  // axis of a thumb drag in progress, -1 for none
+  float thumbGrab = 0;  // where the thumb was taken, from its start
+  std::optional<float> thumbTo;  // offset asked for by the drag, applied when the container is built
+  std::any user;
+};
+
+struct Node {
+  ElementId id = 0;
+  uint32_t parent = NoNode, first = NoNode, last = NoNode, next = NoNode;
+  uint32_t count = 0;  // children built so far (position keys)
+  Kind kind = Kind::Box;
+  ButtonLook look = ButtonLook::Unstyled;
+  Axis dir = Axis::Vertical;
+  Align alignItems = Align::Stretch, alignSelf = Align::Stretch;
+  Justify justify = Justify::Start;
+  TextAlign textAlign = TextAlign::Start;
+  CursorShape cursor = CursorShape::Arrow;
+  uint32_t flags = 0;
+  float width = Unset, height = Unset;
+  float minW = 0, maxW = Unbounded, minH = 0, maxH = Unbounded;
+  float grow = 0, shrink = 1, gap = 0;
+  Insets padding, margin;
+  int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1, accessIdx = -1;
+  float fontSize = Unset;
+  int fontWeight = -1;
+  Color background, borderColor, textColor;
+  Insets borderW{0};
+  float radius = 0;
+  std::string text;
+  const std::string* key = nullptr;  // explicit string key, for inspection
+  TextInputClient* textInput = nullptr;
+  ScrollState* boundScroll = nullptr;
+  uint32_t anchor = NoNode;  // pop-ups
+  Corner anchorCorner = Corner::TopLeft, popupCorner = Corner::TopLeft;
+  KeptState* st = nullptr;
+  // computed by layout
+  int32_t rfont = -1;  // resolved font
+  Color rtext;         // resolved text colour
+  Rect rect;
+  float measuredFor = Unset, atFor = Unset;  // measure caches: available width, exact width
+  Size measured, atSize;
+  LayoutPtr shaped;  // the text shaped at shapedWrap
+  float shapedWrap = Unset;
+  LayoutPtr para;    // the text as painted (maybe cut with an ellipsis)
+};
+
+// One pass's element tree. Node 0 is the window root, node 1 the overlay layer.
+struct Tree {
+  std::vector<Node> nodes;
+  std::vector<Absolute> absolutes;
+  std::vector<Shadow> shadows;
+  std::vector<TextStyle> fonts;
+  std::vector<DrawFn> draws;
+  std::vector<InputHandler> handlers;
+  std::vector<MenuFn> menus;
+  std::vector<AccessibleFn> accessibles;
+  std::vector<std::unique_ptr<std::string>> keys;
+  uint64_t shaperGen = 0;  // the shaper's generation at layout
+  void clear();
+};
+
+// A raw event on its way to raw handlers during the first view pass.
+struct Delivery {
+  InputEvent ev;                  // window coordinates
+  std::vector<ElementId> chain;   // target first, then its ancestors
+  bool pointer = false;           // only chain[0]'s raw handler may take it
+  bool consumed = false;
+};
+
+class ServicesCore {
+ public:
+  void redraw();
+  void redrawAt(TimePoint t);
+  void post(std::function<void()> fn);
+  void setWakeup(std::function<void()> fn);
+  void wake();
+  // UI thread: takes the queued closures and the redraw flag and deadline.
+  std::vector<std::function<void()>> takePosted();
+  bool takeRedraw(TimePoint now);
+  bool due(TimePoint now) const;
+  std::optional<TimePoint> deadline() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::function<void()>> queue_;
+  bool redraw_ = false;
+  std::optional<TimePoint> at_;
+  std::function<void()> wakeup_;
+};
+
+struct WindowCore {
+  ViewFn view;
+  Shaper* shaper;
+  std::shared_ptr<ServicesCore> services = std::make_shared<ServicesCore>();
+  std::string locale = "zh-CN";  // the program's default UI language
+  bool active = true;
+  Theme theme = DarkTheme();
+
+  // frame
+  uint64_t frameNo = 0;
+  Size size;
+  float scale = 1;
+  TimePoint time{};
+  int pass = 0, lastPasses = 0;
+  bool reported = false;  // a query reported an event in this pass
+  bool hadFrame = false, paintOnlyWanted = false;
+  std::optional<TimePoint> repaintAt;
+  RepaintSink* sink = nullptr;
+
+  Tree tree, last;  // the tree being built and the last complete one
+  std::unordered_map<ElementId, KeptState> states;
+  std::vector<uint32_t> stack;  // open containers while building
+  std::optional<std::string> pendingKey;
+  std::optional<int64_t> pendingIntKey;
+
+  // input
+  std::optional<Point> pointerPos;
+  Mods mods = 0;
+  ElementId focused = 0;  // 0: none
+  std::vector<ElementId> focusChain;  // focused element and its ancestors
+  ElementId pressedId = 0;  // capture while the primary button is held
+  ElementId hoverTarget = 0;
+  std::vector<ElementId> hoverChain;
+  std::vector<Point> presses;  // this frame's presses (window coordinates)
+  std::vector<Delivery> deliveries;
+  ElementId topModal = 0, lastTopModal = 0;
+  std::optional<ElementId> contextMenuFor;
+  CursorShape cursor = CursorShape::Arrow;
+
+  size_t seenCount = 0;  // states seen in this frame
+  std::vector<ElementId> touched;  // states given events or drag steps in this frame
+
+  KeptState& stateFor(ElementId id);
+  void see(KeptState& s) {
+    if (s.seen != frameNo) s.seen = frameNo, seenCount++;
+  }
+  uint32_t addNode(Kind k);  // a child of the open container, id from key or position
+  uint32_t addLayerNode(Kind k);  // a node of the overlay layer, id from the building position
+  void open(uint32_t i) { stack.push_back(i); }
+  void close() { stack.pop_back(); }
+  Node& node(uint32_t i) { return tree.nodes[i]; }
+  void mark() { reported = true; }
+};
+
+// Implemented in routing.cpp, layout.cpp and paint.cpp.
+void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events);
+void DeliverRaw(WindowCore& c, uint32_t node);      // raw handler just set on the node
+void DeliverBuiltins(WindowCore& c, uint32_t node);  // scroll and context-menu behaviour
+void UpdateHover(WindowCore& c);
+void Layout(WindowCore& c);
+void PaintTree(WindowCore& c, Painter& p);
+int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain);  // root..deepest
+// The scrollbar of a scroll container with scrollbars when its content overflows.
+std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n);
+
+}  // namespace kestrava::kit::detail

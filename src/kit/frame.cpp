@@ -1,0 +1,197 @@
+// The frame context: containers, leaves and the overlay layer.
+#include "kit/frame.h"
+
+#include "kit/detail_core.h"
+
+namespace kestrava::kit {
+
+using namespace detail;
+
+Size Frame::size() const { return c_->size; }
+TimePoint Frame::time() const { return c_->time; }
+float Frame::scale() const { return c_->scale; }
+int Frame::pass() const { return c_->pass; }
+const Theme& Frame::theme() const { return c_->theme; }
+void Frame::setTheme(const Theme& t) { c_->theme = t; }
+const std::string& Frame::locale() const { return c_->locale; }
+Shaper& Frame::shaper() const { return *c_->shaper; }
+Services Frame::services() const { return Services(c_->services); }
+Mods Frame::modifiers() const { return c_->mods; }
+std::optional<Point> Frame::pointer() const { return c_->pointerPos; }
+
+bool Frame::shortcut(Chord ch) {
+  for (Delivery& d : c_->deliveries) {
+    auto* k = d.ev.as<KeyDown>();
+    if (!k || d.consumed || k->key != ch.key || k->mods != ch.mods) continue;
+    d.consumed = true;
+    c_->mark();
+    return true;
+  }
+  return false;
+}
+
+Frame& Frame::key(std::string_view k) {
+  c_->pendingKey = std::string(k);
+  c_->pendingIntKey.reset();
+  return *this;
+}
+
+Frame& Frame::key(int64_t k) {
+  c_->pendingIntKey = k;
+  c_->pendingKey.reset();
+  return *this;
+}
+
+namespace {
+
+Element container(WindowCore* c, Frame* f, Kind k, Axis dir, Children* children) {
+  uint32_t i = c->addNode(k);
+  c->node(i).dir = dir;
+  if (children) {
+    c->open(i);
+    (*children)();
+    c->close();
+  }
+  return Element(f, i);
+}
+
+}  // namespace
+
+Element Frame::box() { return container(c_, this, Kind::Box, Axis::Vertical, nullptr); }
+Element Frame::box(Children ch) { return container(c_, this, Kind::Box, Axis::Vertical, &ch); }
+Element Frame::row(Children ch) { return container(c_, this, Kind::Box, Axis::Horizontal, &ch); }
+Element Frame::column(Children ch) { return container(c_, this, Kind::Box, Axis::Vertical, &ch); }
+Element Frame::grid(Children ch) { return container(c_, this, Kind::Grid, Axis::Horizontal, &ch); }
+Element Frame::custom() { return container(c_, this, Kind::Box, Axis::Vertical, nullptr); }
+
+namespace {
+
+// A thumb drag moves the offset when the container is built, so the owner's record sees it.
+void applyThumb(Node& n) {
+  KeptState& s = *n.st;
+  if (!s.thumbTo) return;
+  (n.dir == Axis::Vertical ? s.scroll.y : s.scroll.x) = *s.thumbTo;
+  s.thumbTo.reset();
+  if (n.boundScroll) n.boundScroll->offset = s.scroll;
+}
+
+}  // namespace
+
+Element Frame::scroll(Axis axis, Children ch) {
+  uint32_t i = c_->addNode(Kind::Scroll);
+  Node& n = c_->node(i);
+  n.dir = axis;
+  applyThumb(n);
+  n.flags |= FClip;
+  c_->open(i);
+  ch();
+  c_->close();
+  DeliverBuiltins(*c_, i);
+  return Element(this, i);
+}
+
+Element Frame::scroll(Axis axis, ScrollState& state, Children ch) {
+  uint32_t i = c_->addNode(Kind::Scroll);
+  Node& n = c_->node(i);
+  n.boundScroll = &state;
+  n.st->scroll = state.offset;  // the owner may have moved it
+  n.dir = axis;
+  applyThumb(n);
+  n.flags |= FClip;
+  c_->open(i);
+  ch();
+  c_->close();
+  DeliverBuiltins(*c_, i);
+  return Element(this, i);
+}
+
+Element Frame::text(std::string_view s) {
+  uint32_t i = c_->addNode(Kind::Text);
+  c_->node(i).text.assign(s);
+  return Element(this, i);
+}
+
+Element Frame::button(Children content) {
+  return container(c_, this, Kind::Button, Axis::Horizontal, &content).alignItems(Align::Center);
+}
+
+namespace {
+
+Element labelButton(WindowCore* c, Frame* f, ButtonLook look, std::string_view label) {
+  uint32_t i = c->addNode(Kind::Button);
+  c->node(i).look = look;
+  c->node(i).dir = Axis::Horizontal;
+  c->node(i).alignItems = Align::Center;
+  c->node(i).justify = Justify::Center;
+  c->open(i);
+  f->text(label).singleLine();
+  c->close();
+  const Theme& t = c->theme;
+  Element e(f, i);
+  e.padding(t.spacing * 1.5f, t.spacing * 3.5f).radius(t.cornerRadius * 0.75f);
+  if (look == ButtonLook::Plain) e.border(1, t.border);
+  return e;
+}
+
+}  // namespace
+
+Element Frame::primaryButton(std::string_view label) { return labelButton(c_, this, ButtonLook::Primary, label); }
+Element Frame::plainButton(std::string_view label) { return labelButton(c_, this, ButtonLook::Plain, label); }
+
+Element Frame::divider() { return container(c_, this, Kind::Divider, Axis::Vertical, nullptr); }
+
+Element Frame::popup(Element anchor, Corner anchorCorner, Corner popupCorner, Children ch) {
+  uint32_t i = c_->addLayerNode(Kind::Popup);
+  Node& n = c_->node(i);
+  n.anchor = anchor.i_;
+  n.anchorCorner = anchorCorner;
+  n.popupCorner = popupCorner;
+  c_->open(i);
+  ch();
+  c_->close();
+  return Element(this, i);
+}
+
+Element Frame::overlay(Children ch) {
+  uint32_t i = c_->addLayerNode(Kind::Layer);
+  c_->node(i).flags |= FPassThrough;  // only what it holds takes input
+  c_->open(i);
+  ch();
+  c_->close();
+  return Element(this, i);
+}
+
+bool Frame::modal(bool& open, Children ch) {
+  if (!open) return false;
+  const Theme& t = c_->theme;
+  uint32_t m = c_->addLayerNode(Kind::Modal);
+  c_->node(m).flags |= FShield | FPointer;
+  c_->node(m).background = Color{0, 0, 0, 115};
+  c_->node(m).alignItems = Align::Center;
+  c_->node(m).justify = Justify::Center;
+  c_->open(m);
+  uint32_t card = c_->addNode(Kind::Card);
+  c_->open(card);
+  ch();
+  c_->close();
+  c_->close();
+  Element(this, card).inputShield().background(t.surface).border(1, t.border).radius(t.cornerRadius)
+      .padding(t.spacing * 4).shadow({0, 8, 24, 0, Color{0, 0, 0, 89}}).alignSelf(Align::Center);
+  Element backdrop(this, m);
+  ElementId id = backdrop.id();
+  if (backdrop.clicked()) open = false;
+  if (open && (c_->lastTopModal == 0 || c_->lastTopModal == id)) {
+    for (Delivery& d : c_->deliveries) {
+      auto* k = d.ev.as<KeyDown>();
+      if (!k || d.consumed || k->key != Key::Escape || k->mods != 0) continue;
+      d.consumed = true;
+      open = false;
+      c_->mark();
+      break;
+    }
+  }
+  c_->topModal = id;
+  return open;
+}
+
+}  // namespace kestrava::kit

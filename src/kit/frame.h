@@ -1,0 +1,97 @@
+#pragma once
+// The frame context handed to a window's view function on every view pass. It builds
+// the element tree: containers take their children as a callable run at once, so
+// children are complete when the container's handle is returned.
+//
+//   void view(kit::Frame& f) {
+//     f.column([&] {
+//       f.key("title").text("Hello").fontSize(15);
+//       if (f.primaryButton("OK").clicked()) done = true;
+//     }).padding(8).gap(6);
+//   }
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/element.h"
+#include "kit/function_ref.h"
+#include "kit/services.h"
+#include "kit/shaper.h"
+#include "kit/theme.h"
+
+namespace kestrava::kit {
+
+namespace detail { struct WindowCore; }
+
+using Children = FunctionRef<void()>;
+
+// Offsets of a scroll container; the owner may keep one to read and set them.
+struct ScrollState {
+  Point offset;     // scrolled distance, within [0, max]
+  Point max;        // largest offsets (content size minus viewport), from the last layout
+  Size viewport;
+  Size content;
+};
+
+class Frame {
+ public:
+  explicit Frame(detail::WindowCore* core) : c_(core) {}
+
+  // --- context ---
+  Size size() const;  // the window's content size; 0 x 0 when there is no frame
+  TimePoint time() const;
+  float scale() const;
+  int pass() const;  // 0 for the first view pass of the frame
+  const Theme& theme() const;
+  void setTheme(const Theme& t);  // at the start of a pass
+  const std::string& locale() const;  // "en" or "zh-CN"
+  Shaper& shaper() const;
+  Services services() const;
+  Mods modifiers() const;  // modifier keys held now
+  std::optional<Point> pointer() const;  // pointer position in the window, if inside
+  // A key-down of the chord in this frame that no element has consumed yet; taking it
+  // hides it from the elements that would see it later.
+  bool shortcut(Chord c);
+
+  // --- identity: the next element built at this level takes the key instead of its position
+  Frame& key(std::string_view k);
+  Frame& key(int64_t k);
+
+  // --- containers ---
+  Element box();  // column by default; see Element::direction
+  Element box(Children c);
+  Element row(Children c);
+  Element column(Children c);
+  // Two columns: the first takes the remaining width, the second its content's width.
+  Element grid(Children c);
+  Element scroll(Axis axis, Children c);
+  Element scroll(Axis axis, ScrollState& state, Children c);
+
+  // --- leaves and controls ---
+  Element text(std::string_view s);
+  Element button(Children content);  // unstyled: the content is the look
+  Element primaryButton(std::string_view label);
+  Element plainButton(std::string_view label);
+  Element divider();  // a one-pixel rule across its parent's main axis
+  Element custom();   // a leaf for draw callbacks and raw input handlers
+
+  // --- overlay layer (painted over the window, hit first) ---
+  // A pop-up whose popupCorner meets the anchor's anchorCorner, moved inside the window.
+  Element popup(Element anchor, Corner anchorCorner, Corner popupCorner, Children c);
+  // A full-window layer whose children may be placed absolutely (menus, custom pop-ups).
+  Element overlay(Children c);
+  // A modal overlay: a backdrop over the window and the content centred on it. A click
+  // on the backdrop or an Escape nobody consumed sets open to false during the pass.
+  // Builds nothing when open is false; answers open.
+  bool modal(bool& open, Children c);
+
+  detail::WindowCore* core() const { return c_; }
+
+ private:
+  detail::WindowCore* c_;
+};
+
+using ViewFn = std::function<void(Frame&)>;
+
+}  // namespace kestrava::kit

@@ -1,0 +1,145 @@
+// The overlay layer: anchored pop-ups and modal overlays.
+#include <gtest/gtest.h>
+
+#include "kit/frame.h"
+#include "kit/testing/harness.h"
+
+namespace kestrava::kit {
+namespace {
+
+using testing::Harness;
+
+struct PopupCase {
+  const char* name;
+  Rect anchor;
+  Corner anchorCorner, popupCorner;
+  Point wantTopLeft;
+};
+
+TEST(Popup, CornerMeetsCornerAndStaysInsideTheWindow) {
+  const float W = 100, H = 60;  // pop-up size, in an 800 x 600 window
+  const PopupCase cases[] = {
+      {"list below the word", {100, 100, 1, 16}, Corner::BottomLeft, Corner::TopLeft, {100, 116}},
+      {"card above the text", {100, 100, 1, 16}, Corner::TopLeft, Corner::BottomLeft, {100, 40}},
+      {"to the right", {100, 100, 50, 20}, Corner::TopRight, Corner::TopLeft, {150, 100}},
+      {"right-aligned below", {300, 100, 50, 20}, Corner::BottomRight, Corner::TopRight, {250, 120}},
+      {"pushed in from the right edge", {780, 100, 10, 10}, Corner::BottomLeft, Corner::TopLeft, {700, 110}},
+      {"pushed up from the bottom", {100, 580, 10, 10}, Corner::BottomLeft, Corner::TopLeft, {100, 540}},
+      {"pushed down from the top", {100, 20, 10, 10}, Corner::TopLeft, Corner::BottomLeft, {100, 0}},
+      {"pushed in from the left", {-50, 100, 10, 10}, Corner::TopLeft, Corner::TopLeft, {0, 100}},
+  };
+  for (const PopupCase& c : cases) {
+    Harness h([&](Frame& f) {
+      auto anchor = f.key("anchor").box().absolute({.left = c.anchor.x, .top = c.anchor.y, .width = c.anchor.w, .height = c.anchor.h});
+      f.key("pop").popup(anchor, c.anchorCorner, c.popupCorner, [&] { f.box().size(W, H); });
+    });
+    h.frame();
+    auto r = h.rect("pop");
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ((Point{r->x, r->y}), c.wantTopLeft) << c.name << ": at " << r->x << ", " << r->y;
+    EXPECT_EQ(r->w, W);
+    EXPECT_EQ(r->h, H);
+  }
+}
+
+TEST(Popup, PaintsAndTakesInputOverTheWindow) {
+  int under = 0, row = 0;
+  Harness h([&](Frame& f) {
+    auto a = f.key("a").button([] {}).size(200, 200);
+    if (a.clicked()) under++;
+    f.popup(a, Corner::TopLeft, Corner::TopLeft, [&] {
+      if (f.key("row").button([] {}).size(50, 20).clicked()) row++;
+    });
+  });
+  h.frame();
+  h.click(h.center("row"));
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(under, 0);
+  h.click({150, 150});
+  EXPECT_EQ(under, 1);
+}
+
+TEST(Modal, ClosesOnABackdropClickAndOnEscapeButNotOnAClickInside) {
+  bool open = true;
+  int closes = 0;
+  Harness h([&](Frame& f) {
+    bool was = open;
+    f.modal(open, [&] { f.key("body").box().size(200, 100); });
+    if (was && !open) closes++;
+  });
+  h.frame();
+  Rect body = *h.rect("body");
+  EXPECT_EQ(body.x + body.w / 2, 400);  // centred in the window
+  h.click(h.center("body"));
+  EXPECT_TRUE(open);
+  h.click({10, 10});
+  EXPECT_FALSE(open);
+  EXPECT_EQ(closes, 1);
+  open = true;
+  h.window.services().redraw();
+  h.frame();
+  h.key(Key::Escape).frame();
+  EXPECT_FALSE(open);
+  EXPECT_EQ(closes, 2);
+}
+
+TEST(Modal, AnEscapeTakenInsideDoesNotClose) {
+  bool open = true;
+  Harness h([&](Frame& f) {
+    f.modal(open, [&] {
+      f.key("field").custom().size(100, 20).focusable().requestFocus().onInput([](const InputEvent& e) {
+        auto* k = e.as<KeyDown>();
+        return k && k->key == Key::Escape;
+      });
+    });
+  });
+  h.frame();
+  h.key(Key::Escape).frame();
+  EXPECT_TRUE(open);
+}
+
+TEST(Modal, BlocksTheWindowBehindIt) {
+  bool open = true;
+  int clicks = 0;
+  Harness h([&](Frame& f) {
+    if (f.key("b").button([] {}).size(100, 100).clicked()) clicks++;
+    f.modal(open, [&] { f.box().size(10, 10); });
+  });
+  h.frame();
+  h.click({50, 50});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(open);  // the click landed on the backdrop
+  h.click({50, 50});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Modal, EscapeClosesOnlyTheTopmost) {
+  bool first = true, second = true;
+  Harness h([&](Frame& f) {
+    f.modal(first, [&] { f.box().size(10, 10); });
+    f.modal(second, [&] { f.box().size(10, 10); });
+  });
+  h.frame();
+  h.key(Key::Escape).frame();
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+}
+
+TEST(Overlay, ABackdropReportsClicksOutsideAPanel) {
+  bool open = true;
+  Harness h([&](Frame& f) {
+    if (!open) return;
+    f.overlay([&] {
+      if (f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().clicked()) open = false;
+      f.key("panel").column([&] { f.box().size(190, 100); }).absolute({.left = 100, .top = 50}).inputShield();
+    });
+  });
+  h.frame();
+  h.click(h.center("panel"));
+  EXPECT_TRUE(open);
+  h.click({700, 500});
+  EXPECT_FALSE(open);
+}
+
+}  // namespace
+}  // namespace kestrava::kit

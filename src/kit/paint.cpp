@@ -1,0 +1,127 @@
+// Painting the laid-out tree: style, draw callbacks, text, clips, scrollbars, focus.
+#include "kit/detail_core.h"
+
+namespace kestrava::kit::detail {
+
+namespace {
+
+struct Paint {
+  WindowCore& c;
+  const Tree& t;
+  Painter& p;
+  Rect clip;
+
+  Color background(const Node& n) const {
+    const Theme& th = c.theme;
+    if (n.kind != Kind::Button || n.look == ButtonLook::Unstyled) return n.background;
+    bool off = n.flags & FDisabled;
+    bool down = n.st->pressed && !off, over = n.st->hovered && !off;
+    if (n.look == ButtonLook::Primary)
+      return off ? th.accentInactive : down ? th.accentPressed : over ? th.accentHovered : th.accent;
+    return down ? th.pressedSurface : over ? th.hoveredSurface : n.background;
+  }
+
+  void border(const Node& n) {
+    Insets b = n.borderW;
+    Rect r = n.rect;
+    if (b.top == b.right && b.top == b.bottom && b.top == b.left) {
+      if (b.top > 0) p.strokeRect({r.x + b.top / 2, r.y + b.top / 2, r.w - b.top, r.h - b.top}, n.borderColor, b.top, n.radius);
+      return;
+    }
+    if (b.top > 0) p.fillRect({r.x, r.y, r.w, b.top}, n.borderColor);
+    if (b.bottom > 0) p.fillRect({r.x, r.bottom() - b.bottom, r.w, b.bottom}, n.borderColor);
+    if (b.left > 0) p.fillRect({r.x, r.y, b.left, r.h}, n.borderColor);
+    if (b.right > 0) p.fillRect({r.right() - b.right, r.y, b.right, r.h}, n.borderColor);
+  }
+
+  void text(const Node& n) {
+    if (!n.para) return;
+    const ParagraphLayout& l = *n.para;
+    Rect in{n.rect.x + n.padding.left + n.borderW.left, n.rect.y + n.padding.top + n.borderW.top,
+            n.rect.w - n.padding.horizontal() - n.borderW.horizontal(), 0};
+    for (int k = 0; k < l.lineCount(); k++) {
+      float x = in.x, lw = l.line(k).width;
+      if (n.textAlign == TextAlign::Center) x += (in.w - lw) / 2;
+      else if (n.textAlign == TextAlign::End) x += in.w - lw;
+      p.drawLine(l, k, x, in.y + l.ascent() + l.lineHeight() * float(k), n.rtext);
+    }
+  }
+
+  void callback(const Node& n) {
+    p.save();
+    p.translate(n.rect.x, n.rect.y);
+    Rect vis = clip.intersected(n.rect).translated(-n.rect.x, -n.rect.y);
+    p.setContext(c.sink, vis, c.scale, c.time);
+    t.draws[size_t(n.drawIdx)](p, {0, 0, n.rect.w, n.rect.h});
+    p.restore();
+  }
+
+  void scrollbars(const Node& n) {
+    if (auto r = ScrollbarOf(c, n)) p.scrollbar(*r);
+  }
+
+  void node(uint32_t i) {
+    const Node& n = t.nodes[i];
+    bool visible = !clip.intersected(n.rect).empty();
+    if (visible) {
+      if (n.shadowIdx >= 0) p.shadow(n.rect, n.radius, t.shadows[size_t(n.shadowIdx)]);
+      p.fillRect(n.rect, background(n), n.radius);
+      border(n);
+      if (n.drawIdx >= 0) callback(n);
+      if (n.kind == Kind::Text) text(n);
+    }
+    bool clips = n.flags & FClip;
+    if (clips && !visible) return;
+    Rect saved = clip;
+    if (clips) {
+      p.save();
+      p.clipRect(n.rect, n.radius);
+      clip = clip.intersected(n.rect);
+    }
+    for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) node(ch);
+    if (n.kind == Kind::Scroll && (n.flags & FScrollbars)) scrollbars(n);
+    if (clips) {
+      p.restore();
+      clip = saved;
+    }
+    if (visible && n.id == c.focused && (n.flags & FFocusable) && !(n.flags & FNoFocusRing)) {
+      float o = c.theme.focusRingOffset;
+      p.focusRing({n.rect.x - o, n.rect.y - o, n.rect.w + 2 * o, n.rect.h + 2 * o}, n.radius + o, c.theme.focus);
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n) {
+  const KeptState& s = *n.st;
+  bool vert = n.dir == Axis::Vertical;
+  float view = vert ? s.viewport.h : s.viewport.w, content = vert ? s.content.h : s.content.w;
+  if (content <= view + 0.5f || view <= 0) return std::nullopt;
+  ScrollbarRecord r;
+  r.axis = n.dir;
+  r.style = c.theme.resolvedScrollbar();
+  float tw = r.style.trackWidth;
+  r.track = vert ? Rect{n.rect.right() - tw, n.rect.y, tw, n.rect.h} : Rect{n.rect.x, n.rect.bottom() - tw, n.rect.w, tw};
+  float trackLen = vert ? r.track.h : r.track.w;
+  float len = std::min(trackLen, std::max(r.style.minThumb, trackLen * view / content));
+  float mx = vert ? s.scrollMax.y : s.scrollMax.x, off = vert ? s.scroll.y : s.scroll.x;
+  float at = mx > 0 ? (trackLen - len) * off / mx : 0;
+  float inset = (tw - r.style.thumbWidth) / 2;
+  r.thumb = vert ? Rect{r.track.x + inset, r.track.y + at, r.style.thumbWidth, len}
+                 : Rect{r.track.x + at, r.track.y + inset, len, r.style.thumbWidth};
+  r.hovered = c.pointerPos && r.track.contains(*c.pointerPos);
+  r.active = s.thumbDrag >= 0;
+  return r;
+}
+
+void PaintTree(WindowCore& c, Painter& p) {
+  if (c.last.nodes.size() < 2) return;
+  Rect win{0, 0, c.size.w, c.size.h};
+  p.setContext(c.sink, win, c.scale, c.time);
+  Paint paint{c, c.last, p, win};
+  paint.node(0);
+  paint.node(1);
+}
+
+}  // namespace kestrava::kit::detail

@@ -1,0 +1,19 @@
+#include "kit/qt/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "kit/qt/qt_text.h"
+
+namespace kestrava::kit::qt {
+
+std::string ReadClipboard() {
+  QClipboard* c = QGuiApplication::clipboard();
+  return c ? ToUtf8(c->text(QClipboard::Clipboard)) : std::string();
+}
+
+void WriteClipboard(std::string_view text) {
+  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(ToQString(text), QClipboard::Clipboard);
+}
+
+}  // namespace kestrava::kit::qt

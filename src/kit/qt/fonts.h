@@ -1,0 +1,25 @@
+#pragma once
+// Font selection: the program's default families and the explicit Chinese fallbacks.
+// Without them fontconfig picks the Japanese CJK face for Han characters.
+#include <string_view>
+
+#include <QFont>
+#include <QString>
+
+#include "kit/text_style.h"
+
+namespace kestrava::kit::qt {
+
+inline constexpr std::string_view UiFamily = "DejaVu Sans";
+inline constexpr std::string_view MonoFamily = "DejaVu Sans Mono";
+inline constexpr std::string_view CjkUiFallback = "Noto Sans CJK SC";
+inline constexpr std::string_view CjkMonoFallback = "Noto Sans Mono CJK SC";
+
+// The font of a style: its family (the UI family when empty) followed by the Chinese
+// face that matches its pitch; size in pixels, CSS weight, italic.
+QFont FontFor(const TextStyle& style);
+
+// The Chinese fallback that goes behind a family.
+QString FallbackFor(const QString& family);
+
+}  // namespace kestrava::kit::qt

@@ -1,0 +1,197 @@
+#include "kit/qt/qt_shaper.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextCharFormat>
+#include <QTextOption>
+
+#include "kit/qt/fonts.h"
+
+namespace kestrava::kit::qt {
+namespace {
+
+// Qt breaks lines only at the Unicode line separator; "\n" would be shaped as a glyph.
+constexpr char16_t LineSeparator = 0x2028;
+// Zero-width and unbreakable: stands for the characters covered by an inline object.
+constexpr char16_t WordJoiner = 0x2060;
+constexpr qreal NoWrapWidth = 1e7;
+
+const StyleSpan* objectAt(std::span<const StyleSpan> spans, int pos) {
+  for (const StyleSpan& s : spans)
+    if (s.hasObject && s.start == pos && s.end > s.start) return &s;
+  return nullptr;
+}
+
+QList<QTextLayout::FormatRange> formatsOf(const QtText& t, std::span<const StyleSpan> spans) {
+  QList<QTextLayout::FormatRange> out;
+  for (const StyleSpan& s : spans) {
+    if (s.weight < 0 && !s.italic) continue;
+    const int a = t.toUtf16(s.start), b = t.toUtf16(s.end);
+    if (b <= a) continue;
+    QTextLayout::FormatRange r;
+    r.start = a;
+    r.length = b - a;
+    if (s.weight >= 0) r.format.setFontWeight(std::clamp(s.weight, 1, 1000));
+    if (s.italic) r.format.setFontItalic(true);
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The text Qt shapes: same UTF-16 length as the original, so positions carry over.
+QString layoutText(const QtText& t, std::span<const StyleSpan> spans) {
+  QString s = t.text();
+  for (qsizetype i = 0; i < s.size(); i++)
+    if (s[i] == u'\n') s[i] = QChar(LineSeparator);
+  for (const StyleSpan& o : spans) {
+    if (!o.hasObject) continue;
+    for (int i = t.toUtf16(o.start), e = t.toUtf16(o.end); i < e; i++) s[i] = QChar(WordJoiner);
+  }
+  return s;
+}
+
+// One glyph per cursor position (grapheme cluster), so carets land where Qt puts them.
+ParagraphLine lineOf(NativeLayout& n, const QTextLine& ql, std::span<const StyleSpan> spans,
+                     float* ascent, float* descent) {
+  const QtText& t = n.text;
+  const int from16 = ql.textStart(), to16 = from16 + ql.textLength();
+  ParagraphLine line;
+  line.start = t.toCodePoint(from16);
+  line.end = t.toCodePoint(to16);
+  int p = from16;
+  qreal x = ql.cursorToX(p);
+  while (p < to16) {
+    const int cp = t.toCodePoint(p);
+    if (const StyleSpan* o = objectAt(spans, cp)) {
+      line.glyphs.push_back({o->object.width, cp});
+      n.objects.push_back(cp);
+      *ascent = std::max(*ascent, o->object.ascent);
+      *descent = std::max(*descent, o->object.descent);
+      p = std::min(to16, t.toUtf16(o->end));
+      x = ql.cursorToX(p);
+      continue;
+    }
+    const int q = std::min(to16, std::max(p + 1, n.layout.nextCursorPosition(p)));
+    const qreal xq = ql.cursorToX(q);
+    line.glyphs.push_back({float(xq - x), cp});
+    p = q;
+    x = xq;
+  }
+  for (const Glyph& g : line.glyphs) line.width += g.advance;
+  return line;
+}
+
+}  // namespace
+
+bool NativeLayout::isObject(int pos) const { return std::binary_search(objects.begin(), objects.end(), pos); }
+
+const NativeLayout* NativeOf(const ParagraphLayout& l) {
+  return static_cast<const NativeLayout*>(l.native().get());
+}
+
+QtShaper::QtShaper(size_t cacheEntries) : capacity_(std::max<size_t>(cacheEntries, 1)) {
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    fontsChanged_ = QObject::connect(app, &QGuiApplication::fontDatabaseChanged, [this] { invalidate(); });
+}
+
+QtShaper::~QtShaper() { QObject::disconnect(fontsChanged_); }
+
+void QtShaper::invalidate() {
+  generation_++;
+  cache_.clear();
+  order_.clear();
+  families_.clear();
+}
+
+std::string QtShaper::cacheKey(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
+                               float wrapWidth) const {
+  std::string k;
+  k.reserve(text.size() + style.family.size() + 48);
+  k.append(text);
+  k.push_back('\0');
+  k.append(style.family);
+  k.push_back('\0');
+  char nums[sizeof(float) * 2 + sizeof(int) + 1];
+  std::memcpy(nums, &style.size, sizeof(float));
+  std::memcpy(nums + sizeof(float), &wrapWidth, sizeof(float));
+  std::memcpy(nums + 2 * sizeof(float), &style.weight, sizeof(int));
+  nums[sizeof(nums) - 1] = style.italic ? 1 : 0;
+  k.append(nums, sizeof(nums));
+  for (const std::string& f : style.features) k.append(f).push_back(',');
+  k.push_back('\0');
+  k.append(EncodeSpans(spans));
+  return k;
+}
+
+LayoutPtr QtShaper::shape(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
+                          float wrapWidth) {
+  std::string key = cacheKey(text, style, spans, wrapWidth);
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    order_.splice(order_.end(), order_, it->second.at);
+    return it->second.layout;
+  }
+  LayoutPtr l = shapeUncached(text, style, spans, wrapWidth);
+  if (cache_.size() >= capacity_) {
+    cache_.erase(order_.front());
+    order_.pop_front();
+  }
+  order_.push_back(key);
+  cache_.emplace(std::move(key), Entry{l, std::prev(order_.end())});
+  return l;
+}
+
+LayoutPtr QtShaper::shapeUncached(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
+                                  float wrapWidth) {
+  auto native = std::make_shared<NativeLayout>(text);
+  QTextLayout& ql = native->layout;
+  const QFont font = FontFor(style);
+  ql.setFont(font);
+  ql.setText(layoutText(native->text, spans));
+  ql.setFormats(formatsOf(native->text, spans));
+  QTextOption opt;
+  if (wrapWidth > 0) {
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  } else {
+    opt.setWrapMode(QTextOption::NoWrap);
+    opt.setFlags(QTextOption::IncludeTrailingSpaces);
+  }
+  ql.setTextOption(opt);
+  ql.setCacheEnabled(true);
+
+  const QFontMetricsF fm(font);
+  float ascent = float(fm.ascent()), descent = float(fm.descent());
+  ql.beginLayout();
+  for (int i = 0;; i++) {
+    QTextLine line = ql.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(wrapWidth > 0 ? qreal(wrapWidth) : NoWrapWidth);
+    line.setPosition(QPointF(0, i * fm.height()));
+  }
+  ql.endLayout();
+
+  std::vector<ParagraphLine> lines;
+  lines.reserve(size_t(ql.lineCount()));
+  for (int i = 0; i < ql.lineCount(); i++) lines.push_back(lineOf(*native, ql.lineAt(i), spans, &ascent, &descent));
+  const int length = native->text.length();
+  return std::make_shared<ParagraphLayout>(std::move(lines), ascent, descent, length,
+                                           std::shared_ptr<const void>(std::move(native)));
+}
+
+FontMetrics QtShaper::metrics(const TextStyle& style) {
+  const QFontMetricsF fm(FontFor(style));
+  return {float(fm.ascent()), float(fm.descent())};
+}
+
+std::vector<FontFamily> QtShaper::families() {
+  if (families_.empty()) {
+    for (const QString& f : QFontDatabase::families())
+      families_.push_back({ToUtf8(f), QFontDatabase::isFixedPitch(f)});
+  }
+  return families_;
+}
+
+}  // namespace kestrava::kit::qt

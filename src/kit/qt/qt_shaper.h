@@ -1,0 +1,71 @@
+#pragma once
+// The kit's text shaper over Qt's text engine (QTextLayout, QFontMetricsF,
+// QFontDatabase). Layouts carry their QTextLayout as native data so that QtPainter can
+// draw them. UI thread only.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QMetaObject>
+#include <QTextLayout>
+
+#include "kit/qt/qt_text.h"
+#include "kit/shaper.h"
+
+namespace kestrava::kit::qt {
+
+// What a layout keeps of Qt's side: the UTF-16 text with its position map and the
+// laid-out QTextLayout. Qt lays inline objects out at no width; the kit's glyphs give them
+// theirs, so drawing shifts Qt's glyphs by the difference.
+struct NativeLayout {
+  explicit NativeLayout(std::string_view utf8) : text(utf8) {}
+  QtText text;
+  QTextLayout layout;
+  std::vector<int> objects;  // code point positions where inline objects start, ascending
+
+  bool isObject(int pos) const;
+};
+
+// The native data of a layout made by QtShaper, or null for other shapers' layouts.
+const NativeLayout* NativeOf(const ParagraphLayout& l);
+
+class QtShaper final : public Shaper {
+ public:
+  // Needs a QGuiApplication; watches its font database for changes.
+  explicit QtShaper(size_t cacheEntries = 4096);
+  ~QtShaper() override;
+  QtShaper(const QtShaper&) = delete;
+  QtShaper& operator=(const QtShaper&) = delete;
+
+  LayoutPtr shape(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans = {},
+                  float wrapWidth = 0) override;
+  FontMetrics metrics(const TextStyle& style) override;
+  uint64_t generation() const override { return generation_; }
+  std::vector<FontFamily> families() override;
+
+  // Drops every cached layout and starts a new generation (fonts were added or removed).
+  void invalidate();
+
+ private:
+  LayoutPtr shapeUncached(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
+                          float wrapWidth);
+  std::string cacheKey(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
+                       float wrapWidth) const;
+
+  uint64_t generation_ = 1;
+  size_t capacity_;
+  // Least recently used first.
+  std::list<std::string> order_;
+  struct Entry {
+    LayoutPtr layout;
+    std::list<std::string>::iterator at;
+  };
+  std::unordered_map<std::string, Entry> cache_;
+  std::vector<FontFamily> families_;
+  QMetaObject::Connection fontsChanged_;
+};
+
+}  // namespace kestrava::kit::qt

@@ -1,0 +1,305 @@
+// Input routing: hit testing on the last laid-out tree, kept pointer and focus state,
+// and the raw events handed to handlers and built-in behaviour during the first pass.
+#include <algorithm>
+
+#include "kit/detail_core.h"
+
+namespace kestrava::kit::detail {
+
+namespace {
+
+bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
+  const Node& n = t.nodes[i];
+  bool inside = n.rect.contains(p);
+  if (!inside && (n.flags & FClip)) return false;
+  uint32_t kids[64];
+  std::vector<uint32_t> many;
+  size_t k = 0;
+  for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) {
+    if (k < 64) kids[k] = ch;
+    else many.push_back(ch);
+    k++;
+  }
+  for (size_t j = k; j-- > 0;) {
+    uint32_t ch = j < 64 ? kids[j] : many[j - 64];
+    if (hit(t, ch, p, out)) {
+      out.push_back(i);
+      return true;
+    }
+  }
+  if (inside && !(n.flags & FPassThrough)) {
+    out.push_back(i);
+    return true;
+  }
+  return false;
+}
+
+bool takesPointer(const Node& n) {
+  return n.handlerIdx >= 0 || (n.flags & (FPointer | FShield | FFocusable)) || n.kind == Kind::Button;
+}
+
+Point local(Point p, const Node& n) { return {p.x - n.st->rect.x, p.y - n.st->rect.y}; }
+
+InputEvent toLocal(const InputEvent& ev, const Node& n) {
+  InputEvent e = ev;
+  std::visit([&](auto& d) {
+    if constexpr (requires { d.pos; }) d.pos = local(d.pos, n);
+  }, e.data);
+  return e;
+}
+
+std::vector<ElementId> idsUp(const Tree& t, uint32_t i) {
+  std::vector<ElementId> ids;
+  for (; i != NoNode; i = t.nodes[i].parent) ids.push_back(t.nodes[i].id);
+  return ids;
+}
+
+struct Router {
+  WindowCore& c;
+  const Tree& t;
+  std::vector<uint32_t> chain;  // deepest first
+  Point lastPos;
+
+  // The innermost element that takes pointer input at p, or NoNode; fills chain.
+  uint32_t target(Point p) {
+    chain.clear();
+    HitChain(t, p, chain);
+    std::reverse(chain.begin(), chain.end());
+    for (uint32_t i : chain)
+      if (takesPointer(t.nodes[i])) return i;
+    return NoNode;
+  }
+
+  void deliver(const InputEvent& ev, uint32_t to, bool pointer) {
+    if (to == NoNode) return;
+    c.deliveries.push_back({ev, idsUp(t, to), pointer, false});
+  }
+
+  void focusOnPress() {
+    for (uint32_t i : chain)
+      if (t.nodes[i].flags & FKeepFocus) return;
+    for (uint32_t i : chain) {
+      if (t.nodes[i].flags & FFocusable) {
+        c.focused = t.nodes[i].id;
+        c.focusChain = idsUp(t, i);
+        return;
+      }
+    }
+    c.focused = 0;
+    c.focusChain.clear();
+  }
+
+  KeptState* pressedState() {
+    auto it = c.states.find(c.pressedId);
+    return it == c.states.end() ? nullptr : &it->second;
+  }
+
+  uint32_t indexOf(ElementId id) {
+    for (uint32_t i = 0; i < t.nodes.size(); i++)
+      if (t.nodes[i].id == id) return i;
+    return NoNode;
+  }
+
+  // A primary press on a scrollbar's track takes the thumb (centred on the press when it
+  // lands beside the thumb); the container keeps it until the release.
+  bool takeThumb(const PointerDown& d) {
+    if (d.button != PrimaryButton) return false;
+    for (uint32_t i : chain) {
+      const Node& n = t.nodes[i];
+      if (n.kind != Kind::Scroll || !(n.flags & FScrollbars)) continue;
+      auto r = ScrollbarOf(c, n);
+      if (!r || !r->track.contains(d.pos)) continue;
+      bool vert = n.dir == Axis::Vertical;
+      float at = vert ? d.pos.y : d.pos.x, start = vert ? r->thumb.y : r->thumb.x, len = vert ? r->thumb.h : r->thumb.w;
+      n.st->thumbDrag = int(n.dir);
+      n.st->thumbGrab = at >= start && at < start + len ? at - start : len / 2;
+      c.pressedId = n.id;
+      n.st->pressed = true;
+      dragThumb(n, d.pos);
+      return true;
+    }
+    return false;
+  }
+
+  void dragThumb(const Node& n, Point pos) {
+    auto r = ScrollbarOf(c, n);
+    if (!r) return;
+    bool vert = n.dir == Axis::Vertical;
+    float trackStart = vert ? r->track.y : r->track.x, trackLen = vert ? r->track.h : r->track.w;
+    float len = vert ? r->thumb.h : r->thumb.w, mx = vert ? n.st->scrollMax.y : n.st->scrollMax.x;
+    float room = trackLen - len;
+    float at = (vert ? pos.y : pos.x) - trackStart - n.st->thumbGrab;
+    n.st->thumbTo = room > 0 ? std::clamp(at / room, 0.f, 1.f) * mx : 0;
+  }
+
+  void down(const InputEvent& ev, const PointerDown& d) {
+    c.pointerPos = d.pos;
+    c.presses.push_back(d.pos);
+    uint32_t T = target(d.pos);
+    if (takeThumb(d)) return;
+    focusOnPress();
+    if (T != NoNode) {
+      KeptState& s = *t.nodes[T].st;
+      c.touched.push_back(t.nodes[T].id);
+      if (d.button == PrimaryButton) {
+        c.pressedId = t.nodes[T].id;
+        s.pressed = true;
+        s.dragging = false;
+        s.dragDelta = {};
+        if (d.clicks == 2) s.events |= EDoubleClick;
+      } else if (d.button == SecondaryButton) {
+        s.events |= ERightClick;
+      }
+    }
+    lastPos = d.pos;
+    deliver(ev, T != NoNode ? T : (chain.empty() ? NoNode : chain.front()), true);
+  }
+
+  void up(const InputEvent& ev, const PointerUp& u) {
+    c.pointerPos = u.pos;
+    if (u.button == PrimaryButton && c.pressedId) {
+      uint32_t P = indexOf(c.pressedId);
+      c.touched.push_back(c.pressedId);
+      if (KeptState* s = pressedState()) {
+        if (s->rect.contains(u.pos) && s->thumbDrag < 0) s->events |= EClick;
+        s->thumbDrag = -1;
+        s->pressed = false;
+        s->dragging = false;
+      }
+      c.pressedId = 0;
+      deliver(ev, P, true);
+      return;
+    }
+    deliver(ev, target(u.pos), true);
+  }
+
+  void move(const InputEvent& ev, const PointerMove& m) {
+    c.pointerPos = m.pos;
+    if (c.pressedId) {
+      c.touched.push_back(c.pressedId);
+      uint32_t P = indexOf(c.pressedId);
+      if (P != NoNode && t.nodes[P].st->thumbDrag >= 0) {
+        dragThumb(t.nodes[P], m.pos);
+        lastPos = m.pos;
+        return;
+      }
+      if (KeptState* s = pressedState()) {
+        s->dragDelta.x += m.pos.x - lastPos.x;
+        s->dragDelta.y += m.pos.y - lastPos.y;
+        s->dragging = true;
+      }
+      lastPos = m.pos;
+      deliver(ev, P, true);
+      return;
+    }
+    lastPos = m.pos;
+    deliver(ev, target(m.pos), true);
+  }
+
+  void wheel(const InputEvent& ev, const Wheel& w) {
+    c.pointerPos = w.pos;
+    uint32_t T = target(w.pos);
+    deliver(ev, T != NoNode ? T : (chain.empty() ? NoNode : chain.front()), true);
+  }
+
+  // Without a focus only window shortcuts can take keys.
+  void keyboard(const InputEvent& ev) {
+    c.deliveries.push_back({ev, c.focusChain, false, false});
+  }
+};
+
+}  // namespace
+
+int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain) {
+  // The overlay layer lies over the window.
+  if (t.nodes.size() > 1 && hit(t, 1, p, chain)) {
+    if (chain.back() == 1) chain.pop_back();  // the bare layer is not a target
+    if (!chain.empty()) {
+      chain.push_back(1);
+      std::reverse(chain.begin(), chain.end());
+      return int(chain.size());
+    }
+  }
+  chain.clear();
+  if (!t.nodes.empty()) hit(t, 0, p, chain);
+  std::reverse(chain.begin(), chain.end());
+  return int(chain.size());
+}
+
+void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
+  Router r{c, c.last, {}, c.pointerPos.value_or(Point{})};
+  for (const InputEvent& ev : events) {
+    if (auto* d = ev.as<PointerDown>()) c.mods = d->mods, r.down(ev, *d);
+    else if (auto* u = ev.as<PointerUp>()) c.mods = u->mods, r.up(ev, *u);
+    else if (auto* m = ev.as<PointerMove>()) c.mods = m->mods, r.move(ev, *m);
+    else if (auto* w = ev.as<Wheel>()) c.mods = w->mods, r.wheel(ev, *w);
+    else if (ev.as<PointerLeave>()) c.pointerPos.reset();
+    else {
+      if (auto* k = ev.as<KeyDown>()) c.mods = k->mods;
+      r.keyboard(ev);
+    }
+  }
+}
+
+void DeliverRaw(WindowCore& c, uint32_t i) {
+  if (c.pass != 0) return;
+  ElementId id = c.tree.nodes[i].id;
+  InputHandler handler = c.tree.handlers[size_t(c.tree.nodes[i].handlerIdx)];
+  for (size_t k = 0; k < c.deliveries.size(); k++) {
+    Delivery& d = c.deliveries[k];
+    if (d.consumed || d.chain.empty()) continue;
+    if (d.pointer ? d.chain[0] != id : std::find(d.chain.begin(), d.chain.end(), id) == d.chain.end()) continue;
+    InputEvent ev = toLocal(d.ev, c.tree.nodes[i]);
+    c.mark();
+    // A handler may query shortcuts, which touch the deliveries: index again afterwards.
+    if (handler(ev)) c.deliveries[k].consumed = true;
+  }
+}
+
+void DeliverBuiltins(WindowCore& c, uint32_t i) {
+  if (c.pass != 0) return;
+  Node& n = c.tree.nodes[i];
+  for (Delivery& d : c.deliveries) {
+    if (d.consumed || std::find(d.chain.begin(), d.chain.end(), n.id) == d.chain.end()) continue;
+    if (n.kind == Kind::Scroll) {
+      auto* w = d.ev.as<Wheel>();
+      if (!w) continue;
+      float delta = n.dir == Axis::Vertical ? w->dy : (w->dx != 0 ? w->dx : w->dy);
+      if (delta == 0) continue;
+      KeptState& s = *n.st;
+      float& off = n.dir == Axis::Vertical ? s.scroll.y : s.scroll.x;
+      float mx = n.dir == Axis::Vertical ? s.scrollMax.y : s.scrollMax.x;
+      off = std::clamp(off + delta, 0.f, std::max(0.f, mx));
+      if (n.boundScroll) n.boundScroll->offset = s.scroll;
+      d.consumed = true;
+      c.mark();
+    } else if (n.menuIdx >= 0) {
+      auto* p = d.ev.as<PointerDown>();
+      if (!p || p->button != SecondaryButton) continue;
+      c.contextMenuFor = n.id;
+      d.consumed = true;
+      c.mark();
+    }
+  }
+}
+
+void UpdateHover(WindowCore& c) {
+  for (ElementId id : c.hoverChain) {
+    auto it = c.states.find(id);
+    if (it != c.states.end()) it->second.hovered = false;
+  }
+  c.hoverChain.clear();
+  c.cursor = CursorShape::Arrow;
+  if (!c.pointerPos) return;
+  std::vector<uint32_t> chain;
+  HitChain(c.last, *c.pointerPos, chain);
+  bool cursorSet = false;
+  for (size_t k = chain.size(); k-- > 0;) {
+    const Node& n = c.last.nodes[chain[k]];
+    n.st->hovered = true;
+    c.hoverChain.push_back(n.id);
+    if (!cursorSet && (n.flags & FCursor)) c.cursor = n.cursor, cursorSet = true;
+  }
+}
+
+}  // namespace kestrava::kit::detail

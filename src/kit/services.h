@@ -1,0 +1,35 @@
+#pragma once
+// The services handle of a window: asks for frames and runs closures on the UI thread.
+// Copyable and cheap; copies compare equal when they belong to the same window.
+// Every call is safe from any thread.
+#include <functional>
+#include <memory>
+
+#include "base/clock.h"
+
+namespace kestrava::kit {
+
+namespace detail { class ServicesCore; }
+
+class Services {
+ public:
+  Services() = default;  // a handle without a window: every call does nothing
+
+  // A new frame (view passes, layout, paint) as soon as possible.
+  void redraw() const;
+  // A new frame at time t (or at once when t has passed).
+  void redrawAt(TimePoint t) const;
+  // Runs fn on the UI thread, in the order of post calls, then redraws.
+  void post(std::function<void()> fn) const;
+
+  bool valid() const { return core_ != nullptr; }
+  friend bool operator==(const Services& a, const Services& b) { return a.core_ == b.core_; }
+
+ private:
+  friend class Window;
+  friend class Frame;
+  explicit Services(std::shared_ptr<detail::ServicesCore> c) : core_(std::move(c)) {}
+  std::shared_ptr<detail::ServicesCore> core_;
+};
+
+}  // namespace kestrava::kit

@@ -1,0 +1,64 @@
+// Closures posted from other threads run on the UI thread, once each, in order per thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "kit/frame.h"
+#include "kit/testing/harness.h"
+
+namespace kestrava::kit {
+namespace {
+
+TEST(Services, PostFromSeveralThreadsRunsEveryClosureOnceInOrderOnTheUIThread) {
+  constexpr int Threads = 4, PerThread = 500;
+  testing::Harness h([](Frame&) {});
+  h.frame();
+  std::atomic<int> wakeups = 0;
+  h.window.setWakeup([&] { wakeups++; });
+  std::thread::id ui = std::this_thread::get_id();
+  std::vector<std::vector<int>> seen(Threads);
+  bool offThread = false;
+  std::vector<std::thread> workers;
+  Services s = h.window.services();
+  for (int t = 0; t < Threads; t++) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < PerThread; i++)
+        s.post([&, t, i] {
+          if (std::this_thread::get_id() != ui) offThread = true;
+          seen[size_t(t)].push_back(i);
+        });
+    });
+  }
+  // The UI thread keeps running frames while the workers post.
+  int total = 0;
+  while (total < Threads * PerThread) {
+    h.frame();
+    total = 0;
+    for (auto& v : seen) total += int(v.size());
+    if (total < Threads * PerThread) std::this_thread::yield();
+  }
+  for (auto& w : workers) w.join();
+  h.frame();
+  EXPECT_FALSE(offThread);
+  for (auto& v : seen) {
+    ASSERT_EQ(v.size(), size_t(PerThread));
+    for (int i = 0; i < PerThread; i++) ASSERT_EQ(v[size_t(i)], i);
+  }
+  EXPECT_GT(wakeups.load(), 0);
+}
+
+TEST(Services, APostedClosureIsFollowedByAFullFrame) {
+  int views = 0, value = 0;
+  testing::Harness h([&](Frame&) { views++; });
+  h.frame();
+  h.window.services().post([&] { value = 7; });
+  EXPECT_TRUE(h.window.pending(h.clock.Now()));
+  EXPECT_EQ(h.frame(), FrameKind::Full);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(views, 2);
+  EXPECT_FALSE(h.window.pending(h.clock.Now()));
+}
+
+}  // namespace
+}  // namespace kestrava::kit
