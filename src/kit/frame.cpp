@@ -75,35 +75,27 @@ void applyThumb(Node& n) {
   if (n.boundScroll) n.boundScroll->offset = s.scroll;
 }
 
+Element scrollNode(WindowCore* c, Frame* f, Axis axis, ScrollState* bound, Children& ch) {
+  uint32_t i = c->addNode(Kind::Scroll);
+  Node& n = c->node(i);
+  n.dir = axis;
+  n.flags |= FClip;
+  if (bound) {
+    n.boundScroll = bound;
+    n.st->scroll = bound->offset;  // the owner may have moved it
+  }
+  applyThumb(n);
+  c->open(i);
+  ch();
+  c->close();
+  DeliverBuiltins(*c, i);
+  return Element(f, i);
+}
+
 }  // namespace
 
-Element Frame::scroll(Axis axis, Children ch) {
-  uint32_t i = c_->addNode(Kind::Scroll);
-  Node& n = c_->node(i);
-  n.dir = axis;
-  applyThumb(n);
-  n.flags |= FClip;
-  c_->open(i);
-  ch();
-  c_->close();
-  DeliverBuiltins(*c_, i);
-  return Element(this, i);
-}
-
-Element Frame::scroll(Axis axis, ScrollState& state, Children ch) {
-  uint32_t i = c_->addNode(Kind::Scroll);
-  Node& n = c_->node(i);
-  n.boundScroll = &state;
-  n.st->scroll = state.offset;  // the owner may have moved it
-  n.dir = axis;
-  applyThumb(n);
-  n.flags |= FClip;
-  c_->open(i);
-  ch();
-  c_->close();
-  DeliverBuiltins(*c_, i);
-  return Element(this, i);
-}
+Element Frame::scroll(Axis axis, Children ch) { return scrollNode(c_, this, axis, nullptr, ch); }
+Element Frame::scroll(Axis axis, ScrollState& state, Children ch) { return scrollNode(c_, this, axis, &state, ch); }
 
 Element Frame::text(std::string_view s) {
   uint32_t i = c_->addNode(Kind::Text);

@@ -12,6 +12,8 @@
 //   4. Arm a timer for nextDeadline() (redrawAt, requestRepaintAfter).
 // The wakeup callback may be called from any thread (Services::redraw/post,
 // Painter::requestFrame); it must only schedule step 2 on the UI thread.
+// Sizes and positions are device-independent pixels; the painter applies the scale.
+// Everything but the wakeup runs on the UI thread.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -232,13 +232,19 @@ TEST(Rope, EachLineBatches) {
     p = e + 1;
   }
   int64_t next = 0;
+  std::vector<uintptr_t> at;  // where each line's text lay, to see which lines shared a batch
   t.EachLine(0, 1000, [&](int64_t line, int64_t start, std::string_view text) {
     EXPECT_EQ(line, next++);
     EXPECT_EQ(start, starts[size_t(line)]);
     EXPECT_EQ(text, want[size_t(line)]);
+    at.push_back(reinterpret_cast<uintptr_t>(text.data()) + text.size() + 1);
+    at.push_back(reinterpret_cast<uintptr_t>(text.data()));
     return true;
   });
   EXPECT_EQ(next, t.LineCount());
+  // The long line came alone; the short lines after it came together.
+  EXPECT_NE(at[0], at[3]);
+  EXPECT_EQ(at[2], at[5]);
   int calls = 0;
   t.EachLine(0, 10, [&](int64_t, int64_t, std::string_view) { return ++calls, false; });
   EXPECT_EQ(calls, 1);
