@@ -70,7 +70,7 @@ class Snapshot {
   int64_t LineEnd(int64_t n) const { return t_.LineEnd(n); }
   int64_t LineOf(int64_t offset) const { return t_.LineOf(offset); }
   std::string Slice(int64_t from, int64_t to) const { return t_.Slice(from, to); }
-  void Chunks(int64_t from, int64_t to, rope::FnRef<bool(std::string_view)> fn) const { t_.Chunks(from, to, fn); }
+  void Chunks(int64_t from, int64_t to, FnRef<bool(std::string_view)> fn) const { t_.Chunks(from, to, fn); }
   editor::Pos Pos(int64_t offset) const;
   int64_t Offset(editor::Pos p) const;
   // A copy of the restart lines; empty when there are none.

@@ -1,39 +1,25 @@
 #pragma once
 // Logical key codes, modifier bits and the key bindings that map key presses to commands.
-// The codes and bits are the UI toolkit's own numbering (src/kit/keys.h holds the same
-// values): key events carry them, and bindings that a workbench supplies store them.
+// The codes and bits (base/keycodes.h) are the ones the UI toolkit's key events carry.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "base/fn_ref.h"
+#include "base/keycodes.h"
 #include "editor/commands.h"
-#include "rope/fn_ref.h"
 
 namespace kestrava::editor {
 
-// A set of modifier keys; a chord matches only the exact set.
-using Mods = uint8_t;
-inline constexpr Mods ModShift = 1;
-inline constexpr Mods ModCtrl = 2;
-inline constexpr Mods ModAlt = 4;
-inline constexpr Mods ModSuper = 8;  // the Command key on a Mac
-
-enum class Key : uint16_t {
-  None = 0,
-  Enter = 1, Escape = 2, Backspace = 3, Tab = 4, Space = 5, Delete = 6, Insert = 7,
-  Home = 8, End = 9, PageUp = 10, PageDown = 11,
-  Left = 12, Right = 13, Up = 14, Down = 15,
-  F1 = 16, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 = 27,
-  Minus = 28, Equal = 29, Comma = 30, Period = 31, Slash = 32, Semicolon = 33,
-  Quote = 34, LeftBracket = 35, RightBracket = 36, Backslash = 37, Backquote = 38,
-  // 39 names no key.
-  D0 = 40, D1, D2, D3, D4, D5, D6, D7, D8, D9 = 49,
-  A = 50, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z = 75,
-};
-
-inline constexpr Key DigitKey(int d) { return Key(40 + d); }
-inline constexpr Key LetterKey(char upper) { return Key(50 + (upper - 'A')); }
+using kestrava::Key;
+using kestrava::Mods;
+using kestrava::ModShift;
+using kestrava::ModCtrl;
+using kestrava::ModAlt;
+using kestrava::ModSuper;
+using kestrava::DigitKey;
+using kestrava::LetterKey;
 
 // One key binding: a chord, or a sequence of two chords when ThenKey is not None.
 // Command None makes the keys do nothing (and, in the user's list, switches off the
@@ -72,7 +58,7 @@ struct keymap {
 
 // Runs a bound command. sequence tells that it was the second key of a sequence; the
 // result then does not matter, otherwise it says whether the key was used.
-using commandRunner = rope::FnRef<bool(Command, bool sequence)>;
+using commandRunner = FnRef<bool(Command, bool sequence)>;
 
 // One key-down through the bindings, carrying the two-key protocol: chord is the editor's
 // pending first chord, which lasts for exactly one further key press. Returns whether the

@@ -9,23 +9,10 @@
 #include <tuple>
 #include <utility>
 
-#include "kit/keys.h"
-
 namespace kestrava::editor {
 namespace {
 
-// The toolkit delivers its own codes; the editor's must be the very same numbers.
-static_assert(ModShift == kit::ModShift && ModCtrl == kit::ModCtrl && ModAlt == kit::ModAlt &&
-              ModSuper == kit::ModSuper);
-constexpr bool sameKeys() {
-  for (uint16_t k = 0; k <= 75; k++) {
-    if (uint16_t(Key(k)) != uint16_t(kit::Key(k))) return false;
-  }
-  return Key::Enter == Key(uint16_t(kit::Key::Enter)) && Key::F12 == Key(uint16_t(kit::Key::F12)) &&
-         Key::Backquote == Key(uint16_t(kit::Key::Backquote)) &&
-         Key::D0 == Key(uint16_t(kit::Key::D0)) && Key::Z == Key(uint16_t(kit::Key::Z));
-}
-static_assert(sameKeys());
+// Stored bindings depend on these numbers.
 static_assert(uint16_t(Key::Enter) == 1 && uint16_t(Key::Down) == 15 && uint16_t(Key::F1) == 16 &&
               uint16_t(Key::F12) == 27 && uint16_t(Key::Minus) == 28 &&
               uint16_t(Key::Backquote) == 38 && uint16_t(Key::D0) == 40 &&

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "kit/element.h"
-#include "kit/function_ref.h"
+#include "base/fn_ref.h"
 #include "kit/services.h"
 #include "kit/shaper.h"
 #include "kit/theme.h"
@@ -24,7 +24,7 @@ namespace kestrava::kit {
 
 namespace detail { struct WindowCore; }
 
-using Children = FunctionRef<void()>;
+using Children = FnRef<void()>;
 
 // Offsets of a scroll container; the owner may keep one to read and set them.
 struct ScrollState {

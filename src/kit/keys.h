@@ -1,15 +1,17 @@
 #pragma once
-// Logical key codes and modifier bits. The numbers are fixed: key bindings stored by the
-// editor and the workbench use them, and src/editor/keys.h repeats the same values.
-#include <cstdint>
+// Logical key codes and modifier bits (shared with the editor's key bindings).
+#include "base/keycodes.h"
 
 namespace kestrava::kit {
 
-using Mods = uint8_t;
-inline constexpr Mods ModShift = 1;
-inline constexpr Mods ModCtrl = 2;
-inline constexpr Mods ModAlt = 4;
-inline constexpr Mods ModSuper = 8;
+using kestrava::Key;
+using kestrava::Mods;
+using kestrava::ModShift;
+using kestrava::ModCtrl;
+using kestrava::ModAlt;
+using kestrava::ModSuper;
+using kestrava::DigitKey;
+using kestrava::LetterKey;
 
 // The platform's primary shortcut modifier: Super on a Mac, Ctrl elsewhere.
 constexpr Mods PrimaryModifier() {
@@ -19,22 +21,6 @@ constexpr Mods PrimaryModifier() {
   return ModCtrl;
 #endif
 }
-
-enum class Key : uint16_t {
-  None = 0,
-  Enter = 1, Escape = 2, Backspace = 3, Tab = 4, Space = 5, Delete = 6, Insert = 7,
-  Home = 8, End = 9, PageUp = 10, PageDown = 11,
-  Left = 12, Right = 13, Up = 14, Down = 15,
-  F1 = 16, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 = 27,
-  Minus = 28, Equal = 29, Comma = 30, Period = 31, Slash = 32, Semicolon = 33,
-  Quote = 34, LeftBracket = 35, RightBracket = 36, Backslash = 37, Backquote = 38,
-  // 39 names no key.
-  D0 = 40, D1, D2, D3, D4, D5, D6, D7, D8, D9 = 49,
-  A = 50, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z = 75,
-};
-
-inline constexpr Key DigitKey(int d) { return Key(40 + d); }
-inline constexpr Key LetterKey(char upper) { return Key(50 + (upper - 'A')); }
 
 // A key with the exact set of modifiers that must be held.
 struct Chord {

@@ -10,7 +10,7 @@
 
 #include "base/clock.h"
 #include "kit/color.h"
-#include "kit/function_ref.h"
+#include "base/fn_ref.h"
 #include "kit/geometry.h"
 #include "kit/paragraph.h"
 #include "kit/text_style.h"
@@ -50,7 +50,7 @@ struct ScrollbarRecord {
   ScrollbarStyle style;
 };
 
-using GlyphColor = FunctionRef<Color(int pos)>;
+using GlyphColor = FnRef<Color(int pos)>;
 
 class RepaintSink;  // the window behind a painter (window.h)
 

@@ -12,7 +12,7 @@
 
 #include "base/error.h"
 #include "base/utf8.h"
-#include "rope/fn_ref.h"
+#include "base/fn_ref.h"
 #include "rope/node.h"
 
 namespace kestrava::rope {

@@ -1,12 +1,12 @@
 #pragma once
 // A non-owning reference to a callable: cheaper than std::function for the
-// callbacks of the chunk and line walks, which never outlive the call.
+// callbacks of text walks and builders, which never outlive the call.
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-namespace kestrava::rope {
+namespace kestrava {
 
 template <typename Sig>
 class FnRef;
@@ -29,4 +29,4 @@ class FnRef<R(A...)> {
   R (*call_)(void*, A...);
 };
 
-}  // namespace kestrava::rope
+}  // namespace kestrava
