@@ -36,7 +36,9 @@ Result<icu::UnicodeString> ungroupedPattern(const icu::UnicodeString& pattern, c
   };
   icu::UnicodeString out;
   int32_t copied = 0;
-  std::vector<icu::UnicodeString> plurals;  // names of the enclosing plural arguments
+  // Names of the enclosing plural arguments; empty for a plural with an offset, whose "#"
+  // prints the number minus the offset and is left to ICU.
+  std::vector<icu::UnicodeString> plurals;
   int32_t count = mp.countParts();
   for (int32_t i = 0; i < count; ++i) {
     const icu::MessagePattern::Part& part = mp.getPart(i);
@@ -45,7 +47,7 @@ Result<icu::UnicodeString> ungroupedPattern(const icu::UnicodeString& pattern, c
       icu::UnicodeString name = mp.getSubstring(mp.getPart(i + 1));
       UMessagePatternArgType argType = part.getArgType();
       if (argType == UMSGPAT_ARG_TYPE_PLURAL || argType == UMSGPAT_ARG_TYPE_SELECTORDINAL) {
-        plurals.push_back(name);
+        plurals.push_back(mp.getPluralOffset(i + 2) == 0 ? name : icu::UnicodeString());
       } else if (argType == UMSGPAT_ARG_TYPE_NONE && isNumeric(name)) {
         int32_t limit = mp.getLimitPartIndex(i);
         out.append(pattern, copied, part.getIndex() - copied);
@@ -58,7 +60,7 @@ Result<icu::UnicodeString> ungroupedPattern(const icu::UnicodeString& pattern, c
       if ((argType == UMSGPAT_ARG_TYPE_PLURAL || argType == UMSGPAT_ARG_TYPE_SELECTORDINAL) && !plurals.empty()) {
         plurals.pop_back();
       }
-    } else if (type == UMSGPAT_PART_TYPE_REPLACE_NUMBER && !plurals.empty()) {
+    } else if (type == UMSGPAT_PART_TYPE_REPLACE_NUMBER && !plurals.empty() && !plurals.back().isEmpty()) {
       out.append(pattern, copied, part.getIndex() - copied);
       out.append(u"{").append(plurals.back()).append(u",number,::group-off}");
       copied = part.getLimit();
