@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,6 +146,54 @@ TEST(Lines, CostLimitStaysCorrect) {
   EXPECT_EQ(testing::applyHunks(a, b, got), b);
 }
 
+// Random pairs on which every shared id occurs more than 64 times in the old region, so
+// the Myers search does all the work; below its cost limit it is minimal.
+TEST(Ints, MyersIsMinimalBelowTheCostLimit) {
+  std::mt19937 rng(3);
+  int checked = 0;
+  for (int it = 0; it < 120; it++) {
+    std::vector<int32_t> a(200 + rng() % 200), b;
+    for (auto& x : a) x = int32_t(rng() % 2);
+    if (it % 2) {
+      b = a;
+      for (int k = 0; k < 20; k++) {
+        size_t p = rng() % b.size();
+        if (rng() % 2) b.erase(b.begin() + long(p));
+        else b.insert(b.begin() + long(p), int32_t(rng() % 2));
+      }
+    } else {
+      b.resize(200 + rng() % 200);
+      for (auto& x : b) x = int32_t(rng() % 2);
+    }
+    size_t pre = 0, suf = 0;
+    while (pre < a.size() && pre < b.size() && a[pre] == b[pre]) pre++;
+    while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) suf++;
+    auto ones = std::count(a.begin() + long(pre), a.end() - long(suf), 1);
+    if (ones <= 64 || int64_t(a.size() - pre - suf) - ones <= 64) continue;
+    checked++;
+    strings sa, sb;
+    for (int32_t x : a) sa.push_back(std::to_string(x));
+    for (int32_t x : b) sb.push_back(std::to_string(x));
+    auto got = Ints(a, b);
+    ASSERT_TRUE(testing::wellFormed(got, int64_t(a.size()), int64_t(b.size()))) << it;
+    ASSERT_EQ(changes(got), minimalChanges(sa, sb)) << it;
+  }
+  EXPECT_GT(checked, 60);
+}
+
+// Each unchanged line anchors one level deeper; past 256 levels the rest goes to the
+// Myers search, which finds the same single-line replacements.
+TEST(Lines, DeepAnchorsHandOverToMyers) {
+  strings a, b;
+  std::vector<Hunk> want;
+  for (int64_t i = 0; i < 600; i++) {
+    a.insert(a.end(), {"u" + std::to_string(i), "x"});
+    b.insert(b.end(), {"u" + std::to_string(i), "y" + std::to_string(i)});
+    want.push_back({2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 2});
+  }
+  EXPECT_EQ(diff(a, b), want);
+}
+
 TEST(Lines, StringViewsAndStringsAgree) {
   strings a = {"a", "b", "c", "d"}, b = {"a", "c", "x", "d"};
   std::vector<std::string_view> va(a.begin(), a.end()), vb(b.begin(), b.end());
@@ -159,10 +208,15 @@ TEST(Intern, IdsInOrderOfFirstAppearance) {
 }
 
 TEST(Ints, SameSearchWithoutSliding) {
-  // As lines this insertion would slide to the lower place; Ints keeps where the
-  // search put it.
+  // The search puts this insertion at the lower place, where the lines would keep it too.
   std::vector<int32_t> a = {7, -3, 9}, b = {7, -3, 5, -3, 9};
   EXPECT_EQ(Ints(a, b), (std::vector<Hunk>{{2, 2, 2, 4}}));
+  // Here the lines slide the added "a" up to the start of the file; Ints keeps it where
+  // the search put it.
+  strings la = {"a", "  b"}, lb = {"a", "a", "  b"};
+  Interned ids = Intern(std::span<const std::string>(la), std::span<const std::string>(lb));
+  EXPECT_EQ(Lines(la, lb), (std::vector<Hunk>{{0, 0, 0, 1}}));
+  EXPECT_EQ(Ints(ids.Old, ids.New), (std::vector<Hunk>{{1, 1, 1, 2}}));
   std::vector<int32_t> c = {1, 2, 3, 1}, d = {1, 2, 1};
   EXPECT_EQ(Ints(c, d), (std::vector<Hunk>{{2, 3, 2, 2}}));
   EXPECT_TRUE(Ints(a, a).empty());

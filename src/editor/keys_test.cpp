@@ -18,6 +18,32 @@ static_assert(uint16_t(Key::Enter) == 1 && uint16_t(Key::Down) == 15 && uint16_t
               uint16_t(Key::Backquote) == 38 && uint16_t(Key::D0) == 40 &&
               uint16_t(Key::D9) == 49 && uint16_t(Key::A) == 50 && uint16_t(Key::Z) == 75);
 static_assert(DigitKey(7) == Key::D7 && LetterKey('Q') == Key::Q);
+static_assert(ModShift == 1 && ModCtrl == 2 && ModAlt == 4 && ModSuper == 8);
+
+// Every logical key keeps its number: stored and workbench-supplied bindings use them.
+TEST(KeyCodes, NumbersAreFixed) {
+  struct Case {
+    Key key;
+    uint16_t number;
+  };
+  const Case cases[] = {
+      {Key::None, 0},       {Key::Enter, 1},         {Key::Escape, 2},       {Key::Backspace, 3},
+      {Key::Tab, 4},        {Key::Space, 5},         {Key::Delete, 6},       {Key::Insert, 7},
+      {Key::Home, 8},       {Key::End, 9},           {Key::PageUp, 10},      {Key::PageDown, 11},
+      {Key::Left, 12},      {Key::Right, 13},        {Key::Up, 14},          {Key::Down, 15},
+      {Key::F1, 16},        {Key::F2, 17},           {Key::F3, 18},          {Key::F4, 19},
+      {Key::F5, 20},        {Key::F6, 21},           {Key::F7, 22},          {Key::F8, 23},
+      {Key::F9, 24},        {Key::F10, 25},          {Key::F11, 26},         {Key::F12, 27},
+      {Key::Minus, 28},     {Key::Equal, 29},        {Key::Comma, 30},       {Key::Period, 31},
+      {Key::Slash, 32},     {Key::Semicolon, 33},    {Key::Quote, 34},       {Key::LeftBracket, 35},
+      {Key::RightBracket, 36}, {Key::Backslash, 37}, {Key::Backquote, 38},   {Key::D0, 40},
+      {Key::D1, 41},        {Key::D5, 45},           {Key::D9, 49},          {Key::A, 50},
+      {Key::K, 60},         {Key::L, 61},            {Key::Z, 75},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uint16_t(c.key), c.number);
+  for (int d = 0; d <= 9; d++) EXPECT_EQ(uint16_t(DigitKey(d)), 40 + d);
+  for (char l = 'A'; l <= 'Z'; l++) EXPECT_EQ(uint16_t(LetterKey(l)), 50 + (l - 'A')) << l;
+}
 
 // ---- reading the bindings as people write them: "Ctrl+K, then Ctrl+L" ----
 
