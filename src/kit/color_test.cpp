@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/color.h"
 #include "kit/theme.h"
 
@@ -32,6 +34,11 @@ TEST(Color, AlphaRule) {
   EXPECT_EQ(ScaleAlpha(255, -1), 0);
   EXPECT_EQ(ScaleAlpha(200, 2), 255);
   EXPECT_EQ(ScaleAlpha(255, 1), 255);
+  EXPECT_EQ(ScaleAlpha(128, 0.5), 64);  // 64.5: the integer part of 255 x + 0.5
+  EXPECT_EQ(ScaleAlpha(1, 0.5), 1);
+  EXPECT_EQ(ScaleAlpha(0, 0.7), 0);
+  EXPECT_EQ(ScaleAlpha(255, std::nan("")), 0);  // not above 0
+  EXPECT_EQ(ScaleAlpha(10, 1e300), 255);
   Color c = Hex("#61AFEF").withAlpha(0.5);
   EXPECT_EQ(c, (Color{0x61, 0xAF, 0xEF, 128}));
 }

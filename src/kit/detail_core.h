@@ -111,7 +111,16 @@ struct Delivery {
   std::vector<ElementId> chain;   // target first, then its ancestors
   bool pointer = false;           // only chain[0]'s raw handler may take it
   bool consumed = false;
+  // A key-down's index of the text input that the same key typed: consuming the key
+  // drops its text too, so a bound key does not also insert it.
+  int32_t typed = -1;
 };
+
+// Marks d, one of ds, consumed, with the text its key typed.
+inline void Consume(std::vector<Delivery>& ds, Delivery& d) {
+  d.consumed = true;
+  if (d.typed >= 0) ds[size_t(d.typed)].consumed = true;
+}
 
 class ServicesCore {
  public:

@@ -176,7 +176,7 @@ bool Element::shortcut(Chord ch) {
     auto* k = d.ev.as<KeyDown>();
     if (!k || d.consumed || k->key != ch.key || k->mods != ch.mods) continue;
     if (std::find(d.chain.begin(), d.chain.end(), me) == d.chain.end()) continue;
-    d.consumed = true;
+    Consume(c.deliveries, d);
     c.mark();
     return true;
   }

@@ -56,7 +56,15 @@ struct Wheel {
 // The pointer left the window.
 struct PointerLeave {};
 
-using EventData = std::variant<KeyDown, TextInput, EditAction, PointerDown, PointerUp, PointerMove, Wheel, PointerLeave>;
+// The modifier keys held changed without a key-down or pointer event to say so (a
+// modifier released, the keyboard state read again). It updates Frame::modifiers and
+// runs a frame; raw handlers do not see it.
+struct ModifiersChanged {
+  Mods mods = 0;
+};
+
+using EventData =
+    std::variant<KeyDown, TextInput, EditAction, PointerDown, PointerUp, PointerMove, Wheel, PointerLeave, ModifiersChanged>;
 
 struct InputEvent {
   EventData data;

@@ -23,7 +23,7 @@ bool Frame::shortcut(Chord ch) {
   for (Delivery& d : c_->deliveries) {
     auto* k = d.ev.as<KeyDown>();
     if (!k || d.consumed || k->key != ch.key || k->mods != ch.mods) continue;
-    d.consumed = true;
+    Consume(c_->deliveries, d);
     c_->mark();
     return true;
   }
@@ -176,7 +176,7 @@ bool Frame::modal(bool& open, Children ch) {
     for (Delivery& d : c_->deliveries) {
       auto* k = d.ev.as<KeyDown>();
       if (!k || d.consumed || k->key != Key::Escape || k->mods != 0) continue;
-      d.consumed = true;
+      Consume(c_->deliveries, d);
       open = false;
       c_->mark();
       break;

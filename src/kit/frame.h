@@ -66,6 +66,8 @@ class Frame {
   // Two columns: the first takes the remaining width, the second its content's width.
   Element grid(Children c);
   Element scroll(Axis axis, Children c);
+  // The record is written again at layout, after the view function has returned: it
+  // must outlive the frame (keep it in the owner's state, not on the view's stack).
   Element scroll(Axis axis, ScrollState& state, Children c);
 
   // --- leaves and controls ---

@@ -113,6 +113,41 @@ TEST(Modal, BlocksTheWindowBehindIt) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(Modal, KeysDoNotReachTheWindowBehindIt) {
+  bool open = false;
+  std::vector<std::string> got;
+  auto record = [&](std::string who) {
+    return [&got, who](const InputEvent& e) {
+      if (e.as<KeyDown>() || e.as<TextInput>()) got.push_back(who);
+      return false;
+    };
+  };
+  Harness h([&](Frame& f) {
+    f.key("editor").custom().size(100, 100).focusable().onInput(record("editor"));
+    f.modal(open, [&] { f.key("field").custom().size(50, 20).focusable().onInput(record("field")); });
+  });
+  h.frame();
+  h.click(h.center("editor"));
+  h.key(Key::A, 0, "a").type("a").frame();
+  EXPECT_EQ(got, (std::vector<std::string>{"editor", "editor"}));
+  open = true;
+  h.window.services().redraw();
+  h.frame();
+  got.clear();
+  h.key(Key::A, 0, "a").type("a").frame();
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(h.focused("editor"));  // kept for when the modal closes
+  h.click(h.center("field"));
+  h.key(Key::A, 0, "a").frame();
+  EXPECT_EQ(got, (std::vector<std::string>{"field"}));
+  h.key(Key::Escape).frame();  // the field declines it: the modal closes
+  EXPECT_FALSE(open);
+  got.clear();
+  h.click(h.center("editor"));
+  h.key(Key::A).frame();
+  EXPECT_EQ(got, (std::vector<std::string>{"editor"}));
+}
+
 TEST(Modal, EscapeClosesOnlyTheTopmost) {
   bool first = true, second = true;
   Harness h([&](Frame& f) {

@@ -202,9 +202,19 @@ struct Router {
     deliver(ev, T != NoNode ? T : (chain.empty() ? NoNode : chain.front()), true);
   }
 
-  // Without a focus only window shortcuts can take keys.
-  void keyboard(const InputEvent& ev) {
-    c.deliveries.push_back({ev, c.focusChain, false, false});
+  // Without a focus only window shortcuts can take keys. A text input right after a
+  // key-down that typed the same text is that key's text.
+  void keyboard(const InputEvent& ev, const InputEvent* before) {
+    // Under a modal overlay only what the modal holds takes keys; the window behind
+    // keeps its focus but sees none of them (Escape still reaches the modal).
+    bool behindModal = c.topModal && std::find(c.focusChain.begin(), c.focusChain.end(), c.topModal) == c.focusChain.end();
+    c.deliveries.push_back({ev, behindModal ? std::vector<ElementId>{} : c.focusChain, false, false});
+    auto* text = ev.as<TextInput>();
+    if (!text || !before || c.deliveries.size() < 2) return;
+    auto* k = before->as<KeyDown>();
+    Delivery& prev = c.deliveries[c.deliveries.size() - 2];
+    if (k && !k->text.empty() && k->text == text->text && prev.ev.as<KeyDown>() && prev.typed < 0)
+      prev.typed = int32_t(c.deliveries.size() - 1);
   }
 };
 
@@ -228,16 +238,19 @@ int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain) {
 
 void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
   Router r{c, c.last, {}, c.pointerPos.value_or(Point{})};
+  const InputEvent* before = nullptr;
   for (const InputEvent& ev : events) {
     if (auto* d = ev.as<PointerDown>()) c.mods = d->mods, r.down(ev, *d);
     else if (auto* u = ev.as<PointerUp>()) c.mods = u->mods, r.up(ev, *u);
     else if (auto* m = ev.as<PointerMove>()) c.mods = m->mods, r.move(ev, *m);
     else if (auto* w = ev.as<Wheel>()) c.mods = w->mods, r.wheel(ev, *w);
     else if (ev.as<PointerLeave>()) c.pointerPos.reset();
+    else if (auto* m = ev.as<ModifiersChanged>()) c.mods = m->mods;
     else {
       if (auto* k = ev.as<KeyDown>()) c.mods = k->mods;
-      r.keyboard(ev);
+      r.keyboard(ev, before);
     }
+    before = &ev;
   }
 }
 
@@ -252,7 +265,7 @@ void DeliverRaw(WindowCore& c, uint32_t i) {
     InputEvent ev = toLocal(d.ev, c.tree.nodes[i]);
     c.mark();
     // A handler may query shortcuts, which touch the deliveries: index again afterwards.
-    if (handler(ev)) c.deliveries[k].consumed = true;
+    if (handler(ev)) Consume(c.deliveries, c.deliveries[k]);
   }
 }
 
@@ -269,7 +282,10 @@ void DeliverBuiltins(WindowCore& c, uint32_t i) {
       KeptState& s = *n.st;
       float& off = n.dir == Axis::Vertical ? s.scroll.y : s.scroll.x;
       float mx = n.dir == Axis::Vertical ? s.scrollMax.y : s.scrollMax.x;
-      off = std::clamp(off + delta, 0.f, std::max(0.f, mx));
+      float next = std::clamp(off + delta, 0.f, std::max(0.f, mx));
+      // A container that cannot move that way leaves the wheel to an enclosing one.
+      if (next == off) continue;
+      off = next;
       if (n.boundScroll) n.boundScroll->offset = s.scroll;
       d.consumed = true;
       c.mark();

@@ -56,6 +56,28 @@ TEST(Routing, AHandlerThatTakesTheWheelKeepsTheScrollContainerStill) {
   EXPECT_EQ(st.offset.y, 0);
 }
 
+TEST(Routing, AScrollContainerThatCannotMoveLeavesTheWheelToTheEnclosingOne) {
+  ScrollState outer, inner;
+  Harness h([&](Frame& f) {
+    f.scroll(Axis::Vertical, outer, [&] {
+      f.key("inner").scroll(Axis::Vertical, inner, [&] { f.box().height(150); }).height(100);
+      f.box().height(900);
+    }).height(200);
+  });
+  h.frame();
+  h.wheel(h.center("inner"), 0, 30).frame();  // the inner one moves first
+  EXPECT_EQ(inner.offset.y, 30);
+  EXPECT_EQ(outer.offset.y, 0);
+  h.wheel(h.center("inner"), 0, 40).frame();  // to its end: 50, and it still takes it
+  EXPECT_EQ(inner.offset.y, 50);
+  EXPECT_EQ(outer.offset.y, 0);
+  h.wheel(h.center("inner"), 0, 30).frame();  // at its end: the outer one moves
+  EXPECT_EQ(inner.offset.y, 50);
+  EXPECT_EQ(outer.offset.y, 30);
+  h.wheel({10, 150}, 0, -30).frame();  // over the outer one's own content
+  EXPECT_EQ(outer.offset.y, 0);
+}
+
 TEST(Routing, WheelScrollsAreClampedToTheContent) {
   ScrollState st;
   Harness h([&](Frame& f) {
@@ -104,10 +126,72 @@ TEST(Routing, KeysBubbleFromTheFocusedElement) {
   h.click(h.center("leaf"));
   ASSERT_TRUE(h.focused("leaf"));
   log.lines.clear();
-  h.key(Key::A, 0, "a").type("a").edit("copy").frame();
+  // (A text that is not the key's own: a consumed key drops only the text it typed.)
+  h.key(Key::A, 0, "a").type("b").edit("copy").frame();
   // Each element sees the events in order; the leaf is offered all of them first.
   EXPECT_EQ(log.lines, (std::vector<std::string>{"leaf key 50", "leaf text", "leaf edit", "middle key 50",
                                                  "middle text", "middle edit"}));
+}
+
+// What a key-down followed by a text input reaches, by who takes the key. The text a
+// key typed goes with it: a bound key must not also insert its text.
+TEST(Routing, TheTextOfAConsumedKeyIsDropped) {
+  struct Case {
+    const char* name;
+    std::string keyText, typed;
+    bool leafTakesKey, outerTakesKey, windowShortcut;
+    std::vector<std::string> want;
+  };
+  const std::string a = "leaf key " + std::to_string(int(Key::A));
+  const std::string o = "outer key " + std::to_string(int(Key::A));
+  const Case cases[] = {
+      {"nobody takes the key", "a", "a", false, false, false, {a, "leaf text", o, "outer text"}},
+      {"the focused element takes it", "a", "a", true, false, false, {a}},
+      {"an ancestor takes it", "a", "a", false, true, false, {a, "leaf text", o}},
+      {"a window shortcut takes it", "a", "a", false, false, true, {}},
+      {"another text is not the key's", "a", "b", true, false, false, {a, "leaf text", "outer text"}},
+      {"a key without text types nothing", "", "a", true, false, false, {a, "leaf text", "outer text"}},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    // The handlers consume keys as the case says, texts never.
+    Harness h([&](Frame& f) {
+      if (c.windowShortcut) f.shortcut({0, Key::A});
+      f.box([&] {
+        f.key("leaf").custom().size(50, 50).focusable().onInput([&](const InputEvent& e) {
+          log.handler("leaf", false)(e);
+          return e.as<KeyDown>() && c.leafTakesKey;
+        });
+      }).onInput([&](const InputEvent& e) {
+        log.handler("outer", false)(e);
+        return e.as<KeyDown>() && c.outerTakesKey;
+      });
+    });
+    h.frame();
+    h.click(h.center("leaf"));
+    log.lines.clear();
+    h.key(Key::A, 0, c.keyText).type(c.typed).frame();
+    EXPECT_EQ(log.lines, c.want) << c.name;
+  }
+}
+
+TEST(Routing, AModifierReleaseUpdatesTheModifiersHeldNow) {
+  Log log;
+  Mods seen = 0;
+  Harness h([&](Frame& f) {
+    seen = f.modifiers();
+    f.key("leaf").custom().size(50, 50).focusable().onInput(log.handler("leaf", false));
+  });
+  h.frame();
+  h.click(h.center("leaf"));
+  h.key(Key::None, ModCtrl | ModShift).frame();
+  EXPECT_EQ(seen, ModCtrl | ModShift);
+  log.lines.clear();
+  EXPECT_EQ(h.modifiers(ModCtrl).frame(), FrameKind::Full);
+  EXPECT_EQ(seen, ModCtrl);
+  EXPECT_TRUE(log.lines.empty());  // raw handlers do not see it
+  h.modifiers(0).frame();
+  EXPECT_EQ(seen, 0);
 }
 
 TEST(Routing, KeysWithoutFocusReachOnlyWindowShortcuts) {

@@ -65,9 +65,8 @@ void InputTranslator::keyPress(const QKeyEvent& e, TimePoint t, std::vector<Inpu
 
 void InputTranslator::keyRelease(const QKeyEvent& e, TimePoint t, std::vector<InputEvent>& out) {
   const Qt::KeyboardModifiers released = modifierOfKey(e.key());
-  // The kit learns modifier changes from events; a still pointer tells it the new set.
-  if (!released || e.isAutoRepeat() || !inside_ || held_ != 0) return;
-  out.push_back({PointerMove{pointer_, ModifierBits(e.modifiers() & ~released)}, t});
+  if (!released || e.isAutoRepeat()) return;
+  out.push_back({ModifiersChanged{ModifierBits(e.modifiers() & ~released)}, t});
 }
 
 void InputTranslator::press(const QMouseEvent& e, int button, TimePoint t, std::vector<InputEvent>& out) {

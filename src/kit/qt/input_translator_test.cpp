@@ -193,9 +193,21 @@ TEST(InputTranslatorTest, ModifierKeysReportTheSetHeldNow) {
   ASSERT_NE(w.got[0].as<KeyDown>(), nullptr);
   EXPECT_EQ(w.got[0].as<KeyDown>()->key, Key::None);
   EXPECT_EQ(w.got[0].as<KeyDown>()->mods, ModCtrl);
-  ASSERT_NE(w.got[1].as<PointerMove>(), nullptr);
-  EXPECT_EQ(w.got[1].as<PointerMove>()->mods, 0);
-  EXPECT_EQ(w.got[1].as<PointerMove>()->pos, (Point{10, 10}));
+  ASSERT_NE(w.got[1].as<ModifiersChanged>(), nullptr);
+  EXPECT_EQ(w.got[1].as<ModifiersChanged>()->mods, 0);
+}
+
+TEST(InputTranslatorTest, AModifierReleaseIsReportedWhileAButtonIsHeldAndOutside) {
+  Recorder w;
+  send(w, QEvent::MouseButtonPress, {10, 10}, 5, Qt::LeftButton);
+  w.got.clear();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier);
+  QApplication::sendEvent(&w, &release);
+  QKeyEvent letter(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(&w, &letter);
+  ASSERT_EQ(w.got.size(), 1u);
+  ASSERT_NE(w.got[0].as<ModifiersChanged>(), nullptr);
+  EXPECT_EQ(w.got[0].as<ModifiersChanged>()->mods, ModCtrl);
 }
 
 TEST(InputTranslatorTest, MiddleButtonIsIgnored) {

@@ -9,10 +9,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
 
+#include "kit/qt/key_map.h"
 #include "kit/qt/qt_painter.h"
 #include "kit/qt/qt_text.h"
 
@@ -215,7 +217,9 @@ void QtWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::ActivationChange) {
     kit_->setActive(isActiveWindow());
-    kit_->services().redraw();
+    // Modifiers released while another window had the keyboard sent us no key release.
+    events_.push_back({ModifiersChanged{ModifierBits(QGuiApplication::queryKeyboardModifiers())}, now()});
+    schedule();
   }
 }
 

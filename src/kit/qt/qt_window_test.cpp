@@ -22,6 +22,7 @@ struct Recording {
   QtShaper shaper;
   std::vector<InputEvent> got;
   int views = 0;
+  bool takeKeys = false;  // consume key-downs (a bound key) or let their text come
   QtWindow win{[this](Frame& f) {
                  views++;
                  f.custom()
@@ -31,7 +32,7 @@ struct Recording {
                      .requestFocus()
                      .onInput([this](const InputEvent& e) {
                        got.push_back(e);
-                       return true;
+                       return takeKeys || !e.as<KeyDown>();
                      });
                },
                shaper};
@@ -72,6 +73,35 @@ TEST(QtWindowTest, KeysReachTheFocusedElementAsLogicalKeys) {
   const auto typed = r.all<TextInput>();
   ASSERT_EQ(typed.size(), 1u);
   EXPECT_EQ(typed[0].text, "x");
+}
+
+TEST(QtWindowTest, AKeyTheElementTakesTypesNothing) {
+  Recording r;
+  r.takeKeys = true;
+  QTest::keyClick(&r.win, 'x');
+  QTest::keyClick(&r.win, 'y', Qt::ShiftModifier);
+  int keys = 0;
+  for (const KeyDown& k : r.all<KeyDown>()) keys += k.key != Key::None;  // Shift is a key-down too
+  EXPECT_EQ(keys, 2);
+  EXPECT_TRUE(r.all<TextInput>().empty());
+}
+
+TEST(QtWindowTest, AModifierReleaseReachesTheView) {
+  QtShaper shaper;
+  std::vector<Mods> seen;
+  QtWindow win([&](Frame& f) { seen.push_back(f.modifiers()); }, shaper);
+  win.resize(100, 100);
+  win.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+  QTest::keyPress(&win, Qt::Key_Control, Qt::NoModifier);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), ModCtrl);
+  QTest::keyRelease(&win, Qt::Key_Control, Qt::ControlModifier);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen.back(), 0);
 }
 
 TEST(QtWindowTest, DoubleClickAndWheelReachTheElement) {

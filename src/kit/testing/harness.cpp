@@ -64,6 +64,11 @@ Harness& Harness::leave() {
   return *this;
 }
 
+Harness& Harness::modifiers(Mods mods) {
+  queue(ModifiersChanged{mods});
+  return *this;
+}
+
 FrameKind Harness::click(Point p, int button, int clicks) {
   press(p, button, clicks);
   release(p, button);

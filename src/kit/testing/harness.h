@@ -36,6 +36,7 @@ class Harness {
   Harness& type(std::string text);
   Harness& edit(std::string action);
   Harness& leave();
+  Harness& modifiers(Mods mods);  // the modifier keys held changed (a release)
   // Press and release at p, then a frame.
   FrameKind click(Point p, int button = PrimaryButton, int clicks = 1);
 
