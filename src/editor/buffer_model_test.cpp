@@ -122,5 +122,31 @@ TEST(BufferModel, UndoAllAndRedoAllWithMergingKinds) {
   }
 }
 
+TEST(BufferModel, ForeignEditsAndConversionsKeepTheLines) {
+  // Whatever mix of edits, foreign edits, conversions, undo and redo, the
+  // written bytes read back as the same lines.
+  for (uint32_t seed = 200; seed < 260; ++seed) {
+    randomEdits r(seed);
+    auto b = NewBuffer(r.text(20));
+    for (int op = 0; op < 80; ++op) {
+      uint32_t what = r.next(12);
+      if (what < 5) {
+        b->Edit(r.edits(b->Len()));
+      } else if (what < 7) {
+        b->EditRemote(r.edits(b->Len()));
+      } else if (what < 8) {
+        static const char* forms[] = {"\n", "\r\n", "\r"};
+        b->SetLineEnding(forms[r.next(3)]);
+      } else if (what < 10) {
+        b->Undo();
+      } else {
+        b->Redo();
+      }
+      expectStableLines(*b);
+      if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed << " op " << op;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::editor

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "editor/syntax/highlighter.h"
 #include "editor/test_util.h"
@@ -233,6 +234,9 @@ TEST(MapOffset, Table) {
       {&repl, 4, true, 4},  {&repl, 9, true, 7},  {&repl, 8, true, 6},  {&repl, 8, false, 6},
       {&repl, 6, true, 6},  {&repl, 6, false, 5}, {&repl, 5, true, 6},  {&repl, 5, false, 5},
       {&ins, 5, true, 7},   {&ins, 5, false, 5},  {&ins, 6, false, 8},  {&ins, 0, true, 0},
+      // Far past the text: saturates instead of overflowing.
+      {&ins, INT64_MAX - 1, true, INT64_MAX},
+      {&repl, INT64_MAX, true, INT64_MAX - 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mapOffset(c.offset, *c.changes, c.after), c.want) << c.offset << " " << c.after;
@@ -279,7 +283,7 @@ TEST(ChangesBetween, TurnsOldIntoNew) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\nb\nc\n", "a\nx\nc\n"}, {"a\nb\nc", "a\nc"},  {"a", "a\nb"},     {"a\nb", "a"},
       {"", "x"},                  {"", "\n"},          {"x\ny", ""},       {"a\nb\nc\nd", "z\nb\nc\ny\nw"},
-      {"same", "same"},
+      {"same", "same"},           {"\n\n", "\n"},       {"a\n", "a"},       {"a", "a\n"},
   };
   for (const auto& [a, b] : cases) {
     rope::Text ta = rope::New(a), tb = rope::New(b);

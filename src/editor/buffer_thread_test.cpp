@@ -1,4 +1,5 @@
 // One thread edits while another reads; meant to run under the sanitizers.
+// jthread: a failed assertion in the reader still joins the writer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ TEST(BufferThreads, ReaderSeesConsistentSnapshots) {
   auto b = NewBuffer(start);
   const int64_t startLen = b->Len();
   std::atomic<bool> done{false};
-  std::thread writer([&] {
+  std::jthread writer([&] {
     for (int i = 0; i < 3000; ++i) {
       int64_t at = (int64_t(i) * 7) % (b->Len() + 1);
       b->Edit({{at, at, i % 5 == 0 ? "\r\n" : "x"}});  // one byte each after normalising
@@ -57,7 +58,7 @@ TEST(BufferThreads, UndoAndRedoWhileReading) {
   for (int i = 0; i < 200; ++i) b->Edit({{i % 5, i % 5, i % 3 ? "ab" : "\n"}});
   const std::string full = written(*b);
   std::atomic<bool> done{false};
-  std::thread worker([&] {
+  std::jthread worker([&] {
     for (int round = 0; round < 5; ++round) {
       while (b->Undo()) {
       }

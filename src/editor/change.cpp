@@ -1,6 +1,7 @@
 #include "editor/change.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrava::editor {
 
@@ -15,7 +16,12 @@ int64_t mapOffset(int64_t offset, std::span<const change> changes, bool after) {
   }
   const change& c = changes[i - 1];
   if (offset > c.oldEnd || (offset == c.oldEnd && c.oldEnd > c.oldStart)) {
-    return offset + (c.newEnd - c.oldEnd);
+    int64_t delta = c.newEnd - c.oldEnd;
+    // An offset far past the text (a caller's "end") must not overflow.
+    if (delta > 0 && offset > std::numeric_limits<int64_t>::max() - delta) {
+      return std::numeric_limits<int64_t>::max();
+    }
+    return offset + delta;
   }
   return after ? c.newEnd : c.newStart;
 }

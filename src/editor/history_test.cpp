@@ -294,6 +294,21 @@ TEST_F(History, EditRemoteMovesRedo) {
   EXPECT_EQ(b->String(), ">> hello world");
 }
 
+TEST_F(History, EditRemoteOverARedoStepDropsIt) {
+  b->Reset("hello!");
+  b->Edit({{2, 2, "X"}});       // heXllo!
+  b->Edit({{6, 6, " world"}});  // heXllo world!
+  b->Undo();
+  b->Undo();  // the newest redo step inserts the X
+  b->EditRemote({{1, 3, "E"}});
+  EXPECT_EQ(b->String(), "hElo!");
+  ASSERT_TRUE(b->Redo());  // the older step, moved over the dropped one and the foreign edit
+  EXPECT_EQ(b->String(), "hElo world!");
+  EXPECT_FALSE(b->CanRedo());
+  ASSERT_TRUE(b->Undo());
+  EXPECT_EQ(b->String(), "hElo!");
+}
+
 TEST_F(History, EditRemoteThatChangesNothing) {
   b->Reset("abc");
   b->Edit({{0, 0, "x"}});

@@ -8,6 +8,8 @@ namespace {
 TEST(MapSel, Table) {
   const changeList insertAt5{{5, 5, 5, 7, 0, 0, 0, 0}};    // two bytes inserted at 5
   const changeList replace5to8{{5, 8, 5, 6, 0, 0, 0, 0}};  // three bytes replaced by one
+  const changeList insertOneAt4{{4, 4, 4, 5, 0, 0, 0, 0}};
+  const changeList insertOneAt8{{8, 8, 8, 9, 0, 0, 0, 0}};
   struct Case {
     const char* name;
     const changeList* changes;
@@ -23,6 +25,8 @@ TEST(MapSel, Table) {
       {"backward replaced collapses", &replace5to8, {8, 5, -1, 3}, {6, 6, -1, 3}},
       {"range over the change", &replace5to8, {4, 9, -1, 1}, {4, 7, -1, 1}},
       {"caret inside replaced", &replace5to8, {6, 6, -1, 1}, {6, 6, -1, 1}},
+      {"one char inserted at the start", &insertOneAt4, {4, 8, -1, 1}, {5, 9, -1, 1}},
+      {"one char inserted at the end", &insertOneAt8, {4, 8, -1, 1}, {4, 8, -1, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(mapSel(c.in, *c.changes), c.want) << c.name;
 }
