@@ -346,6 +346,38 @@ TEST(BufferHighlighter, FollowsRandomEditsWithRestartLines) {
   for (uint32_t seed = 11; seed <= 16; ++seed) randomEdits(seed, true);
 }
 
+// Several changes in one edit: the later changes' old lines lie below lines that the
+// earlier ones already moved, so each must be placed in the moved coordinates.
+TEST(BufferHighlighter, FollowsEditsOfSeveralChanges) {
+  static const char* const pieces[] = {"x", "\n", "/*", "*/", "`", "\n\n\n", "a\nb", ""};
+  for (uint32_t seed = 21; seed <= 26; ++seed) {
+    std::mt19937 rng(seed);
+    auto buf = editor::NewBuffer(goLines(80) + "/* tail\n`raw\n");
+    buf->SetLanguage(&goLang());
+    for (int round = 0; round < 30; ++round) {
+      // Sorted, non-overlapping edits of the current text, applied at once.
+      std::vector<editor::Edit> edits;
+      int64_t len = buf->Len(), at = 0;
+      for (int k = 0; k < 4 && at <= len; ++k) {
+        int64_t start = std::min<int64_t>(len, at + static_cast<int64_t>(rng() % 200));
+        int64_t end = std::min<int64_t>(len, start + static_cast<int64_t>(rng() % 30));
+        edits.push_back({start, end, pieces[rng() % std::size(pieces)]});
+        at = end + 1;
+      }
+      buf->Edit(edits);
+      auto h = buf->highlighter();
+      ASSERT_NE(h, nullptr);
+      editor::Snapshot s = buf->Snapshot();
+      if (round % 2) {
+        h->Highlight(static_cast<int64_t>(rng() % static_cast<uint32_t>(s.LineCount())), hours(1));
+        continue;
+      }
+      ASSERT_TRUE(h->Highlight(s.LineCount(), hours(1)));
+      ASSERT_EQ(tokensOf(*h, s), freshTokens(s)) << "seed " << seed << " round " << round;
+    }
+  }
+}
+
 TEST(BufferHighlighter, NoLanguageNoHighlighter) {
   auto buf = editor::NewBuffer("x");
   EXPECT_EQ(buf->highlighter(), nullptr);

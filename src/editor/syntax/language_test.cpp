@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "editor/syntax/lexer.h"
@@ -137,10 +138,214 @@ TEST(LanguageTable, SettingsOfSomeRows) {
   EXPECT_EQ(named("html")->Brackets->size(), 4u);
 }
 
+// Every row's record fields, in table order, as the table prints them.
+struct rowCase {
+  const char* name;
+  std::vector<std::string> extensions, filenames, interpreters;
+  const char* lineComment;
+  std::pair<std::string, std::string> blockComment;
+  const char* bracketOpeners;  // each pairs with its own closer
+  const char* quotes;          // auto-closed after "(", "[", "{"
+  const char* increaseIndent;  // nullptr: none
+  const char* decreaseIndent;
+  const char* imports;
+  const char* wordChars;
+  int tabSize;
+  bool hardTabs;
+};
+
+std::string closerOf(char open) {
+  switch (open) {
+    case '(':
+      return ")";
+    case '[':
+      return "]";
+    case '{':
+      return "}";
+    case '<':
+      return ">";
+    default:
+      return std::string(1, open);
+  }
+}
+
+// A bracket list in a comparable form.
+std::vector<std::tuple<std::string, std::string, std::vector<TokenKind>>> pairsOf(const BracketList& list) {
+  std::vector<std::tuple<std::string, std::string, std::vector<TokenKind>>> out;
+  for (const BracketPair& p : list) out.emplace_back(p.Open, p.Close, p.NotIn);
+  return out;
+}
+
+void expectPattern(const std::shared_ptr<const Regex>& re, const char* want) {
+  if (!want) {
+    EXPECT_EQ(re, nullptr);
+    return;
+  }
+  ASSERT_NE(re, nullptr) << want;
+  EXPECT_EQ(re->Pattern(), want);
+}
+
+TEST(LanguageTable, EveryRowAsPrinted) {
+  const std::vector<rowCase> rows = {
+      // clang-format off: one row per line, as a table.
+      {"Go", {".go"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"'`", nullptr, nullptr, "^import\\b", "", 4, true},
+      {"JavaScript", {".js", ".mjs", ".cjs", ".jsx"}, {}, {"node", "nodejs"}, "//", {"/*", "*/"}, "([{", "\"'`", nullptr, nullptr, "^import[\\s{*'\"]", "$", 2, false},
+      {"TypeScript", {".ts", ".mts", ".cts", ".tsx"}, {}, {"deno", "ts-node", "tsx"}, "//", {"/*", "*/"}, "([{", "\"'`", nullptr, nullptr, "^import[\\s{*'\"]", "$", 2, false},
+      {"JSON", {".json", ".jsonc", ".json5", ".webmanifest"}, {".babelrc", ".eslintrc", "tsconfig.json"}, {}, "//", {"/*", "*/"}, "([{", "\"", nullptr, nullptr, nullptr, "", 2, false},
+      {"Python", {".py", ".pyi", ".pyw"}, {"SConstruct", "SConscript"}, {"python", "pypy"}, "#", {"", ""}, "([{", "\"'", "^\\s*(class|def|elif|else|except|finally|for|if|try|while|with|async|match|case)\\b.*:\\s*(#.*)?$|[\\[({]\\s*$", nullptr, "^(import|from)\\s", "", 4, false},
+      {"Rust", {".rs"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"", nullptr, nullptr, "^(pub(\\([^)]*\\))?\\s+)?(use|extern\\s+crate)\\s", "", 4, false},
+      {"C", {".c", ".h"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^#\\s*(include|import)\\b", "", 4, false},
+      {"C++", {".cpp", ".cc", ".cxx", ".hpp", ".hh", ".hxx", ".ino", ".mm", ".m"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^#\\s*(include|import)\\b", "", 4, false},
+      {"Java", {".java"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^import\\s", "", 4, false},
+      {"Kotlin", {".kt", ".kts"}, {}, {"kotlin"}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^import\\s", "", 4, false},
+      {"Scala", {".scala", ".sc", ".sbt"}, {}, {"scala"}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^import\\s", "", 2, false},
+      {"Swift", {".swift"}, {}, {"swift"}, "//", {"/*", "*/"}, "([{", "\"", nullptr, nullptr, "^(@\\w+(\\([^)]*\\))?\\s+)?import\\s", "", 4, false},
+      {"Dart", {".dart"}, {}, {"dart"}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^(import|export|part)\\s", "$", 2, false},
+      {"C#", {".cs", ".csx"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^(global\\s+)?using\\s+(static\\s+)?[\\w.]+(\\s*=\\s*[^;]+)?;", "", 4, false},
+      {"Shell", {".sh", ".bash", ".zsh", ".fish", ".ksh", ".command"}, {".bashrc", ".zshrc", ".profile", ".bash_profile", "PKGBUILD", ".envrc"}, {"sh", "bash", "zsh", "ksh", "dash", "ash", "fish"}, "#", {"", ""}, "([{", "\"'`", "(\\bthen|\\bdo|\\{|\\(|\\belse)\\s*$", "^\\s*(fi|done|esac|else|elif|\\}|\\))\\b", nullptr, "", 2, false},
+      {"YAML", {".yaml", ".yml"}, {".clang-format"}, {}, "#", {"", ""}, "([{", "\"'", ":\\s*(#.*)?$|^\\s*-\\s*$", nullptr, nullptr, "", 2, false},
+      {"TOML", {".toml", ".ini", ".cfg", ".conf", ".properties", ".editorconfig"}, {"Cargo.lock", ".gitconfig", ".npmrc"}, {}, "#", {"", ""}, "([{", "\"'", nullptr, nullptr, nullptr, "", 2, false},
+      {"SQL", {".sql"}, {}, {}, "--", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, nullptr, "", 2, false},
+      {"R", {".r"}, {".Rprofile"}, {"Rscript"}, "#", {"", ""}, "([{", "\"'`", nullptr, nullptr, "^(library|require)\\(", ".", 2, false},
+      {"Ruby", {".rb", ".rake", ".gemspec", ".rbs"}, {"Gemfile", "Rakefile", "Podfile", "Fastfile"}, {"ruby", "jruby", "truffleruby"}, "#", {"", ""}, "([{", "\"'", "^\\s*(class|module|def|if|unless|else|elsif|while|until|for|begin|rescue|ensure|case|when)\\b|\\bdo(\\s*\\|.*\\|)?\\s*$|[\\[({]\\s*$", "^\\s*(end|else|elsif|rescue|ensure|when)\\b", "^require(_relative)?\\b", "", 2, false},
+      {"Lua", {".lua"}, {}, {"lua", "luajit"}, "--", {"--[[", "]]"}, "([{", "\"'", "\\b(then|do|else|function\\b.*\\))\\s*$|^\\s*(local\\s+)?function\\b|[\\[({]\\s*$", "^\\s*(end|else|elseif|until|\\}|\\))", "^local\\s+\\w+\\s*=\\s*require\\b", "", 2, false},
+      {"PHP", {".php"}, {}, {"php"}, "//", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^(use|require|require_once|include|include_once)\\s", "", 4, false},
+      {"CSS", {".css", ".scss", ".less", ".sass", ".pcss"}, {}, {}, "", {"/*", "*/"}, "([{", "\"'", nullptr, nullptr, "^@(import|use|forward)\\s", "-", 2, false},
+      {"HTML", {".html", ".htm", ".xhtml", ".vue"}, {}, {}, "", {"<!--", "-->"}, "<([{", "\"'", "<(\\w[\\w-]*)(\\s[^>]*)?>[^<]*$|[\\[({]\\s*$", "^\\s*</", nullptr, "-", 2, false},
+      {"ERB", {".erb", ".rhtml", ".tt"}, {}, {}, "", {"<!--", "-->"}, "<([{", "\"'", "<(\\w[\\w-]*)(\\s[^>]*)?>[^<]*$|[\\[({]\\s*$", "^\\s*</", nullptr, "-", 2, false},
+      {"Svelte", {".svelte"}, {}, {}, "", {"<!--", "-->"}, "<([{", "\"'", "<(\\w[\\w-]*)(\\s[^>]*)?>[^<]*$|\\{[#:][^}]*\\}\\s*$|[\\[({]\\s*$", "^\\s*(</|\\{[/:])", nullptr, "-", 2, false},
+      {"XML", {".xml", ".svg", ".plist", ".xsd", ".xsl", ".rss", ".atom", ".csproj", ".storyboard", ".xib"}, {}, {}, "", {"<!--", "-->"}, "<", "\"'", "<(\\w[\\w:-]*)(\\s[^>]*)?>[^<]*$", "^\\s*</", nullptr, "-:", 2, false},
+      {"Markdown", {".md", ".markdown", ".mdx", ".mkd"}, {"README", "CHANGELOG"}, {}, "", {"<!--", "-->"}, "([{", "`", nullptr, nullptr, nullptr, "", 2, false},
+      {"Diff", {".diff", ".patch", ".rej"}, {}, {}, "", {"", ""}, "", "", nullptr, nullptr, nullptr, "", 4, false},
+      {"Dockerfile", {".dockerfile"}, {"Dockerfile", "Containerfile"}, {}, "#", {"", ""}, "([{", "\"'", nullptr, nullptr, nullptr, "", 4, false},
+      {"Makefile", {".mk", ".mak"}, {"Makefile", "makefile", "GNUmakefile"}, {"make"}, "#", {"", ""}, "([{", "\"'", nullptr, nullptr, nullptr, "", 4, true},
+      {"Protobuf", {".proto"}, {}, {}, "//", {"/*", "*/"}, "([{", "\"", nullptr, nullptr, "^import\\s", "", 2, false},
+      {"GraphQL", {".graphql", ".gql", ".graphqls"}, {}, {}, "#", {"", ""}, "([{", "\"", nullptr, nullptr, nullptr, "", 2, false},
+      {"Zig", {".zig", ".zon"}, {}, {}, "//", {"", ""}, "([{", "\"'", nullptr, nullptr, "^(pub\\s+)?const\\s+\\w+\\s*=\\s*@import\\(", "", 4, false},
+      {"Nix", {".nix"}, {}, {}, "#", {"/*", "*/"}, "([{", "\"", nullptr, nullptr, nullptr, "-", 2, false},
+      {"Jinja", {".j2", ".jinja", ".jinja2"}, {}, {}, "", {"{#", "#}"}, "([{", "\"'", nullptr, nullptr, nullptr, "", 2, false},
+      {"HCL", {".hcl", ".tf", ".tfvars"}, {}, {}, "#", {"/*", "*/"}, "([{", "\"", "[\\[({]\\s*$", nullptr, nullptr, "-", 2, false},
+      // clang-format on
+  };
+  const auto& all = Languages();
+  ASSERT_EQ(all.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const rowCase& want = rows[i];
+    const Language& got = *all[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(got.Name, want.name);
+    EXPECT_EQ(got.Extensions, want.extensions);
+    EXPECT_EQ(got.Filenames, want.filenames);
+    EXPECT_EQ(got.Interpreters, want.interpreters);
+    EXPECT_EQ(got.LineComment, want.lineComment);
+    EXPECT_EQ(got.BlockComment, want.blockComment);
+    BracketList brackets;
+    for (const char* c = want.bracketOpeners; *c; ++c) brackets.push_back({std::string(1, *c), closerOf(*c), {}});
+    EXPECT_EQ(pairsOf(*got.Brackets), pairsOf(brackets));
+    BracketList autoClose;
+    if (*want.bracketOpeners) {
+      for (char c : std::string_view("([{")) autoClose.push_back({std::string(1, c), closerOf(c), {}});
+    }
+    for (const char* q = want.quotes; *q; ++q) {
+      autoClose.push_back({std::string(1, *q), std::string(1, *q), {TokenString, TokenComment}});
+    }
+    EXPECT_EQ(pairsOf(*got.AutoClose), pairsOf(autoClose));
+    expectPattern(got.IncreaseIndent, want.increaseIndent);
+    expectPattern(got.DecreaseIndent, want.decreaseIndent);
+    expectPattern(got.Imports, want.imports);
+    EXPECT_EQ(got.WordChars, want.wordChars);
+    EXPECT_EQ(got.TabSize, want.tabSize);
+    EXPECT_EQ(got.HardTabs, want.hardTabs);
+  }
+}
+
 const lexConfig& configOf(const Language* l) {
   auto* lex = dynamic_cast<const lexer*>(l->Tokenizer.get());
   EXPECT_NE(lex, nullptr) << l->Name;
   return lex->config();
+}
+
+// The generic lexer's configuration of every row that uses it directly (Jinja: its code).
+struct lexCase {
+  const char* name;
+  std::vector<std::string> lineComments;
+  std::vector<std::pair<std::string, std::string>> blockComments;
+  bool nestComments;
+  const char* switches;  // the ones that are on
+  const char* decorator;
+  const char* identChars;
+  const char* operators;
+  size_t strings;
+};
+
+std::string switchesOf(const lexConfig& c) {
+  std::string out;
+  auto add = [&](bool on, const char* name) {
+    if (!on) return;
+    if (!out.empty()) out += ' ';
+    out += name;
+  };
+  add(c.foldCase, "foldCase");
+  add(c.capitalTypes, "capitalTypes");
+  add(c.calls, "calls");
+  add(c.keys, "keys");
+  add(c.assignKeys, "assignKeys");
+  add(c.directives, "directives");
+  add(c.regexps, "regexps");
+  add(c.variables, "variables");
+  return out;
+}
+
+TEST(LanguageTable, EveryLexerRowAsPrinted) {
+  const std::vector<lexCase> rows = {
+      // clang-format off: one row per line, as a table.
+      {"Go", {"//"}, {{"/*", "*/"}}, false, "calls", "", "", "+-*/%=&|^!<>~?:@#", 3},
+      {"JavaScript", {"//"}, {{"/*", "*/"}}, false, "capitalTypes calls regexps", "@", "$", "+-*/%=&|^!<>~?:@#", 3},
+      {"TypeScript", {"//"}, {{"/*", "*/"}}, false, "capitalTypes calls regexps", "@", "$", "+-*/%=&|^!<>~?:@#", 3},
+      {"Python", {"#"}, {}, false, "capitalTypes calls", "@", "", "+-*/%=&|^!<>~?:@#", 68},
+      {"Rust", {"//"}, {{"/*", "*/"}}, true, "capitalTypes calls", "#", "", "+-*/%=&|^!<>~?:@#", 5},
+      {"C", {"//"}, {{"/*", "*/"}}, false, "calls directives", "", "", "+-*/%=&|^!<>~?:@#", 2},
+      {"C++", {"//"}, {{"/*", "*/"}}, false, "capitalTypes calls directives", "", "", "+-*/%=&|^!<>~?:@#", 3},
+      {"Java", {"//"}, {{"/*", "*/"}}, false, "capitalTypes calls", "@", "", "+-*/%=&|^!<>~?:@#", 3},
+      {"Kotlin", {"//"}, {{"/*", "*/"}}, true, "capitalTypes calls", "@", "", "+-*/%=&|^!<>~?:@#", 3},
+      {"Scala", {"//"}, {{"/*", "*/"}}, true, "capitalTypes calls", "@", "", "+-*/%=&|^!<>~?:@#", 10},
+      {"Swift", {"//"}, {{"/*", "*/"}}, true, "capitalTypes calls directives", "@", "", "+-*/%=&|^!<>~?:@#", 2},
+      {"Dart", {"//"}, {{"/*", "*/"}}, true, "capitalTypes calls", "@", "$", "+-*/%=&|^!<>~?:@#", 8},
+      {"C#", {"//"}, {{"/*", "*/"}}, false, "capitalTypes calls directives", "", "", "+-*/%=&|^!<>~?:@#", 4},
+      {"Shell", {"#"}, {}, false, "variables", "", "-", "|&;<>=!*?", 3},
+      {"YAML", {"#"}, {}, false, "keys", "", "-./", "|>-*&!?:", 2},
+      {"SQL", {"--"}, {{"/*", "*/"}}, false, "foldCase calls", "", "", "+-*/%=<>!|", 3},
+      {"R", {"#"}, {}, false, "calls", "", ".", "+-*/^=&|!<>~?:$@\\", 16},
+      {"Ruby", {"#"}, {}, false, "capitalTypes calls", "", "?!", "+-*/%=&|^!<>~?:@#", 2},
+      {"Lua", {"--"}, {{"--[[", "]]"}}, false, "calls", "", "", "+-*/%^#=<>~.:", 3},
+      {"PHP", {"//", "#"}, {{"/*", "*/"}}, false, "capitalTypes calls variables", "", "", "+-*/%=&|^!<>~?:@#", 2},
+      {"Dockerfile", {"#"}, {}, false, "variables", "", "-", "=&|;<>", 2},
+      {"Makefile", {"#"}, {}, false, "keys variables", "", "-./", "=:?+!@", 2},
+      {"Protobuf", {"//"}, {{"/*", "*/"}}, false, "capitalTypes", "", "", "=<>", 2},
+      {"GraphQL", {"#"}, {}, false, "capitalTypes keys variables", "@", "", "!=:|&", 3},
+      {"Zig", {"//"}, {}, false, "capitalTypes calls", "@", "", "+-*/%=&|^!<>~?:@#", 3},
+      {"Nix", {"#"}, {{"/*", "*/"}}, false, "assignKeys", "", "-", "+-*/=<>!&|?:@", 2},
+      {"Jinja", {}, {}, false, "calls", "", "", "+-*/%=<>!|~:?", 2},
+
+      // clang-format on
+  };
+  for (const lexCase& want : rows) {
+    SCOPED_TRACE(want.name);
+    const Language* l = named(want.name);
+    const Tokenizer* t = l->Tokenizer.get();
+    if (auto* tmpl = dynamic_cast<const templateLexer*>(t)) t = tmpl->config().code.get();
+    auto* lex = dynamic_cast<const lexer*>(t);
+    ASSERT_NE(lex, nullptr);
+    const lexConfig& c = lex->config();
+    EXPECT_EQ(c.lineComments, want.lineComments);
+    EXPECT_EQ(c.blockComments, want.blockComments);
+    EXPECT_EQ(c.nestComments, want.nestComments);
+    EXPECT_EQ(switchesOf(c), want.switches);
+    EXPECT_EQ(c.decorator ? std::string(1, c.decorator) : std::string(), want.decorator);
+    EXPECT_EQ(c.identChars, want.identChars);
+    EXPECT_EQ(c.operators, want.operators);
+    EXPECT_EQ(c.strings.size(), want.strings);
+  }
 }
 
 TEST(LanguageTable, StringForms) {
@@ -490,6 +695,50 @@ TEST(LanguageTable, RowsColourTheirWords) {
       {"swift", "let a = nil", "nil", TokenConstant},
       {"protobuf", "repeated int32 ids = 2;", "int32", TokenType},
       {"java", "String s = null;", "null", TokenConstant},
+      {"go", "s := `a\\n`", "\\n", TokenString},
+      {"c", "#include <stdio.h>", "include", TokenMeta},
+      {"c++", "s = R\"(a\\t)\";", "\\t", TokenString},
+      {"c++", "s = \"a\\t\";", "\\t", TokenEscape},
+      {"rust", "r\"a\\n\"", "\\n", TokenString},
+      {"rust", "b\"a\\n\"", "\\n", TokenEscape},
+      {"python", "F'{x}'", "{", TokenEscape},
+      {"python", "@property", "property", TokenMeta},
+      {"javascript", "x = /a+/g;", "/a+/", TokenRegexp},
+      {"javascript", "let $el = 1", "$el", TokenVariable},
+      {"java", "@Override", "Override", TokenMeta},
+      {"java", "s = \"\"\"a\\n\"\"\"", "\\n", TokenEscape},
+      {"kotlin", "s = \"\"\"a\\n\"\"\"", "\\n", TokenString},
+      {"kotlin", "\"${a}\"", "${", TokenEscape},
+      {"scala", "s\"a $b\"", "$b", TokenVariable},
+      {"scala", "raw\"a\\n\"", "\\n", TokenString},
+      {"swift", "#if DEBUG", "if", TokenMeta},
+      {"dart", "\"${a}\"", "${", TokenEscape},
+      {"dart", "r\"a\\n\"", "\\n", TokenString},
+      {"c#", "#region x", "region", TokenMeta},
+      {"shell", "cd $HOME", "$HOME", TokenVariable},
+      {"shell", "echo `date`", "`date`", TokenString},
+      {"sql", "select `col`", "`col`", TokenVariable},
+      {"sql", "-- note", "note", TokenComment},
+      {"r", "r\"(a\\n)\"", "\\n", TokenString},
+      {"r", "x <- \"a\\n\"", "\\n", TokenEscape},
+      {"lua", "-- note", "note", TokenComment},
+      {"php", "# note", "note", TokenComment},
+      {"php", "\"a $b\"", "$b", TokenVariable},
+      {"php", "'a $b'", "$b", TokenString},
+      {"toml", "a-b.c = 1", "a-b.c", TokenProperty},
+      {"protobuf", "Foo foo = 1;", "Foo", TokenType},
+      {"nix", "a.b = 1;", "a.b", TokenProperty},
+      {"makefile", "CC: x", "CC", TokenProperty},
+      {"makefile", "echo $HOME", "$HOME", TokenVariable},
+      {"dockerfile", "RUN echo $HOME", "$HOME", TokenVariable},
+      {"hcl", "# note", "note", TokenComment},
+      {"hcl", "a = x(1)", "x", TokenFunction},
+      {"graphql", "type User {", "User", TokenType},
+      {"erb", "<%# note %>", "note", TokenComment},
+      {"erb", "<% if x %>", "if", TokenKeyword},
+      {"jinja", "{% for x in y %}", "for", TokenKeyword},
+      {"jinja", "{# note #}", "note", TokenComment},
+      {"html", "<div class=\"a\">", "div", TokenTag},
   };
   for (const tokenCase& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + ": " + c.line);
