@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -192,6 +193,17 @@ void BuildRope(benchmark::State& st, bool cjk) {
   st.SetBytesProcessed(int64_t(st.iterations() * s.size()));
 }
 
+// Build into memory the process has not used before, as when a file is first loaded:
+// every rope is kept until the run ends, so no iteration reuses another's blocks.
+void BuildRopeFresh(benchmark::State& st, bool cjk) {
+  const std::string& s = bigText(cjk);
+  std::vector<NodePtr> keep;
+  for (auto _ : st) keep.push_back(rope::Build(s));
+  keep.clear();  // after the timed loop
+  malloc_trim(0);  // hand the pages back so that the next run faults them in again
+  st.SetBytesProcessed(int64_t(st.iterations() * s.size()));
+}
+
 void CopyString(benchmark::State& st, bool cjk) {
   const std::string& s = bigText(cjk);
   for (auto _ : st) {
@@ -344,6 +356,9 @@ void registerAll() {
   for (bool cjk : {false, true}) {
     std::string k = cjk ? "cjk" : "ascii";
     benchmark::RegisterBenchmark(("Build32MiB/" + k + "/rope").c_str(), BuildRope, cjk)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/rope-fresh").c_str(), BuildRopeFresh, cjk)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
     benchmark::RegisterBenchmark(("Build32MiB/" + k + "/copy").c_str(), CopyString, cjk)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Build32MiB/" + k + "/memcpy").c_str(), CopyWarm, cjk)->Unit(benchmark::kMillisecond);
   }

@@ -63,14 +63,21 @@ size_t blockSize(const Node* n) { return sizeof(Node) + (n->IsLeaf() ? size_t(n-
 
 }  // namespace
 
-Node* NodeAlloc::NewLeaf(size_t n) {
-  Node* leaf = new (allocBlock(sizeof(Node) + n)) Node();
+Node* NodeAlloc::NewNode(size_t bytes, Slabs* slabs) {
+  if (!slabs) return new (allocBlock(bytes)) Node();
+  Node* n = new (slabs->Alloc(bytes)) Node();
+  n->flags_ = NodeAlloc::SlabFlag;
+  return n;
+}
+
+Node* NodeAlloc::NewLeaf(size_t n, Slabs* slabs) {
+  Node* leaf = NewNode(sizeof(Node) + n, slabs);
   leaf->sum.Bytes = int64_t(n);  // the block's size until the leaf is sealed
   return leaf;
 }
 
-NodePtr NodeAlloc::Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t height) {
-  Node* n = new (allocBlock(sizeof(Node))) Node();
+NodePtr NodeAlloc::Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t height, Slabs* slabs) {
+  Node* n = NewNode(sizeof(Node), slabs);
   n->sum = sum;
   n->height = height;
   n->left = l.Release();
@@ -83,16 +90,21 @@ void NodeAlloc::Free(const Node* n) {
     n->left->Release();
     n->right->Release();
   }
+  bool slab = n->flags_ & SlabFlag;
   size_t bytes = blockSize(n);
   n->~Node();
-  freeBlock(const_cast<Node*>(n), bytes);
+  if (slab) {
+    Slabs::Release(const_cast<Node*>(n), bytes);
+  } else {
+    freeBlock(const_cast<Node*>(n), bytes);
+  }
 }
 
 void Node::Destroy(const Node* n) { NodeAlloc::Free(n); }
 
-NodePtr leaf(std::string_view s) {
+NodePtr leaf(std::string_view s, Slabs* slabs) {
   if (s.empty()) return nullptr;
-  Node* n = NodeAlloc::NewLeaf(s.size());
+  Node* n = NodeAlloc::NewLeaf(s.size(), slabs);
   return NodeAlloc::Seal(n, scan::CopyCount(NodeAlloc::LeafBytes(n), s.data(), s.size()));
 }
 
@@ -105,12 +117,12 @@ NodePtr leafPiece(const Node* from, size_t start, size_t end) {
   return NodeAlloc::Seal(n, valid ? scan::OfValidCut(s.data(), s.size()) : scan::Full(s.data(), s.size()));
 }
 
-NodePtr branch(NodePtr l, NodePtr r) {
+NodePtr branch(NodePtr l, NodePtr r, Slabs* slabs) {
   if (!l) return r;
   if (!r) return l;
   Summary sum = l->sum.add(r->sum);
   int32_t h = 1 + std::max(l->height, r->height);
-  return NodeAlloc::Branch(std::move(l), std::move(r), sum, h);
+  return NodeAlloc::Branch(std::move(l), std::move(r), sum, h, slabs);
 }
 
 }  // namespace kestrava::rope

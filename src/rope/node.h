@@ -49,7 +49,7 @@ class Node {
   const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 
   mutable std::atomic<uint32_t> refs_{1};
-  uint32_t flags_ = 0;  // leaves: see NodeAlloc
+  uint32_t flags_ = 0;  // see NodeAlloc
 
   void Retain() const { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const {

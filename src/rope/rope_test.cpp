@@ -70,6 +70,51 @@ TEST(Rope, SummarizeFollowsTheDecodingRule) {
   }
 }
 
+// Long pieces of valid text with a few bytes broken, so that the block-wise scan
+// meets errors at every place of a block and across block edges.
+TEST(Rope, SummarizeLongTextsWithSparseErrors) {
+  std::mt19937 rng(23);
+  const std::vector<std::string> pieces = {"a", "\n", "中", "é", "\xF0\x9F\x98\x80", "xyz ", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
+  const unsigned char breakers[] = {0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 'q'};
+  for (int i = 0; i < 400; i++) {
+    std::string s;
+    size_t len = rng() % 700;
+    while (s.size() < len) s += pieces[rng() % pieces.size()];
+    int errors = int(rng() % 3);
+    for (int e = 0; e < errors && !s.empty(); e++) s[rng() % s.size()] = char(breakers[rng() % std::size(breakers)]);
+    if (rng() % 4 == 0 && !s.empty()) s.resize(s.size() - 1);  // may cut the last sequence
+    ASSERT_EQ(Summarize(s), referenceCounts(s)) << ::testing::PrintToString(s);
+    std::string three = s + s + s;  // also copied into leaves as Build counts them
+    NodePtr built = Build(three);
+    ASSERT_EQ(Sum(built), referenceCounts(three));
+    ASSERT_EQ(CheckRope(built), "");
+  }
+}
+
+// Large builds carve their nodes from shared slabs; every version stays intact while
+// others are dropped in any order, also on other threads.
+TEST(Rope, LargeBuildsOutliveEachOther) {
+  std::string s;
+  for (int i = 0; s.size() < (5u << 20); i++) s += i % 3 ? "line of text 中文 " + std::to_string(i) + "\n" : "\xF0\x9F\x98\x80\n";
+  std::vector<Text> versions;
+  versions.push_back(New(s));
+  ASSERT_EQ(CheckRope(versions[0].Root()), "");
+  std::string want = s;
+  for (int i = 0; i < 200; i++) {
+    int64_t at = int64_t((uint64_t(i) * 2654435761u) % want.size());
+    versions.push_back(versions.back().Replace(at, at + 3, "edit"));
+    want.replace(size_t(at), std::min<size_t>(3, want.size() - size_t(at)), "edit");
+  }
+  versions.erase(versions.begin());  // the built rope itself goes first
+  Text last = versions.back();
+  std::thread other([moved = std::move(versions)]() mutable { moved.clear(); });
+  other.join();
+  EXPECT_EQ(last.String(), want);
+  EXPECT_EQ(CheckRope(last.Root()), "");
+  // Built again while the slabs of the first build are being reused.
+  for (int k = 0; k < 3; k++) EXPECT_EQ(New(want).String(), want);
+}
+
 TEST(Rope, BuildCutsLeavesOnCodePoints) {
   EXPECT_EQ(LeafSizes(Build(std::string(10000, 'a'))), (std::vector<int64_t>{4096, 4096, 1808}));
   // A three-byte code point starting at byte 4095 stays whole in the first leaf.
@@ -164,9 +209,39 @@ TEST(Rope, Lines) {
   EXPECT_EQ(t.LineOf(0), 0);
   EXPECT_EQ(t.LineOf(4), 1);
   EXPECT_EQ(t.LineOf(99), 4);
+  // Line numbers at the ends of the range clamp like any other.
+  EXPECT_EQ(t.LineEnd(INT64_MAX), t.Len());
+  EXPECT_EQ(t.Line(INT64_MAX), "");
+  EXPECT_EQ(t.LineEnd(INT64_MIN), 3);
   Text last = New("a\nb");
   EXPECT_EQ(last.LineEnd(1), 3);
   EXPECT_EQ(last.Line(0), "a");
+}
+
+// Offsets at the ends of int64 clamp without overflowing (the sanitizer build checks).
+TEST(Rope, ExtremeOffsetsClamp) {
+  Text t = New(std::string(5000, 'a') + "\n中\xF0\x9F\x98\x80\nb");
+  const int64_t len = t.Len();
+  const Summary all = Sum(t.Root());
+  for (int64_t x : {INT64_MIN, INT64_MAX}) {
+    bool hi = x > 0;
+    EXPECT_EQ(t.Slice(x, -x - 1).size(), hi ? 0u : size_t(len));
+    EXPECT_EQ(t.LineStart(x), hi ? len : 0);
+    EXPECT_EQ(t.LineOf(x), hi ? all.Lines : 0);
+    EXPECT_EQ(t.UTF16(x), hi ? all.Units : 0);
+    EXPECT_EQ(t.FromUTF16(x), hi ? len : 0);
+    EXPECT_EQ(RuneOfUnit(t.Root(), x), hi ? all.Runes : 0);
+    EXPECT_EQ(ByteOfRune(t.Root(), x), hi ? len : 0);
+    EXPECT_EQ(Prefix(t.Root(), x), hi ? all : Summary{});
+    EXPECT_EQ(t.RuneAt(x).size, 0);
+    EXPECT_EQ(t.RuneBefore(x).size, 0);
+    EXPECT_EQ(t.Replace(x, x, "z").Len(), len + 1);
+    EXPECT_EQ(Text(Replace(t.Root(), x, -x - 1, "")).Len(), 0);
+    int lines = 0;
+    t.EachLine(-x - 1, x, [&](int64_t, int64_t, std::string_view) { return ++lines, true; });
+    t.EachLineBack(x, -x - 1, [&](int64_t, int64_t, std::string_view) { return ++lines, true; });
+    EXPECT_EQ(lines, hi ? 6 : 0);
+  }
 }
 
 TEST(Rope, SliceAndBytes) {

@@ -1,5 +1,7 @@
 #include "rope/scan.h"
 
+#include "rope/scan_avx2.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -310,7 +312,39 @@ bool validFrom(const u8* p, size_t i, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Counts a piece known to hold an invalid sequence, decoding from byte i on (the
+// bytes before it are ASCII).
+Info countInvalid(const u8* p, size_t n, size_t i) {
+  Info r;
+  r.valid = false;
+  r.sum.Bytes = int64_t(n);
+  r.sum.Lines = CountByte(reinterpret_cast<const char*>(p), n, '\n');
+  int64_t runes = int64_t(i), quads = 0;
+  while (i < n) {
+    int len = p[i] < 0x80 ? 1 : SeqLen(p + i, n - i);
+    if (len == 0) len = 1;
+    quads += len == 4;
+    runes++;
+    i += size_t(len);
+  }
+  r.sum.Runes = runes;
+  r.sum.Units = runes + quads;
+  return r;
+}
+
+}  // namespace
+
+// Below this size the vector setup costs more than it saves (an edit's few bytes).
+constexpr size_t WideScan = 64;
+
 Info CopyCount(char* dst, const char* src, size_t n) {
+  if (n >= WideScan && HasAVX2()) {
+    Info r;
+    if (CopyCountValidAVX2(dst, src, n, r.sum)) return r;
+    return countInvalid(bytes(dst), n, 0);
+  }
 #if defined(__SSE2__)
   const u8* p = bytes(src);
   size_t i = 0;
@@ -347,6 +381,10 @@ Info CopyCount(char* dst, const char* src, size_t n) {
 Info Full(const char* s, size_t n) {
   const u8* p = bytes(s);
   Info r;
+  if (n >= WideScan && HasAVX2()) {
+    if (CountValidAVX2(s, n, r.sum)) return r;
+    return countInvalid(p, n, 0);
+  }
   r.sum.Bytes = int64_t(n);
   size_t i = firstNonASCII(p, n);
   if (i == n) {
@@ -361,19 +399,7 @@ Info Full(const char* s, size_t n) {
     r.sum.Lines = t.lines;
     return r;
   }
-  r.valid = false;
-  r.sum.Lines = CountByte(s, n, '\n');
-  int64_t runes = int64_t(i), quads = 0;
-  while (i < n) {
-    int len = p[i] < 0x80 ? 1 : SeqLen(p + i, n - i);
-    if (len == 0) len = 1;
-    quads += len == 4;
-    runes++;
-    i += size_t(len);
-  }
-  r.sum.Runes = runes;
-  r.sum.Units = runes + quads;
-  return r;
+  return countInvalid(p, n, i);
 }
 
 Info OfValidCut(const char* s, size_t n) {

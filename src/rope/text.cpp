@@ -20,7 +20,7 @@ int64_t Text::LineStart(int64_t line) const { return rope::LineStart(n, line); }
 int64_t Text::LineEnd(int64_t line) const {
   // A negative line is line 0, so that the end is never before the text.
   line = std::max<int64_t>(line, 0);
-  if (line + 1 < LineCount()) return LineStart(line + 1) - 1;
+  if (line < LineCount() - 1) return LineStart(line + 1) - 1;  // no overflow for huge lines
   return Len();
 }
 

@@ -31,14 +31,18 @@ size_t buildCut(const unsigned char* s, size_t p, size_t n) {
 // The tree over leaves [i, j), whose byte ranges of s are [cuts[k], cuts[k + 1]).
 // Leaves are made in order as the halving reaches them, so that every branch joins
 // nodes that are still in the cache.
-NodePtr buildRange(std::string_view s, const std::vector<size_t>& cuts, size_t i, size_t j) {
+NodePtr buildRange(std::string_view s, const std::vector<size_t>& cuts, size_t i, size_t j, Slabs* slabs) {
   if (i == j) return nullptr;
-  if (j - i == 1) return leaf(s.substr(cuts[i], cuts[i + 1] - cuts[i]));
+  if (j - i == 1) return leaf(s.substr(cuts[i], cuts[i + 1] - cuts[i]), slabs);
   size_t m = (i + j) / 2;
-  NodePtr l = buildRange(s, cuts, i, m);
-  NodePtr r = buildRange(s, cuts, m, j);
-  return branch(std::move(l), std::move(r));
+  NodePtr l = buildRange(s, cuts, i, m, slabs);
+  NodePtr r = buildRange(s, cuts, m, j, slabs);
+  return branch(std::move(l), std::move(r), slabs);
 }
+
+// Builds of at least this many leaves (1 MiB) take their nodes from slabs; smaller
+// ones, such as a paste, gain little and would each map memory of their own.
+constexpr size_t SlabLeaves = 256;
 
 unsigned char firstByte(const Node* n) {
   while (!n->IsLeaf()) n = n->left;
@@ -121,7 +125,12 @@ NodePtr Build(std::string_view s) {
   std::vector<size_t> cuts{0};
   cuts.reserve(s.size() / MaxLeaf + 2);
   for (size_t p = 0; p < s.size();) cuts.push_back(p = buildCut(u, p, s.size()));
-  return buildRange(s, cuts, 0, cuts.size() - 1);
+  size_t leaves = cuts.size() - 1;
+  if (leaves < SlabLeaves) return buildRange(s, cuts, 0, leaves, nullptr);
+  // Every leaf block and the leaves - 1 interior ones.
+  size_t node = Slabs::Round(sizeof(Node));
+  Slabs slabs(leaves * node + Slabs::Round(s.size()) + leaves * 8 + (leaves - 1) * node);
+  return buildRange(s, cuts, 0, leaves, &slabs);
 }
 
 NodePtr Join(NodePtr a, NodePtr b) {

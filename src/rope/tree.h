@@ -5,23 +5,28 @@
 
 #include "rope/node.h"
 #include "rope/scan.h"
+#include "rope/slab.h"
 
 namespace kestrava::rope {
 
 struct NodeAlloc {
   static constexpr uint32_t ValidFlag = 1;  // leaf bytes are entirely valid UTF-8
+  static constexpr uint32_t SlabFlag = 2;   // the node's block belongs to a slab
 
   // A leaf of n bytes whose contents the caller writes through LeafBytes and then
-  // seals with the counts. Returns one owned reference.
-  static Node* NewLeaf(size_t n);
+  // seals with the counts. Returns one owned reference. With slabs, the block is
+  // carved from them.
+  static Node* NewLeaf(size_t n, Slabs* slabs = nullptr);
   static char* LeafBytes(Node* leaf) { return reinterpret_cast<char*>(leaf + 1); }
   static NodePtr Seal(Node* leaf, const scan::Info& info) {
     leaf->sum = info.sum;
-    leaf->flags_ = info.valid ? ValidFlag : 0;
+    leaf->flags_ = (leaf->flags_ & SlabFlag) | (info.valid ? ValidFlag : 0);
     return NodePtr::Adopt(leaf);
   }
   // An interior node over two non-null children, adopting their references.
-  static NodePtr Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t height);
+  static NodePtr Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t height, Slabs* slabs = nullptr);
+  // A block for a node of `bytes`, carved from the slabs when there are some.
+  static Node* NewNode(size_t bytes, Slabs* slabs);
   static bool Valid(const Node* leaf) { return leaf->flags_ & ValidFlag; }
   static void Free(const Node* n);
 };
@@ -29,11 +34,11 @@ struct NodeAlloc {
 inline int32_t height(const Node* n) { return n ? n->height : 0; }
 
 // A leaf holding a copy of s, counted from scratch (null for an empty s).
-NodePtr leaf(std::string_view s);
+NodePtr leaf(std::string_view s, Slabs* slabs = nullptr);
 // A leaf holding a piece of an existing leaf; counts cheaply when that leaf is valid.
 NodePtr leafPiece(const Node* from, size_t start, size_t end);
 // l followed by r without any rebalancing; returns the other when one is null.
-NodePtr branch(NodePtr l, NodePtr r);
+NodePtr branch(NodePtr l, NodePtr r, Slabs* slabs = nullptr);
 // branch(l, r) after one rotation step, given that l and r are balanced; does not
 // build the node that the rotation would replace.
 NodePtr balance(NodePtr l, NodePtr r);

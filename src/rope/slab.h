@@ -1,0 +1,36 @@
+#pragma once
+// Blocks for the nodes of one large Build. A file load builds thousands of nodes at
+// once; carving them in order from a few large aligned slabs (each one huge page
+// where the system offers them) costs a handful of page faults instead of one per
+// leaf. A slab is returned when the last node carved from it is freed.
+#include <cstddef>
+#include <cstdint>
+
+#include "rope/node.h"
+
+namespace kestrava::rope {
+
+class Slabs {
+ public:
+  // Every slab is aligned to its size, so a node finds its slab by masking.
+  static constexpr size_t SlabSize = size_t(2) << 20;
+
+  // total: the bytes of all blocks the caller will ask for (each rounded to 8).
+  explicit Slabs(size_t total) : left_(total) {}
+  ~Slabs();
+  Slabs(const Slabs&) = delete;
+  Slabs& operator=(const Slabs&) = delete;
+
+  // A block of `bytes` for one node; the node must be flagged as a slab node.
+  void* Alloc(size_t bytes);
+  static size_t Round(size_t bytes) { return (bytes + 7) & ~size_t(7); }
+  // Called when a node carved from a slab is freed; bytes as given to Alloc.
+  static void Release(void* block, size_t bytes);
+
+ private:
+  void next(size_t atLeast);
+  char* cur_ = nullptr;
+  size_t used_ = 0, cap_ = 0, left_;
+};
+
+}  // namespace kestrava::rope
