@@ -13,14 +13,6 @@ bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 bool isName(unsigned char b) { return b == '-' || b == '_' || isDigit(b) || isLetter(b); }
 bool isNameStart(unsigned char b) { return b == '-' || b == '_' || isLetter(b) || b >= 0x80; }
 
-// Whether the text from here on reads as a selector: a "{" comes before any ";".
-bool cssSelectorAhead(std::string_view rest) {
-  size_t brace = rest.find('{');
-  if (brace == std::string_view::npos) return false;
-  size_t semi = rest.find(';');
-  return semi == std::string_view::npos || brace < semi;
-}
-
 struct cssScan {
   std::string_view line;
   size_t n;
@@ -28,6 +20,17 @@ struct cssScan {
   unsigned mode;
   unsigned depth;
   bool value = false;
+  nextByte brace{'{'};
+  nextByte semi{';'};
+
+  // cssSelectorAhead: whether the text from pos on reads as a selector, a "{" coming before
+  // any ";".
+  bool selectorAhead(size_t pos) {
+    size_t b = brace.from(line, pos);
+    if (b == std::string_view::npos) return false;
+    size_t sc = semi.from(line, pos);
+    return sc == std::string_view::npos || b < sc;
+  }
 
   size_t run(size_t pos, bool (*pred)(unsigned char)) const {
     while (pos < n && pred(line[pos])) pos++;
@@ -68,7 +71,7 @@ struct cssScan {
     bool custom = line.substr(pos, 2) == "--";
     TokenKind kind;
     if (value) kind = c < n && line[c] == '(' ? TokenFunction : custom ? TokenVariable : TokenConstant;
-    else if (depth > 0 && c < n && line[c] == ':' && !cssSelectorAhead(line.substr(c))) kind = TokenProperty;
+    else if (depth > 0 && c < n && line[c] == ':' && !selectorAhead(c)) kind = TokenProperty;
     else kind = custom ? TokenVariable : TokenTag;
     return put(e, kind);
   }
@@ -76,7 +79,7 @@ struct cssScan {
   size_t symbol(size_t pos) {
     unsigned char b = line[pos];
     bool nameNext = pos + 1 < n && isName(line[pos + 1]);
-    if (b == ':' && !value && depth >= 1 && !cssSelectorAhead(line.substr(pos))) {
+    if (b == ':' && !value && depth >= 1 && !selectorAhead(pos)) {
       value = true;
       return put(pos + 1, TokenPunctuation);
     }

@@ -79,5 +79,24 @@ TEST(Css, DepthSaturates) {
   EXPECT_EQ(testing::run(cssLexer(), "}", 255u << 8).state, 254u << 8);
 }
 
+// Many look-aheads on one line: each sees the first "{" and ";" after its own offset, also
+// once the line has moved past those that an earlier look-ahead found.
+TEST(Css, LookAheadsAlongOneLine) {
+  std::string line = "{a:b; c:d {";
+  auto r = testing::run(cssLexer(), line);
+  EXPECT_EQ(testing::visible(line, r.toks),
+            (std::vector<Span>{{"{", P}, {"a", R}, {":", P}, {"b", C}, {";", P}, {"c", T}, {":d", K}, {"{", P}}));
+  std::string longLine;
+  for (int i = 0; i < 20000; i++) longLine += "{a:b ";
+  auto l = testing::run(cssLexer(), longLine);
+  ASSERT_TRUE(testing::covers(longLine, l.toks));
+  EXPECT_EQ(kindAt(l.toks, 1), T);
+  EXPECT_EQ(kindAt(l.toks, 2), K);
+  size_t last = longLine.size() - 5;
+  EXPECT_EQ(kindAt(l.toks, int64_t(last) + 1), R);
+  EXPECT_EQ(kindAt(l.toks, int64_t(last) + 2), P);
+  EXPECT_EQ(kindAt(l.toks, int64_t(last) + 3), C);
+}
+
 }  // namespace
 }  // namespace kestrava::syntax

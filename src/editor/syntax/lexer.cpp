@@ -171,6 +171,7 @@ struct lexer::scan {
   uint32_t interp = 0;
   bool afterDot = false;
   bool regexOK = true;
+  size_t regexFailedFrom = std::string_view::npos;  // a "/" whose literal found no closer
 
   bool identStartAt(size_t pos) const {
     unsigned char b = line[pos];
@@ -389,23 +390,32 @@ struct lexer::scan {
   }
 
   // Returns npos when the "/" at pos starts no regular expression.
-  size_t regexEnd(size_t pos) const {
+  //
+  // Once a scan from an earlier "/" has failed, a later one need not run to the line's end:
+  // both scans step over the same bytes from pos + 1 on (escapes skip alike) and agree on
+  // the class state from the first "[" or "]", where the earlier one found no closer. So
+  // the later scan closes only at a "/" before any bracket, which keeps a line of many
+  // unclosed candidates linear.
+  size_t regexEnd(size_t pos) {
     bool inClass = false;
+    bool failedBefore = regexFailedFrom != std::string_view::npos && regexFailedFrom < pos;
     for (size_t i = pos + 1; i < n;) {
       char b = line[i];
       if (b == '\\') {
         i += 2;
         continue;
       }
-      if (b == '[') inClass = true;
-      else if (b == ']') inClass = false;
-      else if (b == '/' && !inClass) {
+      if (b == '[' || b == ']') {
+        if (failedBefore) return std::string_view::npos;
+        inClass = b == '[';
+      } else if (b == '/' && !inClass) {
         size_t e = i + 1;
         while (e < n && line[e] >= 'a' && line[e] <= 'z') e++;
         return e;
       }
       i++;
     }
+    if (!failedBefore) regexFailedFrom = pos;
     return std::string_view::npos;
   }
 

@@ -127,4 +127,20 @@ size_t dollarEnd(std::string_view line, size_t pos);
 // Whether an assignment ("=" but not "==") follows at pos, after dotted path parts and blanks.
 bool assignAhead(std::string_view line, size_t pos, std::string_view extra);
 
+// The first c at or after from, remembered so that a line of many look-aheads searches
+// each stretch once: a result found from an earlier offset stands while it is not behind.
+struct nextByte {
+  char c;
+  size_t searchedFrom = std::string_view::npos;
+  size_t found = std::string_view::npos;
+
+  size_t from(std::string_view line, size_t pos) {
+    if (searchedFrom > pos || (found != std::string_view::npos && found < pos)) {
+      searchedFrom = pos;
+      found = line.find(c, pos);
+    }
+    return found;
+  }
+};
+
 }  // namespace kestrava::syntax

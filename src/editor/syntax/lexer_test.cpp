@@ -101,6 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"(", P}, {"a", V}, {")", P}, {"/", O}, {"2", N}, {"/", O}, {"3", N}}, 0},
         LexCase{"RegexAfterKeyword", "return /x/", 0, {{"return", K}, {"/x/", TokenRegexp}}, 0},
         LexCase{"UnclosedSlashIsOperator", "x = /abc", 0, {{"x", V}, {"=", O}, {"/", O}, {"abc", V}}, 0},
+        // A literal after one that found no closer: it closes at a "/" before any bracket.
+        LexCase{"RegexAfterUnclosedOne", "a(/[b, c(/d/)", 0,
+                {{"a", F}, {"(", P}, {"/", O}, {"[", P}, {"b", V}, {",", P}, {"c", F}, {"(", P},
+                 {"/d/", TokenRegexp}, {")", P}},
+                0},
+        LexCase{"ClassAfterUnclosedOneStaysOpen", "a(/[b, c(/[d/)", 0,
+                {{"a", F}, {"(", P}, {"/", O}, {"[", P}, {"b", V}, {",", P}, {"c", F}, {"(", P}, {"/", O},
+                 {"[", P}, {"d", V}, {"/", O}, {")", P}},
+                0},
+        LexCase{"EscapedBracketAfterUnclosedOne", R"(a(/[b\/, c(/\]/))", 0,
+                {{"a", F}, {"(", P}, {"/", O}, {"[", P}, {"b", V}, {"\\", TokenPlain}, {"/", O}, {",", P},
+                 {"c", F}, {"(", P}, {"/\\]/", TokenRegexp}, {")", P}},
+                0},
         LexCase{"CallAfterDot", "a.b(c.if)", 0,
                 {{"a", V}, {".", P}, {"b", F}, {"(", P}, {"c", V}, {".", P}, {"if", R}, {")", P}}, 0},
         LexCase{"KeyNotBeforeDoubleColon", "a :: b", 0, {{"a", V}, {"::", O}, {"b", V}}, 0},
@@ -205,6 +218,20 @@ TEST(Lexer, InterpolationDepthLimits) {
   auto b = run(script(), braces);
   ASSERT_TRUE(testing::covers(braces, b.toks));
   EXPECT_LT(b.state, uint64_t(1) << 40);
+}
+
+// Every "/" here may start a literal and none closes; the scans must still agree with the
+// rule (and stay linear, which keeps this fast under the sanitizers).
+TEST(Lexer, ManyUnclosedRegexCandidates) {
+  std::string line;
+  for (int i = 0; i < 20000; i++) line += "(/[";
+  line += "(/x/";
+  auto r = run(script(), line);
+  ASSERT_TRUE(testing::covers(line, r.toks));
+  EXPECT_EQ(kindAt(r.toks, 1), O);
+  EXPECT_EQ(kindAt(r.toks, int64_t(line.size()) - 4), P);
+  EXPECT_EQ(kindAt(r.toks, int64_t(line.size()) - 3), TokenRegexp);
+  EXPECT_EQ(r.toks.back(), (Token{int64_t(line.size()), TokenRegexp}));
 }
 
 TEST(Lexer, StateStaysBelow40Bits) {

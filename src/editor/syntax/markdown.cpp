@@ -49,6 +49,10 @@ struct inlineScan {
   std::string_view line;
   size_t n;
   lexOut& out;
+  // Closers that many openers on one line look for.
+  nextByte angleClose{'>'};
+  nextByte bracketClose{']'};
+  nextByte parenClose{')'};
 
   size_t put(size_t end, TokenKind kind) {
     out.add(int64_t(end), kind);
@@ -63,7 +67,7 @@ struct inlineScan {
   }
 
   size_t angle(size_t pos) {
-    size_t close = line.find('>', pos + 1);
+    size_t close = angleClose.from(line, pos + 1);
     if (close == npos) return put(pos + 1, TokenPlain);
     std::string_view inside = line.substr(pos + 1, close - pos - 1);
     bool autolink = inside.find("://") != npos || inside.find('@') != npos;
@@ -72,12 +76,12 @@ struct inlineScan {
 
   size_t link(size_t pos) {
     size_t open = line[pos] == '!' ? pos + 1 : pos;
-    size_t close = line.find(']', open + 1);
+    size_t close = bracketClose.from(line, open + 1);
     if (close == npos) return put(open + 1, TokenPlain);
     put(close + 1, TokenLink);
     size_t after = close + 1;
     if (after < n && (line[after] == '(' || line[after] == '[')) {
-      size_t end = line.find(line[after] == '(' ? ')' : ']', after + 1);
+      size_t end = (line[after] == '(' ? parenClose : bracketClose).from(line, after + 1);
       if (end != npos) return put(end + 1, TokenString);
     }
     return after;

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Link", "[text](page.html)", 0, {{"[text]", L}, {"(page.html)", S}}, 0},
         Case{"ImageReference", "![alt][ref]", 0, {{"![alt]", L}, {"[ref]", S}}, 0},
         Case{"UnclosedBracket", "[a", 0, {{"[a", X}}, 0},
+        Case{"ClosersFoundAgainAlongTheLine", "[a [b] <c <d> [e](f [g](h)", 0,
+             {{"[a [b]", L}, {" ", X}, {"<c <d>", TokenTag}, {" ", X}, {"[e]", L}, {"(f [g](h)", S}}, 0},
         Case{"Escape", "\\*a\\q", 0, {{"\\*", TokenEscape}, {"a\\q", X}}, 0},
         Case{"CodeSpanNeedsEqualRun", "``a`b``c`", 0, {{"``a`b``", TokenCode}, {"c`", X}}, 0},
         Case{"InlineTagAndAutolink", "<b> <https://x.org> <a@b.c>", 0,
@@ -114,6 +116,20 @@ TEST(Markdown, FencedLanguageStateCarries) {
   EXPECT_EQ(states[2], fence('`', 3, js));
   EXPECT_EQ(states[3], 0u);
   EXPECT_EQ(kindAt(toks[4], 0), TokenPlain);  // after the fence: Markdown again
+}
+
+// Openers without closers all along a long line stay plain text.
+TEST(Markdown, ManyUnclosedOpeners) {
+  // A unit with a "]" is a link followed by a plain "(" whose ")" never comes.
+  for (std::string_view unit : {"[a", "<a", "[a]("}) {
+    bool link = unit.find(']') != std::string_view::npos;
+    std::string line;
+    for (int i = 0; i < 20000; i++) line += unit;
+    auto r = testing::run(markdownLexer(), line);
+    ASSERT_TRUE(testing::covers(line, r.toks)) << unit;
+    EXPECT_EQ(r.toks.size(), link ? 2u * 20000 : 1u) << unit;
+    EXPECT_EQ(kindAt(r.toks, 0), link ? L : X) << unit;
+  }
 }
 
 TEST(Markdown, MdInlineReportsOpenComment) {
