@@ -40,16 +40,21 @@ void view(Frame& f, const std::vector<std::string>& text) {
   }).grow(1).scrollbars(true);
 }
 
-void BM_Frame10k(benchmark::State& state) {
-  auto text = labels();
-  testing::Harness h([&](Frame& f) { view(f, text); }, {1200, 800});
-  h.painter.keepOps = state.range(0) != 0;
+// Full frames (view passes, layout, paint) of an unchanged tree, after a first one.
+void runFrames(benchmark::State& state, testing::Harness& h) {
   h.frame();
   for (auto _ : state) {
     h.window.services().redraw();
     h.frame();
     benchmark::DoNotOptimize(h.painter.count);
   }
+}
+
+void BM_Frame10k(benchmark::State& state) {
+  auto text = labels();
+  testing::Harness h([&](Frame& f) { view(f, text); }, {1200, 800});
+  h.painter.keepOps = state.range(0) != 0;
+  runFrames(state, h);
   state.counters["ops"] = double(h.painter.count);
   state.counters["passes"] = h.passes();
 }
@@ -68,12 +73,7 @@ void BM_Frame10kAllVisible(benchmark::State& state) {
         }).gap(1);
       },
       {1200, 800});
-  h.frame();
-  for (auto _ : state) {
-    h.window.services().redraw();
-    h.frame();
-    benchmark::DoNotOptimize(h.painter.count);
-  }
+  runFrames(state, h);
   state.counters["ops"] = double(h.painter.count);
 }
 BENCHMARK(BM_Frame10kAllVisible)->Unit(benchmark::kMillisecond);

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "editor/test_util.h"
 
 namespace kestrava::editor {
 namespace {
 
-std::string u8(std::u32string_view s) {
-  std::string out;
-  for (char32_t r : s) utf8::AppendRune(out, r);
-  return out;
-}
+using testing::u8;
 
 struct RuneCase {
   char32_t r;
