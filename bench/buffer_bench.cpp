@@ -29,7 +29,10 @@ constexpr size_t docSize = 32 << 20;
 std::string makeDoc(std::string_view brk) {
   static const char* lines[] = {"func (s *server) handle(w http.ResponseWriter, r *http.Request) {",
                                 "\tif err := s.db.Ping(r.Context()); err != nil {",
-                                "\t\treturn fmt.Errorf(\"ping: %w\", err)", "\t}", "", "// 注释：处理请求",
+                                "\t\treturn fmt.Errorf(\"ping: %w\", err)",
+                                "\t}",
+                                "",
+                                "// 注释：处理请求",
                                 "\tfor i, v := range values { total += v * i }"};
   std::string out;
   out.reserve(docSize + 128);
@@ -90,7 +93,7 @@ void BM_LoadMemchrLines(benchmark::State& state) {
   for (auto _ : state) {
     std::string bytes = readFile(p);
     size_t lines = 1;
-    for (const char* at = bytes.data(), *end = at + bytes.size();
+    for (const char *at = bytes.data(), *end = at + bytes.size();
          (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) != nullptr; ++at) {
       ++lines;
     }
@@ -115,8 +118,10 @@ void BM_RandomEdits(benchmark::State& state) {
       int64_t len = b->Len();
       int64_t at = int64_t(rng() % uint64_t(len));
       std::vector<kestrava::editor::Edit> e;
-      if (i % 3 == 2) e = {{at, at + 1, ""}};
-      else e = {{at, at, std::string(1, char('a' + rng() % 26))}};
+      if (i % 3 == 2)
+        e = {{at, at + 1, ""}};
+      else
+        e = {{at, at, std::string(1, char('a' + rng() % 26))}};
       auto t0 = std::chrono::steady_clock::now();
       b->Edit(e);
       auto t1 = std::chrono::steady_clock::now();

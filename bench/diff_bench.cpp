@@ -30,9 +30,35 @@ using kestrava::diff::Hunk;
 // Source-like lines: indentation, a few very common lines and mostly distinct ones.
 std::string randomLine(std::mt19937& rng) {
   static const char* common[] = {"}", "", "\treturn nil", "\tif err != nil {", "\t}", "\t\treturn err", ")"};
-  static const char* words[] = {"func", "var", "x", "y", "err", ":=", "=", "return", "if", "for", "range",
-                                "ctx", "buf", "n", "len(s)", "nil", "&&", "||", "+", "fmt.Println(x)", "i++",
-                                "make([]byte, n)", "append(out, v)", "{", "}", "0", "1", "\"text\"", "map[string]int"};
+  static const char* words[] = {"func",
+                                "var",
+                                "x",
+                                "y",
+                                "err",
+                                ":=",
+                                "=",
+                                "return",
+                                "if",
+                                "for",
+                                "range",
+                                "ctx",
+                                "buf",
+                                "n",
+                                "len(s)",
+                                "nil",
+                                "&&",
+                                "||",
+                                "+",
+                                "fmt.Println(x)",
+                                "i++",
+                                "make([]byte, n)",
+                                "append(out, v)",
+                                "{",
+                                "}",
+                                "0",
+                                "1",
+                                "\"text\"",
+                                "map[string]int"};
   if (rng() % 5 == 0) return common[rng() % std::size(common)];
   std::string l(rng() % 4, '\t');
   int n = 2 + int(rng() % 7);
@@ -70,7 +96,10 @@ textPair editedPair(size_t bytes, uint32_t seed) {
   for (const auto& l : a) {
     switch (rng() % 300) {
       case 0: b.push_back(randomLine(rng)); break;  // changed
-      case 1: b.push_back(randomLine(rng)); b.push_back(l); break;  // inserted
+      case 1:
+        b.push_back(randomLine(rng));
+        b.push_back(l);
+        break;        // inserted
       case 2: break;  // deleted
       default: b.push_back(l);
     }
@@ -115,8 +144,8 @@ const textPair& pairNamed(const std::string& name) {
   static std::map<std::string, textPair> pairs;
   auto it = pairs.find(name);
   if (it != pairs.end()) return it->second;
-  textPair p = name == "5MB"      ? editedPair(5'000'000, 1)
-               : name == "32MiB"  ? editedPair(32u << 20, 2)
+  textPair p = name == "5MB"            ? editedPair(5'000'000, 1)
+               : name == "32MiB"        ? editedPair(32u << 20, 2)
                : name == "unrelated1MB" ? unrelatedPair(1'000'000)
                                         : repeatedPair(1'000'000);
   p.pathA = (dataDir() / (name + ".old")).string();
@@ -146,7 +175,8 @@ void BM_Lines(benchmark::State& state) {
   size_t hunks = 0;
   for (auto _ : state) {
     auto a = splitLines(p.a), b = splitLines(p.b);
-    auto hs = kestrava::diff::Lines(std::span<const std::string_view>(a), std::span<const std::string_view>(b));
+    auto hs =
+        kestrava::diff::Lines(std::span<const std::string_view>(a), std::span<const std::string_view>(b));
     hunks = hs.size();
     benchmark::DoNotOptimize(hs.data());
   }
@@ -216,7 +246,8 @@ class comparingReporter : public benchmark::ConsoleReporter {
                 "diff/Lines");
     for (const char* n : names) {
       double l = ms["BM_Lines"][n], g = ms["BM_GitHistogram"][n], d = ms["BM_GnuDiff"][n];
-      std::printf("%-14s %12.1f %12.1f %12.1f %10.2f %10.2f\n", n, l, g, d, l > 0 ? g / l : 0, l > 0 ? d / l : 0);
+      std::printf("%-14s %12.1f %12.1f %12.1f %10.2f %10.2f\n", n, l, g, d, l > 0 ? g / l : 0,
+                  l > 0 ? d / l : 0);
     }
   }
 

@@ -22,22 +22,32 @@ std::vector<std::string> labels() {
 
 void view(Frame& f, const std::vector<std::string>& text) {
   const Theme& t = f.theme();
-  f.scroll(Axis::Vertical, [&] {
-    for (int i = 0; i < Rows; i++) {
-      f.key(int64_t(i)).button([&] {
-        f.box().width(12.f * float(i % 4));
-        f.box().size(11, 11).background(t.textMuted);
-        f.text(text[size_t(i)]).singleLine().grow(1);
-        f.row([&] {
-          f.text("M").textColor(t.warning);
-          f.box().size(6, 6).radius(3).background(t.success);
-        }).gap(4).alignItems(Align::Center);
-        f.divider();
-        f.text("12").fontSize(10);
-        f.box().size(4, 4);
-      }).gap(3).padding(1, 4).radius(3).fillWidth();
-    }
-  }).grow(1).scrollbars(true);
+  f.scroll(Axis::Vertical,
+           [&] {
+             for (int i = 0; i < Rows; i++) {
+               f.key(int64_t(i))
+                   .button([&] {
+                     f.box().width(12.f * float(i % 4));
+                     f.box().size(11, 11).background(t.textMuted);
+                     f.text(text[size_t(i)]).singleLine().grow(1);
+                     f.row([&] {
+                        f.text("M").textColor(t.warning);
+                        f.box().size(6, 6).radius(3).background(t.success);
+                      })
+                         .gap(4)
+                         .alignItems(Align::Center);
+                     f.divider();
+                     f.text("12").fontSize(10);
+                     f.box().size(4, 4);
+                   })
+                   .gap(3)
+                   .padding(1, 4)
+                   .radius(3)
+                   .fillWidth();
+             }
+           })
+      .grow(1)
+      .scrollbars(true);
 }
 
 // Full frames (view passes, layout, paint) of an unchanged tree, after a first one.
@@ -66,11 +76,12 @@ void BM_Frame10kAllVisible(benchmark::State& state) {
       [](Frame& f) {
         const Theme& t = f.theme();
         f.column([&] {
-          for (int r = 0; r < 100; r++)
-            f.row([&] {
-              for (int c = 0; c < 99; c++) f.box().size(11, 7).background((r + c) % 2 ? t.surface : t.border);
-            }).gap(1);
-        }).gap(1);
+           for (int r = 0; r < 100; r++)
+             f.row([&] {
+                for (int c = 0; c < 99; c++)
+                  f.box().size(11, 7).background((r + c) % 2 ? t.surface : t.border);
+              }).gap(1);
+         }).gap(1);
       },
       {1200, 800});
   runFrames(state, h);

@@ -3,12 +3,12 @@
 // the trace replays at the end.
 #include <absl/strings/cord.h>
 #include <benchmark/benchmark.h>
-#include <ext/rope>
 #include <zlib.h>
+#include <ext/rope>
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -53,7 +53,8 @@ Trace loadTrace(const std::string& name) {
   auto j = nlohmann::json::parse(raw);
   t.end = j["endContent"].get<std::string>();
   for (const auto& txn : j["txns"])
-    for (const auto& p : txn["patches"]) t.runes.push_back({p[0].get<int64_t>(), p[1].get<int64_t>(), p[2].get<std::string>()});
+    for (const auto& p : txn["patches"])
+      t.runes.push_back({p[0].get<int64_t>(), p[1].get<int64_t>(), p[2].get<std::string>()});
   // Byte offsets come from replaying once in code points.
   NodePtr n;
   for (const Patch& p : t.runes) {
@@ -67,7 +68,8 @@ Trace loadTrace(const std::string& name) {
 const std::vector<Trace>& traces() {
   static const std::vector<Trace> all = [] {
     std::vector<Trace> v;
-    for (const char* n : {"automerge-paper", "rustcode", "sveltecomponent", "seph-blog1"}) v.push_back(loadTrace(n));
+    for (const char* n : {"automerge-paper", "rustcode", "sveltecomponent", "seph-blog1"})
+      v.push_back(loadTrace(n));
     return v;
   }();
   return all;
@@ -199,7 +201,7 @@ void BuildRopeFresh(benchmark::State& st, bool cjk) {
   const std::string& s = bigText(cjk);
   std::vector<NodePtr> keep;
   for (auto _ : st) keep.push_back(rope::Build(s));
-  keep.clear();  // after the timed loop
+  keep.clear();    // after the timed loop
   malloc_trim(0);  // hand the pages back so that the next run faults them in again
   st.SetBytesProcessed(int64_t(st.iterations() * s.size()));
 }
@@ -242,8 +244,10 @@ void EditString(benchmark::State& st) {
   bool ins = true;
   for (auto _ : st) {
     size_t at = size_t(rng() % s.size());
-    if (ins) s.insert(at, 1, 'x');
-    else s.erase(at, 1);
+    if (ins)
+      s.insert(at, 1, 'x');
+    else
+      s.erase(at, 1);
     ins = !ins;
     benchmark::DoNotOptimize(s.data());
   }
@@ -317,7 +321,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nTrace replays (median ms; ratio = peer time / Text::Replace time, above 1 means the rope is faster)\n");
+    std::printf(
+        "\nTrace replays (median ms; ratio = peer time / Text::Replace time, above 1 means the rope is "
+        "faster)\n");
     std::printf("%-18s %10s %10s %10s %10s %10s %10s  %8s %8s %8s\n", "trace", "Text", "ReplBytes", "Replace",
                 "string", "crope", "Cord", "string", "crope", "Cord");
     for (const Trace& t : traces()) {
@@ -331,8 +337,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double text = get("Text::Replace");
       if (text == 0) continue;
       double s = get("std::string"), c = get("crope"), d = get("absl::Cord");
-      std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f  %8.2f %8.2f %8.2f\n", t.name.c_str(), text,
-                  get("ReplaceBytes"), get("Replace(runes)"), s, c, d, s / text, c / text, d / text);
+      std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f  %8.2f %8.2f %8.2f\n", t.name.c_str(),
+                  text, get("ReplaceBytes"), get("Replace(runes)"), s, c, d, s / text, c / text, d / text);
     }
   }
 
@@ -344,7 +350,8 @@ void registerAll() {
   for (const Trace& t : traces()) {
     if (t.end.empty() && t.bytes.empty()) continue;
     auto reg = [&](const char* kind, void (*f)(benchmark::State&, const Trace*)) {
-      benchmark::RegisterBenchmark(("Trace/" + t.name + "/" + kind).c_str(), f, &t)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Trace/" + t.name + "/" + kind).c_str(), f, &t)
+          ->Unit(benchmark::kMillisecond);
     };
     reg("Text::Replace", TraceText);
     reg("ReplaceBytes", TraceReplaceBytes);
@@ -355,12 +362,15 @@ void registerAll() {
   }
   for (bool cjk : {false, true}) {
     std::string k = cjk ? "cjk" : "ascii";
-    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/rope").c_str(), BuildRope, cjk)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/rope").c_str(), BuildRope, cjk)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Build32MiB/" + k + "/rope-fresh").c_str(), BuildRopeFresh, cjk)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(8);
-    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/copy").c_str(), CopyString, cjk)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/memcpy").c_str(), CopyWarm, cjk)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/copy").c_str(), CopyString, cjk)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Build32MiB/" + k + "/memcpy").c_str(), CopyWarm, cjk)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Edit32MiB/rope", EditRope);
   benchmark::RegisterBenchmark("Edit32MiB/std::string", EditString)->Unit(benchmark::kMicrosecond);

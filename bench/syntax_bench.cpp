@@ -49,7 +49,8 @@ std::string readFile(const fs::path& p) {
 }
 
 // Files with one of the extensions under the roots, in a fixed order, up to limit bytes.
-std::string collect(const std::vector<std::string>& roots, const std::vector<std::string>& exts, size_t limit) {
+std::string collect(const std::vector<std::string>& roots, const std::vector<std::string>& exts,
+                    size_t limit) {
   std::vector<fs::path> files;
   for (const auto& root : roots) {
     std::error_code ec;
@@ -80,7 +81,8 @@ std::string fill(std::string text, size_t limit) {
   return out;
 }
 
-const std::vector<std::string> goRoots = {"/usr/lib/go/src", "/usr/share/go-1.19/src", "/usr/lib/go-1.19/src"};
+const std::vector<std::string> goRoots = {"/usr/lib/go/src", "/usr/share/go-1.19/src",
+                                          "/usr/lib/go-1.19/src"};
 const std::vector<std::string> shareRoots = {"/usr/share", "/usr/lib"};
 
 // A unified diff made from Go sources: headers, hunks and changed lines.
@@ -119,8 +121,8 @@ std::string makeErb(const std::string& html) {
 // Throughput in decimal megabytes per second, next to the library's binary bytes_per_second.
 void setRates(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-  state.counters["MB/s"] = benchmark::Counter(double(state.iterations()) * double(bytes) / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(double(state.iterations()) * double(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void tokenizeCorpus(benchmark::State& state, const Tokenizer* tok, const Corpus* c) {
@@ -193,7 +195,8 @@ int main(int argc, char** argv) {
     auto c = std::make_unique<Corpus>();
     c->text = std::move(text);
     splitLines(*c);
-    benchmark::RegisterBenchmark(name, tokenizeCorpus, lang->Tokenizer.get(), c.get())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, tokenizeCorpus, lang->Tokenizer.get(), c.get())
+        ->Unit(benchmark::kMillisecond);
     corpora.push_back(std::move(c));
     return corpora.back().get();
   };
@@ -201,7 +204,8 @@ int main(int argc, char** argv) {
   std::string html = collect(shareRoots, {".html", ".htm"}, corpusBytes);
   if (const Corpus* g = add("Go/generic lexer", "go", go))
     benchmark::RegisterBenchmark("Go/scan only (floor)", scanOnly, g)->Unit(benchmark::kMillisecond);
-  add("Python/generic lexer", "python", collect({"/usr/lib/python3.11", "/usr/lib/python3"}, {".py"}, corpusBytes));
+  add("Python/generic lexer", "python",
+      collect({"/usr/lib/python3.11", "/usr/lib/python3"}, {".py"}, corpusBytes));
   add("JSON", "json", collect(shareRoots, {".json"}, corpusBytes));
   add("CSS", "css", fill(collect(shareRoots, {".css"}, corpusBytes), corpusBytes));
   add("HTML/markup", "html", html);

@@ -28,7 +28,7 @@ function(kestrava_glob_module name)
 endfunction()
 
 # kestrava_test(<name> LABEL <module> SOURCES ... [DATA <dir>] [DEPS ...])
-# One GoogleTest program registered with CTest under the module's label.
+# One GoogleTest program registered with CTest under the module's label (a list gives several).
 # KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA).
 function(kestrava_test name)
   cmake_parse_arguments(T "" "LABEL;DATA" "SOURCES;DEPS" ${ARGN})
@@ -41,7 +41,7 @@ function(kestrava_test name)
     KESTRAVA_TESTDATA="${T_DATA}"
     KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 900)
 endfunction()
 
 # kestrava_glob_tests(<label> [DIR <dir>] [DEPS ...])

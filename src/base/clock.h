@@ -20,7 +20,8 @@ const Clock& SystemClock();
 // A clock that moves only when told; safe to read from several threads.
 class FakeClock final : public Clock {
  public:
-  explicit FakeClock(TimePoint start = TimePoint(std::chrono::hours(1))) : now_(start.time_since_epoch().count()) {}
+  explicit FakeClock(TimePoint start = TimePoint(std::chrono::hours(1)))
+      : now_(start.time_since_epoch().count()) {}
   TimePoint Now() const override { return TimePoint(Duration(now_.load())); }
   void Advance(Duration d) { now_ += d.count(); }
   void Set(TimePoint t) { now_ = t.time_since_epoch().count(); }

@@ -15,10 +15,9 @@ template <typename R, typename... A>
 class FnRef<R(A...)> {
  public:
   template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> && std::is_invocable_r_v<R, F&, A...>)
-  FnRef(F&& f)  // NOLINT: implicit so that lambdas pass directly
-      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* o, A... a) -> R {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> && std::is_invocable_r_v<R, F&, A...>)
+      FnRef(F&& f)  // NOLINT: implicit so that lambdas pass directly
+      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))), call_([](void* o, A... a) -> R {
           return std::invoke(*static_cast<std::remove_reference_t<F>*>(o), std::forward<A>(a)...);
         }) {}
 

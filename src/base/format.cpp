@@ -227,12 +227,18 @@ bool formatArg(std::string& out, const FmtArg& a, const Spec& sp) {
 size_t parseSpec(std::string_view f, size_t i, Spec& sp) {
   for (; i < f.size(); ++i) {
     char c = f[i];
-    if (c == '-') sp.minus = true;
-    else if (c == '+') sp.plus = true;
-    else if (c == '#') sp.sharp = true;
-    else if (c == ' ') sp.space = true;
-    else if (c == '0') sp.zero = !sp.minus;
-    else break;
+    if (c == '-')
+      sp.minus = true;
+    else if (c == '+')
+      sp.plus = true;
+    else if (c == '#')
+      sp.sharp = true;
+    else if (c == ' ')
+      sp.space = true;
+    else if (c == '0')
+      sp.zero = !sp.minus;
+    else
+      break;
   }
   auto number = [&](int& into) {
     if (i >= f.size() || f[i] < '0' || f[i] > '9') return;
@@ -299,7 +305,9 @@ std::string format(std::string_view f, std::initializer_list<FmtArg> args, const
 
 }  // namespace
 
-std::string VSprintf(std::string_view f, std::initializer_list<FmtArg> args) { return format(f, args, nullptr); }
+std::string VSprintf(std::string_view f, std::initializer_list<FmtArg> args) {
+  return format(f, args, nullptr);
+}
 
 Error VErrorf(std::string_view f, std::initializer_list<FmtArg> args) {
   const Error* cause = nullptr;

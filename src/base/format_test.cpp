@@ -35,7 +35,8 @@ TEST(Sprintf, MatchesGo) {
 
 TEST(Quote, GoEscapes) {
   using namespace std::string_literals;
-  EXPECT_EQ(Quote("a\x00"s "b\x7f\u00e9\u00a0\u3000\u200b\U0001F600\xff\a\b\f\n\r\t\v\\\"'"),
+  EXPECT_EQ(Quote("a\x00"s
+                  "b\x7f\u00e9\u00a0\u3000\u200b\U0001F600\xff\a\b\f\n\r\t\v\\\"'"),
             R"("a\x00b\x7fé\u00a0\u3000\u200b😀\xff\a\b\f\n\r\t\v\\\"'")");
   EXPECT_EQ(Quote(""), R"("")");
   EXPECT_EQ(Quote("\xe4\xb8"), R"("\xe4\xb8")");  // a truncated sequence: each byte escaped

@@ -12,7 +12,9 @@ namespace kestrava {
 
 namespace {
 
-icu::UnicodeString toICU(std::string_view s) { return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size()))); }
+icu::UnicodeString toICU(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+}
 
 std::string fromICU(const icu::UnicodeString& s) {
   std::string out;
@@ -20,7 +22,9 @@ std::string fromICU(const icu::UnicodeString& s) {
   return out;
 }
 
-icu::Locale localeOf(std::string_view locale) { return locale == "en" ? icu::Locale("en") : icu::Locale("zh", "CN"); }
+icu::Locale localeOf(std::string_view locale) {
+  return locale == "en" ? icu::Locale("en") : icu::Locale("zh", "CN");
+}
 
 // Numbers are printed without digit grouping: every simple argument that holds a number
 // and every "#" of a plural form is rewritten to a number argument with grouping off.
@@ -57,7 +61,8 @@ Result<icu::UnicodeString> ungroupedPattern(const icu::UnicodeString& pattern, c
       }
     } else if (type == UMSGPAT_PART_TYPE_ARG_LIMIT) {
       UMessagePatternArgType argType = part.getArgType();
-      if ((argType == UMSGPAT_ARG_TYPE_PLURAL || argType == UMSGPAT_ARG_TYPE_SELECTORDINAL) && !plurals.empty()) {
+      if ((argType == UMSGPAT_ARG_TYPE_PLURAL || argType == UMSGPAT_ARG_TYPE_SELECTORDINAL) &&
+          !plurals.empty()) {
         plurals.pop_back();
       }
     } else if (type == UMSGPAT_PART_TYPE_REPLACE_NUMBER && !plurals.empty() && !plurals.back().isEmpty()) {
@@ -72,7 +77,8 @@ Result<icu::UnicodeString> ungroupedPattern(const icu::UnicodeString& pattern, c
 
 }  // namespace
 
-Result<std::string> FormatMessage(std::string_view locale, std::string_view pattern, const MessageArgs& args) {
+Result<std::string> FormatMessage(std::string_view locale, std::string_view pattern,
+                                  const MessageArgs& args) {
   auto rewritten = ungroupedPattern(toICU(pattern), args);
   if (!rewritten) return Fail(rewritten.error());
   UErrorCode err = U_ZERO_ERROR;
@@ -102,7 +108,8 @@ void MessageCatalog::Add(std::string_view locale, std::string_view key, std::str
   byLocale_[std::string(locale)][std::string(key)] = std::string(pattern);
 }
 
-std::string MessageCatalog::Format(std::string_view locale, std::string_view key, const MessageArgs& args) const {
+std::string MessageCatalog::Format(std::string_view locale, std::string_view key,
+                                   const MessageArgs& args) const {
   auto find = [&](std::string_view loc) -> const std::string* {
     auto l = byLocale_.find(loc);
     if (l == byLocale_.end()) return nullptr;

@@ -17,7 +17,8 @@ using MessageValue = std::variant<int64_t, double, std::string>;
 using MessageArgs = std::vector<std::pair<std::string, MessageValue>>;
 
 // Formats one MessageFormat pattern; a malformed pattern is an error.
-Result<std::string> FormatMessage(std::string_view locale, std::string_view pattern, const MessageArgs& args = {});
+Result<std::string> FormatMessage(std::string_view locale, std::string_view pattern,
+                                  const MessageArgs& args = {});
 
 // A table of patterns by locale and key.
 class MessageCatalog {

@@ -27,8 +27,9 @@ TEST(Message, PluralsAndUngroupedNumbers) {
   EXPECT_EQ(*FormatMessage("en", "第 {n} 行", {{"n", int64_t(1234)}}), "第 1234 行");
   EXPECT_EQ(*FormatMessage("zh-CN", "{a}/{b}", {{"a", 2.5}, {"b", int64_t(10000)}}), "2.5/10000");
   // With an offset, "#" is the number minus the offset.
-  EXPECT_EQ(*FormatMessage("en", "{n, plural, offset:1 =0 {none} other {you and # others}}", {{"n", int64_t(3)}}),
-            "you and 2 others");
+  EXPECT_EQ(
+      *FormatMessage("en", "{n, plural, offset:1 =0 {none} other {you and # others}}", {{"n", int64_t(3)}}),
+      "you and 2 others");
 }
 
 TEST(Message, BadPatternIsAnError) {

@@ -35,10 +35,8 @@ TEST(Regex, FindAllSkipsEmptyMatchAfterMatch) {
     const char *pattern, *text, *tmpl, *want;
   };
   const Case cases[] = {
-      {"a*", "baaac", "-", "-b-c-"},
-      {"", "abc", "-", "-a-b-c-"},
-      {"x*", "中文", "|", "|中|文|"},
-      {"(?i)ab", "AB ab aB", "[$0]", "[AB] [ab] [aB]"},
+      {"a*", "baaac", "-", "-b-c-"},  {"", "abc", "-", "-a-b-c-"},
+      {"x*", "中文", "|", "|中|文|"}, {"(?i)ab", "AB ab aB", "[$0]", "[AB] [ab] [aB]"},
       {"^", "line", ">", ">line"},
   };
   for (const auto& c : cases) {

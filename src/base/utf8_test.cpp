@@ -36,12 +36,16 @@ TEST(Utf8, DecodeRuneTable) {
 }
 
 TEST(Utf8, InvalidBytesCountOnce) {
-  std::string s = "a\xe4\xb8" "b\xff\xf0\x9f\x98\x80";
-  EXPECT_EQ(RuneCount(s), 6);      // a, E4, B8, b, FF, emoji
-  EXPECT_EQ(UTF16Length(s), 7);    // the emoji takes two units
+  std::string s =
+      "a\xe4\xb8"
+      "b\xff\xf0\x9f\x98\x80";
+  EXPECT_EQ(RuneCount(s), 6);    // a, E4, B8, b, FF, emoji
+  EXPECT_EQ(UTF16Length(s), 7);  // the emoji takes two units
   EXPECT_FALSE(Valid(s));
   EXPECT_TRUE(Valid("中文 ok 😀"));
-  EXPECT_EQ(FromUTF16(ToUTF16(s)), "a\uFFFD\uFFFD" "b\uFFFD\U0001F600");
+  EXPECT_EQ(FromUTF16(ToUTF16(s)),
+            "a\uFFFD\uFFFD"
+            "b\uFFFD\U0001F600");
 }
 
 TEST(Utf8, DecodeLastRune) {

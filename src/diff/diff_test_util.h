@@ -10,8 +10,8 @@
 namespace kestrava::diff::testing {
 
 // The old lines with every hunk's old range replaced by its new range.
-inline std::vector<std::string> applyHunks(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                           const std::vector<Hunk>& hs) {
+inline std::vector<std::string> applyHunks(const std::vector<std::string>& a,
+                                           const std::vector<std::string>& b, const std::vector<Hunk>& hs) {
   std::vector<std::string> out;
   int64_t i = 0;
   for (const Hunk& h : hs) {
@@ -32,7 +32,8 @@ inline ::testing::AssertionResult wellFormed(const std::vector<Hunk>& hs, int64_
     if (h.A0 > h.A1 || h.B0 > h.B1 || h.A1 > n || h.B1 > m || (h.A0 == h.A1 && h.B0 == h.B1))
       return ::testing::AssertionFailure() << "bad hunk " << k;
     if (h.A0 - pa != h.B0 - pb) return ::testing::AssertionFailure() << "unpaired gap before hunk " << k;
-    if (k > 0 && h.A0 - pa < 1) return ::testing::AssertionFailure() << "hunk " << k << " touches its predecessor";
+    if (k > 0 && h.A0 - pa < 1)
+      return ::testing::AssertionFailure() << "hunk " << k << " touches its predecessor";
     pa = h.A1, pb = h.B1;
   }
   if (n - pa != m - pb) return ::testing::AssertionFailure() << "unpaired tail";

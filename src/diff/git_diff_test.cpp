@@ -31,8 +31,9 @@ struct linePair {
 // Lines from a small alphabet, with blank and indented ones, so that blocks can slide
 // and the indentation scores decide.
 lineList randomLines(std::mt19937& rng, int maxLen) {
-  static const char* alphabet[] = {"a", "b", "c", "", "", "  ", "{", "}", "    x", "    y",
-                                   "\tz", "        w", "    }", "func f() {", "return", "\t}"};
+  static const char* alphabet[] = {"a",     "b",          "c",      "",      "",    "  ",
+                                   "{",     "}",          "    x",  "    y", "\tz", "        w",
+                                   "    }", "func f() {", "return", "\t}"};
   std::uniform_int_distribution<int> len(0, maxLen), pick(0, std::size(alphabet) - 1);
   lineList out(size_t(len(rng)));
   for (auto& l : out) l = alphabet[pick(rng)];
@@ -47,9 +48,7 @@ lineList mutate(std::mt19937& rng, const lineList& src, const lineList& pool, in
     size_t p = at(rng);
     size_t count = std::uniform_int_distribution<size_t>(1, 4)(rng);
     switch (rng() % 3) {
-      case 0:
-        out.erase(out.begin() + long(p), out.begin() + long(std::min(out.size(), p + count)));
-        break;
+      case 0: out.erase(out.begin() + long(p), out.begin() + long(std::min(out.size(), p + count))); break;
       case 1:
         for (size_t k = 0; k < count && !pool.empty(); k++)
           out.insert(out.begin() + long(p), pool[rng() % pool.size()]);
@@ -72,8 +71,10 @@ std::vector<linePair> randomPairs(int count, uint32_t seed) {
   for (int i = 0; i < count; i++) {
     linePair p;
     p.a = randomLines(rng, 24);
-    if (rng() % 4 == 0) p.b = randomLines(rng, 24);
-    else p.b = mutate(rng, p.a, randomLines(rng, 8), 1 + int(rng() % 4));
+    if (rng() % 4 == 0)
+      p.b = randomLines(rng, 24);
+    else
+      p.b = mutate(rng, p.a, randomLines(rng, 8), 1 + int(rng() % 4));
     out.push_back(std::move(p));
   }
   return out;
@@ -91,7 +92,8 @@ std::vector<linePair> sourcePairs(int perFile, uint32_t seed) {
   std::vector<linePair> out;
   // Copies of real source files, kept in testdata so that the pairs never change.
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(fs::path(KESTRAVA_TESTDATA) / "sources")) files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(fs::path(KESTRAVA_TESTDATA) / "sources"))
+    files.push_back(e.path());
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
     lineList src = readLines(f);
@@ -124,9 +126,10 @@ Hunk parseHeader(const std::string& line) {
 
 // Runs one git over two folders of numbered files and returns the hunks per file.
 std::map<int, std::vector<Hunk>> gitHunks(const fs::path& dir) {
-  std::string cmd = "cd '" + dir.string() +
-                    "' && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=. git --no-pager diff --no-index "
-                    "--histogram --indent-heuristic -U0 --no-color --no-ext-diff --no-textconv --no-renames a b";
+  std::string cmd =
+      "cd '" + dir.string() +
+      "' && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null HOME=. git --no-pager diff --no-index "
+      "--histogram --indent-heuristic -U0 --no-color --no-ext-diff --no-textconv --no-renames a b";
   std::map<int, std::vector<Hunk>> out;
   FILE* f = popen(cmd.c_str(), "r");
   if (!f) return out;
@@ -171,9 +174,12 @@ std::vector<std::vector<Hunk>> gitAll(const std::vector<linePair>& pairs, const 
 std::string quote(const std::string& l) {
   std::string out = "\"";
   for (char c : l) {
-    if (c == '\t') out += "\\t";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
+    if (c == '\t')
+      out += "\\t";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -275,7 +281,8 @@ class GitDiff : public ::testing::Test {
       if (got == want[i]) continue;
       auto k = byPair.find({p.a, p.b});
       if (k != byPair.end() && k->second->ours == got && k->second->git == want[i]) continue;
-      if (++unexplained <= 500) ADD_FAILURE() << "linePair " << i << " differs from git:\n" << fixtureText(p, got, want[i]);
+      if (++unexplained <= 500)
+        ADD_FAILURE() << "linePair " << i << " differs from git:\n" << fixtureText(p, got, want[i]);
     }
     EXPECT_EQ(unexplained, 0);
   }

@@ -5,7 +5,8 @@
 
 namespace kestrava::diff {
 
-std::vector<Hunk> Lines(std::span<const std::string_view> oldLines, std::span<const std::string_view> newLines) {
+std::vector<Hunk> Lines(std::span<const std::string_view> oldLines,
+                        std::span<const std::string_view> newLines) {
   bigVector<int32_t> a, b;
   int32_t ids = internLines(oldLines, newLines, a, b);
   differ d(a, b, ids);

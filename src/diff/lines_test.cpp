@@ -14,9 +14,7 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-std::vector<Hunk> diff(const strings& a, const strings& b) {
-  return Lines(a, b);
-}
+std::vector<Hunk> diff(const strings& a, const strings& b) { return Lines(a, b); }
 
 strings repeat(const std::string& line, int times) { return strings(size_t(times), line); }
 
@@ -45,35 +43,41 @@ TEST_P(LinesCases, Hunks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LinesCases,
-    ::testing::Values(
-        linesCase{"Equal", {"a", "b"}, {"a", "b"}, {}}, linesCase{"BothEmpty", {}, {}, {}},
-        linesCase{"EmptyOld", {}, {"a", "b", "c"}, {{0, 0, 0, 3}}},
-        linesCase{"EmptyNew", {"a", "b"}, {}, {{0, 2, 0, 0}}},
-        linesCase{"Insertion", {"a", "b"}, {"a", "x", "b"}, {{1, 1, 1, 2}}},
-        linesCase{"Deletion", {"a", "b", "c"}, {"a", "c"}, {{1, 2, 1, 1}}},
-        linesCase{"Replacement", {"a", "b", "c"}, {"a", "x", "y", "c"}, {{1, 2, 1, 3}}},
-        linesCase{"TrailingLineFeedCounts", {"a\n", "b"}, {"a", "b"}, {{0, 1, 0, 1}}},
-        linesCase{"NothingTrimmed", {"a ", "B"}, {"a", "b"}, {{0, 2, 0, 2}}},
-        // The inserted block could stand at new lines 1-3, 2-4 or 3-5; the blank line
-        // before R makes 3-5 read best.
-        linesCase{"BlankLineScore", {P, Q, E, R, Q}, {P, Q, E, S, Q, E, R, Q}, {{3, 3, 3, 6}}},
-        linesCase{"IndentScore", {P, I, Q, R}, {P, I, Q, S, I, Q, R}, {{3, 3, 3, 6}}},
-        // Both places score the same: the lower one wins.
-        linesCase{"TieGoesLower", {P, Q, R}, {P, Q, S, Q, R}, {{2, 2, 2, 4}}},
-        // The added P could follow the other P, but it lines up with the removed blank.
-        linesCase{"AlignsWithOtherSide", {E, P}, {P, P}, {{0, 1, 0, 1}}},
-        // A block of 120 lines that can slide 120 places is scored only over the 101
-        // ends nearest the end, so the blank lines at the top no longer attract it; when
-        // it can slide 80 places they do.
-        linesCase{"SlidingWindow", concat({repeat(E, 3), repeat("x", 120), {"end"}}),
-                  concat({repeat(E, 3), repeat("x", 240), {"end"}}), {{123, 123, 123, 243}}},
-        linesCase{"SlidingWithinWindow", concat({repeat(E, 3), repeat("x", 80), {"end"}}),
-                  concat({repeat(E, 3), repeat("x", 200), {"end"}}), {{3, 3, 3, 123}}},
-        // Nothing in common at all.
-        linesCase{"Disjoint", {"a", "b"}, {"c", "d", "e"}, {{0, 2, 0, 3}}},
-        // The shared first and last lines are dropped before the search anchors on "x"
-        // (git anchors on the run "x u" and gives {1,1,1,2} {3,4,4,4}).
-        linesCase{"DropsSharedEnds", {"x", "u", "x", "x"}, {"x", "x", "u", "x"}, {{1, 2, 1, 1}, {3, 3, 2, 3}}}),
+    ::testing::Values(linesCase{"Equal", {"a", "b"}, {"a", "b"}, {}}, linesCase{"BothEmpty", {}, {}, {}},
+                      linesCase{"EmptyOld", {}, {"a", "b", "c"}, {{0, 0, 0, 3}}},
+                      linesCase{"EmptyNew", {"a", "b"}, {}, {{0, 2, 0, 0}}},
+                      linesCase{"Insertion", {"a", "b"}, {"a", "x", "b"}, {{1, 1, 1, 2}}},
+                      linesCase{"Deletion", {"a", "b", "c"}, {"a", "c"}, {{1, 2, 1, 1}}},
+                      linesCase{"Replacement", {"a", "b", "c"}, {"a", "x", "y", "c"}, {{1, 2, 1, 3}}},
+                      linesCase{"TrailingLineFeedCounts", {"a\n", "b"}, {"a", "b"}, {{0, 1, 0, 1}}},
+                      linesCase{"NothingTrimmed", {"a ", "B"}, {"a", "b"}, {{0, 2, 0, 2}}},
+                      // The inserted block could stand at new lines 1-3, 2-4 or 3-5; the blank line
+                      // before R makes 3-5 read best.
+                      linesCase{"BlankLineScore", {P, Q, E, R, Q}, {P, Q, E, S, Q, E, R, Q}, {{3, 3, 3, 6}}},
+                      linesCase{"IndentScore", {P, I, Q, R}, {P, I, Q, S, I, Q, R}, {{3, 3, 3, 6}}},
+                      // Both places score the same: the lower one wins.
+                      linesCase{"TieGoesLower", {P, Q, R}, {P, Q, S, Q, R}, {{2, 2, 2, 4}}},
+                      // The added P could follow the other P, but it lines up with the removed blank.
+                      linesCase{"AlignsWithOtherSide", {E, P}, {P, P}, {{0, 1, 0, 1}}},
+                      // A block of 120 lines that can slide 120 places is scored only over the 101
+                      // ends nearest the end, so the blank lines at the top no longer attract it; when
+                      // it can slide 80 places they do.
+                      linesCase{"SlidingWindow",
+                                concat({repeat(E, 3), repeat("x", 120), {"end"}}),
+                                concat({repeat(E, 3), repeat("x", 240), {"end"}}),
+                                {{123, 123, 123, 243}}},
+                      linesCase{"SlidingWithinWindow",
+                                concat({repeat(E, 3), repeat("x", 80), {"end"}}),
+                                concat({repeat(E, 3), repeat("x", 200), {"end"}}),
+                                {{3, 3, 3, 123}}},
+                      // Nothing in common at all.
+                      linesCase{"Disjoint", {"a", "b"}, {"c", "d", "e"}, {{0, 2, 0, 3}}},
+                      // The shared first and last lines are dropped before the search anchors on "x"
+                      // (git anchors on the run "x u" and gives {1,1,1,2} {3,4,4,4}).
+                      linesCase{"DropsSharedEnds",
+                                {"x", "u", "x", "x"},
+                                {"x", "x", "u", "x"},
+                                {{1, 2, 1, 1}, {3, 3, 2, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Minimal number of changed lines (old plus new), by dynamic programming.
@@ -124,8 +128,10 @@ TEST(Lines, RandomPairsApply) {
       b = a;
       for (int k = 0; k < 40 && !b.empty(); k++) {
         size_t p = rng() % b.size();
-        if (rng() % 2) b.erase(b.begin() + long(p));
-        else b.insert(b.begin() + long(p), std::string(1, char('a' + rng() % (alphabet + 1))));
+        if (rng() % 2)
+          b.erase(b.begin() + long(p));
+        else
+          b.insert(b.begin() + long(p), std::string(1, char('a' + rng() % (alphabet + 1))));
       }
     }
     auto got = diff(a, b);
@@ -158,8 +164,10 @@ TEST(Ints, MyersIsMinimalBelowTheCostLimit) {
       b = a;
       for (int k = 0; k < 20; k++) {
         size_t p = rng() % b.size();
-        if (rng() % 2) b.erase(b.begin() + long(p));
-        else b.insert(b.begin() + long(p), int32_t(rng() % 2));
+        if (rng() % 2)
+          b.erase(b.begin() + long(p));
+        else
+          b.insert(b.begin() + long(p), int32_t(rng() % 2));
       }
     } else {
       b.resize(200 + rng() % 200);
@@ -167,7 +175,8 @@ TEST(Ints, MyersIsMinimalBelowTheCostLimit) {
     }
     size_t pre = 0, suf = 0;
     while (pre < a.size() && pre < b.size() && a[pre] == b[pre]) pre++;
-    while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) suf++;
+    while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf])
+      suf++;
     auto ones = std::count(a.begin() + long(pre), a.end() - long(suf), 1);
     if (ones <= 64 || int64_t(a.size() - pre - suf) - ones <= 64) continue;
     checked++;

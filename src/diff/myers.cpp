@@ -53,10 +53,14 @@ differ::split differ::splitAt(int64_t o1, int64_t l1, int64_t o2, int64_t l2, bo
   F[fmid] = o1;
   B[bmid] = l1;
   for (int64_t cost = 1;; cost++) {
-    if (fmin > dmin) F[--fmin - 1] = -1;
-    else ++fmin;
-    if (fmax < dmax) F[++fmax + 1] = -1;
-    else --fmax;
+    if (fmin > dmin)
+      F[--fmin - 1] = -1;
+    else
+      ++fmin;
+    if (fmax < dmax)
+      F[++fmax + 1] = -1;
+    else
+      --fmax;
     for (int64_t d = fmax; d >= fmin; d -= 2) {
       int64_t i1 = F[d - 1] >= F[d + 1] ? F[d - 1] + 1 : F[d + 1];
       int64_t i2 = i1 - d;
@@ -65,10 +69,14 @@ differ::split differ::splitAt(int64_t o1, int64_t l1, int64_t o2, int64_t l2, bo
       if (odd && bmin <= d && d <= bmax && B[d] <= i1) return {i1, i2, true, true};
     }
 
-    if (bmin > dmin) B[--bmin - 1] = huge;
-    else ++bmin;
-    if (bmax < dmax) B[++bmax + 1] = huge;
-    else --bmax;
+    if (bmin > dmin)
+      B[--bmin - 1] = huge;
+    else
+      ++bmin;
+    if (bmax < dmax)
+      B[++bmax + 1] = huge;
+    else
+      --bmax;
     for (int64_t d = bmax; d >= bmin; d -= 2) {
       int64_t i1 = B[d - 1] < B[d + 1] ? B[d - 1] : B[d + 1] - 1;
       int64_t i2 = i1 - d;

@@ -36,8 +36,10 @@ struct bigAlloc {
 
   void deallocate(T* p, size_t n) {
     size_t bytes = n * sizeof(T);
-    if (bytes < mapAbove) ::operator delete(p);
-    else munmap(p, bytes);
+    if (bytes < mapAbove)
+      ::operator delete(p);
+    else
+      munmap(p, bytes);
   }
 
   template <class U>

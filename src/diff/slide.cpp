@@ -17,9 +17,12 @@ constexpr int64_t maxSliding = 100;
 int indentOf(std::string_view s) {
   int ret = 0;
   for (char c : s) {
-    if (c == ' ') ret += 1;
-    else if (c == '\t') ret += 8 - ret % 8;
-    else if (c != '\n' && c != '\v' && c != '\f' && c != '\r') return ret;
+    if (c == ' ')
+      ret += 1;
+    else if (c == '\t')
+      ret += 8 - ret % 8;
+    else if (c != '\n' && c != '\v' && c != '\f' && c != '\r')
+      return ret;
     if (ret >= maxIndent) return maxIndent;
   }
   return -1;
@@ -109,7 +112,8 @@ struct side {
   bool previous() {
     if (start == 0) return false;
     end = start - 1;
-    for (start = end; flag[start - 1]; start--) {}
+    for (start = end; flag[start - 1]; start--) {
+    }
     return true;
   }
   bool slideDown() {

@@ -39,7 +39,8 @@ std::vector<std::string_view> texts(std::string_view line, const std::vector<Ran
   return out;
 }
 
-TokenDiff tokenDiff(std::string_view oldLine, std::string_view newLine, std::vector<Range> (*cut)(std::string_view)) {
+TokenDiff tokenDiff(std::string_view oldLine, std::string_view newLine,
+                    std::vector<Range> (*cut)(std::string_view)) {
   std::vector<Range> ta = cut(oldLine), tb = cut(newLine);
   bigVector<int32_t> ia, ib;
   int32_t ids = internLines(texts(oldLine, ta), texts(newLine, tb), ia, ib);
@@ -107,9 +108,13 @@ std::string withoutSpace(std::string_view s) {
 
 }  // namespace
 
-TokenDiff Words(std::string_view oldLine, std::string_view newLine) { return tokenDiff(oldLine, newLine, wordTokens); }
+TokenDiff Words(std::string_view oldLine, std::string_view newLine) {
+  return tokenDiff(oldLine, newLine, wordTokens);
+}
 
-TokenDiff Chars(std::string_view oldLine, std::string_view newLine) { return tokenDiff(oldLine, newLine, charTokens); }
+TokenDiff Chars(std::string_view oldLine, std::string_view newLine) {
+  return tokenDiff(oldLine, newLine, charTokens);
+}
 
 inlineRanges inlineDiff(std::string_view oldLine, std::string_view newLine, uint8_t mode) {
   if (mode == InlineOff) return {};
@@ -159,7 +164,8 @@ int64_t alignBySimilarity(std::span<const std::string> oldLines, std::span<const
   return offset;
 }
 
-hunkWords wordsOfLines(const Hunk& h, uint8_t mode, std::span<const std::string> a, std::span<const std::string> b) {
+hunkWords wordsOfLines(const Hunk& h, uint8_t mode, std::span<const std::string> a,
+                       std::span<const std::string> b) {
   hunkWords r;
   if (a.empty() || b.empty() || mode == InlineOff) return r;
   r.offset = alignBySimilarity(a, b);

@@ -47,7 +47,7 @@ struct diffRange {
 // Inline highlight modes (the DiffInline option).
 inline constexpr uint8_t InlineWordsJoined = 0;  // words, joined across one character
 inline constexpr uint8_t InlineWords = 1;
-inline constexpr uint8_t InlineLine = 2;         // one span from the first change to the last
+inline constexpr uint8_t InlineLine = 2;  // one span from the first change to the last
 inline constexpr uint8_t InlineChars = 3;
 inline constexpr uint8_t InlineOff = 4;
 

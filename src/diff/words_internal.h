@@ -8,6 +8,7 @@
 namespace kestrava::diff {
 
 // The highlights of hunk h given exactly its old lines and its new lines.
-hunkWords wordsOfLines(const Hunk& h, uint8_t mode, std::span<const std::string> a, std::span<const std::string> b);
+hunkWords wordsOfLines(const Hunk& h, uint8_t mode, std::span<const std::string> a,
+                       std::span<const std::string> b);
 
 }  // namespace kestrava::diff

@@ -55,11 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
         inlineCase{"CombiningMark", "e\u0301", "e", 3, {{0, 3}}, {{0, 1}}},
         inlineCase{"CharsInsideWord", "colour", "color", 3, {{4, 5}}, {}},
         // A joiner stays with the character before it; the next one is a token of its own.
-        inlineCase{"JoinerEndsCluster", "\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F467", 3, {{7, 11}},
+        inlineCase{"JoinerEndsCluster",
+                   "\U0001F468\u200D\U0001F469",
+                   "\U0001F468\u200D\U0001F467",
+                   3,
+                   {{7, 11}},
                    {{7, 11}}},
         // Letters of any script form words; a run of them changes as a whole.
         inlineCase{"UnicodeWord", "x = 中文", "x = 中國", 1, {{4, 10}}, {{4, 10}}},
-        inlineCase{"InvalidByteAlone", "ab\xff" "cd", "ab\xfe" "cd", 1, {{2, 3}}, {{2, 3}}},
+        inlineCase{"InvalidByteAlone",
+                   "ab\xff"
+                   "cd",
+                   "ab\xfe"
+                   "cd",
+                   1,
+                   {{2, 3}},
+                   {{2, 3}}},
         inlineCase{"Equal", "same", "same", 0, {}, {}},
         inlineCase{"OtherModeIsWords", "x.y", "a.b", 9, {{0, 1}, {2, 3}}, {{0, 1}, {2, 3}}},
         inlineCase{"OffHasNone", "x", "y", 4, {}, {}}),
@@ -86,10 +97,10 @@ struct similarityCase {
 
 TEST(Words, SimilarityOfLines) {
   const similarityCase cases[] = {
-      {"a b", "ab", 1},           // white space is ignored
+      {"a b", "ab", 1},  // white space is ignored
       {"", "", 1},
       {"abcd", "abxx", 0.5},
-      {"aaa", "aa", 2.0 / 3.0},   // prefix and suffix never overlap
+      {"aaa", "aa", 2.0 / 3.0},  // prefix and suffix never overlap
       {"xabc", "yabc", 0.75},
       {"abc", "", 0},
       {"\tfoo()\u3000", "foo( )", 1},  // Unicode white space too
@@ -160,7 +171,8 @@ TEST(Words, HighlightsSkipped) {
   w = wordsOfHunk(Hunk{0, 1, 0, 1}, InlineWords, longOld, longNew);
   EXPECT_TRUE(w.oldWords.empty() && w.newWords.empty());
   // A hunk reaching past the lines only sees the lines that exist.
-  w = wordsOfHunk(Hunk{0, 5, 0, 5}, InlineWords, std::vector<std::string>{"a b"}, std::vector<std::string>{"a c"});
+  w = wordsOfHunk(Hunk{0, 5, 0, 5}, InlineWords, std::vector<std::string>{"a b"},
+                  std::vector<std::string>{"a c"});
   EXPECT_EQ(w.oldWords[0], (ranges{{2, 3}}));
 }
 

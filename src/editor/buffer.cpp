@@ -182,12 +182,14 @@ void Buffer::install(const replaced& r) {
   ends_ = r.ends;
 }
 
-replaced Buffer::replace(const std::vector<editor::Edit>& input, const std::vector<std::string>* codes) const {
+replaced Buffer::replace(const std::vector<editor::Edit>& input,
+                         const std::vector<std::string>* codes) const {
   replaced out{text_, ends_, {}, {}};
   if (input.empty()) return out;
   std::vector<editor::Edit> edits = input;
-  bool sorted = std::is_sorted(edits.begin(), edits.end(),
-                               [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; });
+  bool sorted = std::is_sorted(edits.begin(), edits.end(), [](const editor::Edit& a, const editor::Edit& b) {
+    return a.Start < b.Start;
+  });
   if (!sorted) {
     std::stable_sort(edits.begin(), edits.end(),
                      [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; });

@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const fixtures[] = {"lf.txt",          "crlf.txt",     "cr.txt",           "mixed.txt",
-                                "trailing_cr.txt", "cr_cr_lf.txt", "no_final_break.txt", "empty.txt"};
+const char* const fixtures[] = {
+    "lf.txt",       "crlf.txt",           "cr.txt",   "mixed.txt", "trailing_cr.txt",
+    "cr_cr_lf.txt", "no_final_break.txt", "empty.txt"};
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -83,9 +84,10 @@ TEST_P(Files, WrittenBackIdentical) {
 // lines survive.
 const std::map<std::string, std::vector<std::string>>& pythonLines() {
   static const std::map<std::string, std::vector<std::string>> lines = [] {
-    std::string cmd = "cd '" + std::string(KESTRAVA_TESTDATA) +
-                      "' && python3 -c 'import sys\nfor n in sys.argv[1:]: print(n, *[l.hex() + \".\" for l in "
-                      "open(n, \"rb\").read().splitlines()])'";
+    std::string cmd =
+        "cd '" + std::string(KESTRAVA_TESTDATA) +
+        "' && python3 -c 'import sys\nfor n in sys.argv[1:]: print(n, *[l.hex() + \".\" for l in "
+        "open(n, \"rb\").read().splitlines()])'";
     for (const char* f : fixtures) cmd += std::string(" ") + f;
     std::map<std::string, std::vector<std::string>> out;
     std::istringstream in(run(cmd));
@@ -96,7 +98,8 @@ const std::map<std::string, std::vector<std::string>>& pythonLines() {
       auto& list = out[name];
       while (fields >> h) {
         std::string line;
-        for (size_t i = 0; i + 1 < h.size(); i += 2) line.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
+        for (size_t i = 0; i + 1 < h.size(); i += 2)
+          line.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
         list.push_back(line);
       }
     }

@@ -30,7 +30,8 @@ class randomEdits {
     if (rng_() % 5 == 0) {
       std::vector<Edit> wild;
       for (int i = 0, n = 1 + int(rng_() % 3); i < n; ++i) {
-        wild.push_back({int64_t(rng_() % uint64_t(len + 6)) - 2, int64_t(rng_() % uint64_t(len + 6)) - 2, text(3)});
+        wild.push_back(
+            {int64_t(rng_() % uint64_t(len + 6)) - 2, int64_t(rng_() % uint64_t(len + 6)) - 2, text(3)});
       }
       return wild;
     }

@@ -204,7 +204,8 @@ TEST(Buffer, WatchKeepsLastEight) {
   auto b = NewBuffer("");
   std::atomic<int> calls{0};
   std::vector<redrawHandle> hs;
-  for (int i = 0; i < 9; ++i) hs.push_back(std::make_shared<std::function<void()>>([&calls, i] { calls += 1 << i; }));
+  for (int i = 0; i < 9; ++i)
+    hs.push_back(std::make_shared<std::function<void()>>([&calls, i] { calls += 1 << i; }));
   EXPECT_FALSE(b->watched());
   for (auto& h : hs) b->watch(h);
   b->watch(hs[8]);
@@ -231,9 +232,18 @@ TEST(MapOffset, Table) {
     int64_t want;
   };
   const Case cases[] = {
-      {&repl, 4, true, 4},  {&repl, 9, true, 7},  {&repl, 8, true, 6},  {&repl, 8, false, 6},
-      {&repl, 6, true, 6},  {&repl, 6, false, 5}, {&repl, 5, true, 6},  {&repl, 5, false, 5},
-      {&ins, 5, true, 7},   {&ins, 5, false, 5},  {&ins, 6, false, 8},  {&ins, 0, true, 0},
+      {&repl, 4, true, 4},
+      {&repl, 9, true, 7},
+      {&repl, 8, true, 6},
+      {&repl, 8, false, 6},
+      {&repl, 6, true, 6},
+      {&repl, 6, false, 5},
+      {&repl, 5, true, 6},
+      {&repl, 5, false, 5},
+      {&ins, 5, true, 7},
+      {&ins, 5, false, 5},
+      {&ins, 6, false, 8},
+      {&ins, 0, true, 0},
       // Far past the text: saturates instead of overflowing.
       {&ins, INT64_MAX - 1, true, INT64_MAX},
       {&repl, INT64_MAX, true, INT64_MAX - 2},
@@ -281,9 +291,18 @@ std::string applyChanges(const std::string& oldText, const std::string& newText,
 
 TEST(ChangesBetween, TurnsOldIntoNew) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\nb\nc\n", "a\nx\nc\n"}, {"a\nb\nc", "a\nc"},  {"a", "a\nb"},     {"a\nb", "a"},
-      {"", "x"},                  {"", "\n"},          {"x\ny", ""},       {"a\nb\nc\nd", "z\nb\nc\ny\nw"},
-      {"same", "same"},           {"\n\n", "\n"},       {"a\n", "a"},       {"a", "a\n"},
+      {"a\nb\nc\n", "a\nx\nc\n"},
+      {"a\nb\nc", "a\nc"},
+      {"a", "a\nb"},
+      {"a\nb", "a"},
+      {"", "x"},
+      {"", "\n"},
+      {"x\ny", ""},
+      {"a\nb\nc\nd", "z\nb\nc\ny\nw"},
+      {"same", "same"},
+      {"\n\n", "\n"},
+      {"a\n", "a"},
+      {"a", "a\n"},
   };
   for (const auto& [a, b] : cases) {
     rope::Text ta = rope::New(a), tb = rope::New(b);
@@ -316,7 +335,9 @@ class recordingHighlighter : public syntax::Highlighter {
 
 syntax::Language recordingLanguage() {
   syntax::Language l;
-  l.Highlighter = [](const Snapshot& s, std::function<void()>) { return std::make_shared<recordingHighlighter>(s); };
+  l.Highlighter = [](const Snapshot& s, std::function<void()>) {
+    return std::make_shared<recordingHighlighter>(s);
+  };
   return l;
 }
 

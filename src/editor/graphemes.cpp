@@ -22,8 +22,7 @@ bool lineBreakAt(const rope::Text& text, int64_t off) {
 
 bool extends(char32_t r) {
   if (r < 0x300) return false;  // no marks below the combining diacritics
-  if ((r >= 0xFE00 && r <= 0xFE0F) || (r >= 0x1F3FB && r <= 0x1F3FF) ||
-      (r >= 0xE0020 && r <= 0xE007F)) {
+  if ((r >= 0xFE00 && r <= 0xFE0F) || (r >= 0x1F3FB && r <= 0x1F3FF) || (r >= 0xE0020 && r <= 0xE007F)) {
     return true;
   }
   unicode::Category c = unicode::CategoryOf(r);

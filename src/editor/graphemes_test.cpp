@@ -88,15 +88,15 @@ TEST(Extends, Classes) {
     char32_t r;
     bool want;
   };
-  const Case cases[] = {
-      {U'a', false},      {0x00B4, false},   {0x0300, true},    {0x0301, true},
-      {0x0903, true},  // Mc
-      {0x20DD, true},  // Me
-      {0xFE00, true},     {0xFE0F, true},    {0xFE10, false},   {0x1F3FA, false},
-      {0x1F3FB, true},    {0x1F3FF, true},   {0x1F400, false},  {0xE001F, false},
-      {0xE0020, true},    {0xE007F, true},   {0xE0100, true},  // supplementary variation selector (Mn)
-      {0x200D, false},    {0x200C, false},   {U'\n', false},
-  };
+  const Case cases[] =
+      {
+          {U'a', false},   {0x00B4, false},  {0x0300, true},   {0x0301, true},   {0x0903, true},  // Mc
+          {0x20DD, true},                                                                         // Me
+          {0xFE00, true},  {0xFE0F, true},   {0xFE10, false},  {0x1F3FA, false}, {0x1F3FB, true},
+          {0x1F3FF, true}, {0x1F400, false}, {0xE001F, false}, {0xE0020, true},  {0xE007F, true},
+          {0xE0100, true},  // supplementary variation selector (Mn)
+          {0x200D, false}, {0x200C, false},  {U'\n', false},
+      };
   for (const Case& c : cases) EXPECT_EQ(extends(c.r), c.want) << std::hex << unsigned(c.r);
 }
 
@@ -123,19 +123,20 @@ std::vector<StepCase> stepCases() {
       {"ascii", "ab", {1, 2}},
       {"letter and acute", u8(U"e\u0301x"), {3, 4}},
       {"several marks", u8(U"a\u0301\u0323\u0308b"), {7, 8}},
-      {"family joined by zero-width joiners", u8(U"\U0001F468\u200D\U0001F469\u200D\U0001F467!"),
-       {18, 19}},
+      {"family joined by zero-width joiners", u8(U"\U0001F468\u200D\U0001F469\u200D\U0001F467!"), {18, 19}},
       {"skin tone", u8(U"\U0001F44D\U0001F3FD\U0001F44D"), {8, 12}},
       {"flag pair", u8(U"\U0001F1E9\U0001F1EA"), {8}},
       {"three regional indicators", u8(U"\U0001F1E9\U0001F1EA\U0001F1EB"), {8, 12}},
       {"four regional indicators", u8(U"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"), {8, 16}},
       {"emoji presentation selector", u8(U"\u263A\uFE0Fa"), {6, 7}},
-      {"tag sequence", u8(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"),
-       {28}},
+      {"tag sequence", u8(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"), {28}},
       {"CR LF", "a\r\nb", {1, 3, 4}},
       {"Hangul syllables", u8(U"\uD55C\uAE00"), {3, 6}},
       {"Han", u8(U"\u4E2D\u6587"), {3, 6}},
-      {"invalid bytes are clusters of their own", "\xff\xfe" "a", {1, 2, 3}},
+      {"invalid bytes are clusters of their own",
+       "\xff\xfe"
+       "a",
+       {1, 2, 3}},
       {"invalid byte takes the marks after it", u8(U"\uFFFD") + "\xff" + u8(U"\u0301"), {3, 6}},
       // A line break is a cluster of its own: what follows it starts a new cluster.
       {"mark after a line break", u8(U"a\n\u0301b"), {1, 2, 4, 5}},
@@ -198,7 +199,10 @@ TEST(Graphemes, DeliberateDifferencesFromICU) {
       {"conjoining jamo", u8(U"\u1100\u1161\u11A8"), {3, 6, 9}},
       {"Thai sara am", u8(U"\u0E01\u0E33"), {3, 6}},
       {"Myanmar vowel sign", u8(U"\u1000\u102B"), {6}},
-      {"prepended number sign", u8(U"\u0600" "1"), {2, 3}},
+      {"prepended number sign",
+       u8(U"\u0600"
+          "1"),
+       {2, 3}},
       {"mark after a lone CR", u8(U"\r\u0301"), {3}},
       {"mark after a tab", u8(U"\t\u0301"), {3}},
   };
@@ -244,10 +248,9 @@ class corpus {
   }
 
   void segment(std::u32string& s) {
-    static constexpr char32_t letters[] = {U'a', U'Z', U'5', U' ', U'.', 0x00E9, 0x03B1, 0x0416,
-                                           0x05D0};
-    static constexpr char32_t cjk[] = {0x4E2D, 0x6587, 0x3042, 0x30AB, 0x30FC, 0x3002, 0xFF0C,
-                                       0x20000, 0x3000};
+    static constexpr char32_t letters[] = {U'a', U'Z', U'5', U' ', U'.', 0x00E9, 0x03B1, 0x0416, 0x05D0};
+    static constexpr char32_t cjk[] = {0x4E2D, 0x6587, 0x3042,  0x30AB, 0x30FC,
+                                       0x3002, 0xFF0C, 0x20000, 0x3000};
     switch (pick(0, 10)) {
       case 0:
       case 1:
@@ -265,9 +268,7 @@ class corpus {
           }
         }
         break;
-      case 3:
-        person(s);
-        break;
+      case 3: person(s); break;
       case 4:  // one to four regional indicators
         for (int n = pick(1, 4); n > 0; n--) s += char32_t(0x1F1E6 + pick(0, 25));
         marks(s, 1);
@@ -285,9 +286,7 @@ class corpus {
         s += pick(0, 1) ? U"\n" : U"\r\n";
         marks(s, 2);  // marks after a line break stand on their own
         break;
-      case 9:
-        s += U"\u263A\uFE0F";
-        break;
+      case 9: s += U"\u263A\uFE0F"; break;
       default:
         marks(s, 2);  // marks with whatever precedes them
         break;

@@ -74,8 +74,10 @@ spanList composeSpans(const spanList& first, const spanList& second) {
   auto firstY = [&](size_t k) { return first[k].start + d1; };
   while (i < first.size() || j < second.size()) {
     int64_t ys;
-    if (i < first.size() && (j == second.size() || firstY(i) <= second[j].start)) ys = firstY(i);
-    else ys = second[j].start;
+    if (i < first.size() && (j == second.size() || firstY(i) <= second[j].start))
+      ys = firstY(i);
+    else
+      ys = second[j].start;
     int64_t xs = ys - d1;
     int64_t ye = ys, zdelta = 0;
     for (;;) {

@@ -278,8 +278,7 @@ keyMatch keymap::lookup(const std::optional<Binding>& pendingChord, Mods mods, K
   return {};
 }
 
-bool pressKey(std::optional<Binding>& chord, const keymap& km, Mods mods, Key key,
-              commandRunner run) {
+bool pressKey(std::optional<Binding>& chord, const keymap& km, Mods mods, Key key, commandRunner run) {
   if (key == Key::None) return false;  // no logical key: the chord keeps waiting
   std::optional<Binding> first = std::exchange(chord, std::nullopt);
   keyMatch m = km.lookup(first, mods, key);

@@ -12,14 +12,14 @@
 
 namespace kestrava::editor {
 
+using kestrava::DigitKey;
 using kestrava::Key;
+using kestrava::LetterKey;
+using kestrava::ModAlt;
+using kestrava::ModCtrl;
 using kestrava::Mods;
 using kestrava::ModShift;
-using kestrava::ModCtrl;
-using kestrava::ModAlt;
 using kestrava::ModSuper;
-using kestrava::DigitKey;
-using kestrava::LetterKey;
 
 // One key binding: a chord, or a sequence of two chords when ThenKey is not None.
 // Command None makes the keys do nothing (and, in the user's list, switches off the
@@ -65,7 +65,6 @@ using commandRunner = FnRef<bool(Command, bool sequence)>;
 // key was handled. A second key is always handled, whether it completes a binding or not;
 // a first key that only starts sequences becomes the pending chord; a binding to None
 // leaves the key unhandled.
-bool pressKey(std::optional<Binding>& chord, const keymap& km, Mods mods, Key key,
-              commandRunner run);
+bool pressKey(std::optional<Binding>& chord, const keymap& km, Mods mods, Key key, commandRunner run);
 
 }  // namespace kestrava::editor

@@ -14,9 +14,9 @@ namespace {
 
 // Stored bindings depend on these numbers.
 static_assert(uint16_t(Key::Enter) == 1 && uint16_t(Key::Down) == 15 && uint16_t(Key::F1) == 16 &&
-              uint16_t(Key::F12) == 27 && uint16_t(Key::Minus) == 28 &&
-              uint16_t(Key::Backquote) == 38 && uint16_t(Key::D0) == 40 &&
-              uint16_t(Key::D9) == 49 && uint16_t(Key::A) == 50 && uint16_t(Key::Z) == 75);
+              uint16_t(Key::F12) == 27 && uint16_t(Key::Minus) == 28 && uint16_t(Key::Backquote) == 38 &&
+              uint16_t(Key::D0) == 40 && uint16_t(Key::D9) == 49 && uint16_t(Key::A) == 50 &&
+              uint16_t(Key::Z) == 75);
 static_assert(DigitKey(7) == Key::D7 && LetterKey('Q') == Key::Q);
 static_assert(ModShift == 1 && ModCtrl == 2 && ModAlt == 4 && ModSuper == 8);
 
@@ -27,18 +27,53 @@ TEST(KeyCodes, NumbersAreFixed) {
     uint16_t number;
   };
   const Case cases[] = {
-      {Key::None, 0},       {Key::Enter, 1},         {Key::Escape, 2},       {Key::Backspace, 3},
-      {Key::Tab, 4},        {Key::Space, 5},         {Key::Delete, 6},       {Key::Insert, 7},
-      {Key::Home, 8},       {Key::End, 9},           {Key::PageUp, 10},      {Key::PageDown, 11},
-      {Key::Left, 12},      {Key::Right, 13},        {Key::Up, 14},          {Key::Down, 15},
-      {Key::F1, 16},        {Key::F2, 17},           {Key::F3, 18},          {Key::F4, 19},
-      {Key::F5, 20},        {Key::F6, 21},           {Key::F7, 22},          {Key::F8, 23},
-      {Key::F9, 24},        {Key::F10, 25},          {Key::F11, 26},         {Key::F12, 27},
-      {Key::Minus, 28},     {Key::Equal, 29},        {Key::Comma, 30},       {Key::Period, 31},
-      {Key::Slash, 32},     {Key::Semicolon, 33},    {Key::Quote, 34},       {Key::LeftBracket, 35},
-      {Key::RightBracket, 36}, {Key::Backslash, 37}, {Key::Backquote, 38},   {Key::D0, 40},
-      {Key::D1, 41},        {Key::D5, 45},           {Key::D9, 49},          {Key::A, 50},
-      {Key::K, 60},         {Key::L, 61},            {Key::Z, 75},
+      {Key::None, 0},
+      {Key::Enter, 1},
+      {Key::Escape, 2},
+      {Key::Backspace, 3},
+      {Key::Tab, 4},
+      {Key::Space, 5},
+      {Key::Delete, 6},
+      {Key::Insert, 7},
+      {Key::Home, 8},
+      {Key::End, 9},
+      {Key::PageUp, 10},
+      {Key::PageDown, 11},
+      {Key::Left, 12},
+      {Key::Right, 13},
+      {Key::Up, 14},
+      {Key::Down, 15},
+      {Key::F1, 16},
+      {Key::F2, 17},
+      {Key::F3, 18},
+      {Key::F4, 19},
+      {Key::F5, 20},
+      {Key::F6, 21},
+      {Key::F7, 22},
+      {Key::F8, 23},
+      {Key::F9, 24},
+      {Key::F10, 25},
+      {Key::F11, 26},
+      {Key::F12, 27},
+      {Key::Minus, 28},
+      {Key::Equal, 29},
+      {Key::Comma, 30},
+      {Key::Period, 31},
+      {Key::Slash, 32},
+      {Key::Semicolon, 33},
+      {Key::Quote, 34},
+      {Key::LeftBracket, 35},
+      {Key::RightBracket, 36},
+      {Key::Backslash, 37},
+      {Key::Backquote, 38},
+      {Key::D0, 40},
+      {Key::D1, 41},
+      {Key::D5, 45},
+      {Key::D9, 49},
+      {Key::A, 50},
+      {Key::K, 60},
+      {Key::L, 61},
+      {Key::Z, 75},
   };
   for (const Case& c : cases) EXPECT_EQ(uint16_t(c.key), c.number);
   for (int d = 0; d <= 9; d++) EXPECT_EQ(uint16_t(DigitKey(d)), 40 + d);
@@ -50,11 +85,10 @@ TEST(KeyCodes, NumbersAreFixed) {
 Key keyNamed(const std::string& name) {
   static const std::map<std::string, Key> named = [] {
     std::map<std::string, Key> m = {
-        {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace},
-        {"Tab", Key::Tab}, {"Space", Key::Space}, {"Delete", Key::Delete},
-        {"Insert", Key::Insert}, {"Home", Key::Home}, {"End", Key::End},
-        {"PageUp", Key::PageUp}, {"PageDown", Key::PageDown}, {"Left", Key::Left},
-        {"Right", Key::Right}, {"Up", Key::Up}, {"Down", Key::Down},
+        {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace}, {"Tab", Key::Tab},
+        {"Space", Key::Space}, {"Delete", Key::Delete}, {"Insert", Key::Insert},       {"Home", Key::Home},
+        {"End", Key::End},     {"PageUp", Key::PageUp}, {"PageDown", Key::PageDown},   {"Left", Key::Left},
+        {"Right", Key::Right}, {"Up", Key::Up},         {"Down", Key::Down},
     };
     for (int i = 1; i <= 12; i++) m["F" + std::to_string(i)] = Key(uint16_t(Key::F1) + i - 1);
     const std::string punct = "-=,./;'[]\\`";
@@ -107,7 +141,8 @@ std::vector<Binding> readTable(const std::string& file) {
 
 std::string describe(const Binding& b) {
   std::string s = std::to_string(b.Mods) + "+" + std::to_string(uint16_t(b.Key));
-  if (b.ThenKey != Key::None) s += " " + std::to_string(b.ThenMods) + "+" + std::to_string(uint16_t(b.ThenKey));
+  if (b.ThenKey != Key::None)
+    s += " " + std::to_string(b.ThenMods) + "+" + std::to_string(uint16_t(b.ThenKey));
   return s + " " + std::string(String(b.Command));
 }
 
@@ -122,17 +157,29 @@ struct TableCase {
 };
 
 std::set<std::string> macUnbound() {
-  return {"selectToBracket", "splitSelectionIntoLines", "duplicateSelection", "sortLines",
-          "sortLinesCaseInsensitive", "reverseLines", "uniqueLines", "uppercase", "lowercase",
-          "titleCase", "snakeCase", "kebabCase", "camelCase", "pascalCase",
-          "trimTrailingWhitespace", "foldSelection"};
+  return {"selectToBracket",
+          "splitSelectionIntoLines",
+          "duplicateSelection",
+          "sortLines",
+          "sortLinesCaseInsensitive",
+          "reverseLines",
+          "uniqueLines",
+          "uppercase",
+          "lowercase",
+          "titleCase",
+          "snakeCase",
+          "kebabCase",
+          "camelCase",
+          "pascalCase",
+          "trimTrailingWhitespace",
+          "foldSelection"};
 }
 
 std::set<std::string> pcUnbound() {
   std::set<std::string> s = macUnbound();
   s.insert({"moveParagraphUp", "moveParagraphDown", "selectSubwordLeft", "selectSubwordRight",
-            "selectParagraphUp", "selectParagraphDown", "selectPrevious", "cutToLineEnd",
-            "transpose", "scrollCursorCenter", "toggleLineNumbers"});
+            "selectParagraphUp", "selectParagraphDown", "selectPrevious", "cutToLineEnd", "transpose",
+            "scrollCursorCenter", "toggleLineNumbers"});
   return s;
 }
 
@@ -174,8 +221,8 @@ TEST_P(DefaultTable, ChordsAreUnambiguous) {
     }
   }
   for (const auto& f : firsts) {
-    EXPECT_FALSE(singles.contains(f)) << "single chord also starts a sequence: " << int(f.first)
-                                      << "+" << uint16_t(f.second);
+    EXPECT_FALSE(singles.contains(f))
+        << "single chord also starts a sequence: " << int(f.first) << "+" << uint16_t(f.second);
   }
 }
 
@@ -247,25 +294,71 @@ TEST(Lookup, Cases) {
       {"pending chord that starts nothing", C, {}, waiting(C, Key::Z), C, Key::L, {}, false},
       {"single chords do not complete a sequence", C, {}, waiting(C, Key::K), 0, Key::Left, {}, false},
       {"Mac sequence first key", M, {}, {}, M, Key::K, {}, true},
-      {"Mac second key without modifiers", M, {}, waiting(M, Key::K), 0, Key::Z,
-       Command::ToggleSoftWrap, false},
+      {"Mac second key without modifiers",
+       M,
+       {},
+       waiting(M, Key::K),
+       0,
+       Key::Z,
+       Command::ToggleSoftWrap,
+       false},
       {"Mac Ctrl+K", M, {}, {}, C, Key::K, Command::CutToLineEnd, false},
-      {"user binding to none is found", C, {single(C, Key::D, Command::None)}, {}, C, Key::D,
-       Command::None, false},
-      {"user sequence hides a default single", C,
-       {sequence(C, Key::L, 0, Key::X, Command::Copy)}, {}, C, Key::L, {}, true},
-      {"user sequence completes", C, {sequence(C, Key::L, 0, Key::X, Command::Copy)},
-       waiting(C, Key::L), 0, Key::X, Command::Copy, false},
-      {"user single replaces default sequences", C, {single(C, Key::K, Command::Copy)}, {}, C,
-       Key::K, Command::Copy, false},
-      {"user single wins over a user sequence listed before it", C,
-       {sequence(C, Key::J, 0, Key::X, Command::Copy), single(C, Key::J, Command::Cut)}, {}, C,
-       Key::J, Command::Cut, false},
-      {"user list searched first for a second key", C,
-       {sequence(C, Key::K, C, Key::L, Command::None)}, waiting(C, Key::K), C, Key::L,
-       Command::None, false},
-      {"defaults still searched after the user list", C,
-       {single(C, Key::Q, Command::Copy)}, {}, C, Key::Z, Command::Undo, false},
+      {"user binding to none is found",
+       C,
+       {single(C, Key::D, Command::None)},
+       {},
+       C,
+       Key::D,
+       Command::None,
+       false},
+      {"user sequence hides a default single",
+       C,
+       {sequence(C, Key::L, 0, Key::X, Command::Copy)},
+       {},
+       C,
+       Key::L,
+       {},
+       true},
+      {"user sequence completes",
+       C,
+       {sequence(C, Key::L, 0, Key::X, Command::Copy)},
+       waiting(C, Key::L),
+       0,
+       Key::X,
+       Command::Copy,
+       false},
+      {"user single replaces default sequences",
+       C,
+       {single(C, Key::K, Command::Copy)},
+       {},
+       C,
+       Key::K,
+       Command::Copy,
+       false},
+      {"user single wins over a user sequence listed before it",
+       C,
+       {sequence(C, Key::J, 0, Key::X, Command::Copy), single(C, Key::J, Command::Cut)},
+       {},
+       C,
+       Key::J,
+       Command::Cut,
+       false},
+      {"user list searched first for a second key",
+       C,
+       {sequence(C, Key::K, C, Key::L, Command::None)},
+       waiting(C, Key::K),
+       C,
+       Key::L,
+       Command::None,
+       false},
+      {"defaults still searched after the user list",
+       C,
+       {single(C, Key::Q, Command::Copy)},
+       {},
+       C,
+       Key::Z,
+       Command::Undo,
+       false},
   };
   for (const LookupCase& c : cases) {
     std::vector<Binding> defaults = DefaultBindings(c.primary);
@@ -367,10 +460,7 @@ TEST(PressKey, Protocol) {
        {{C, Key::K, true, {}, true},
         {0, Key::None, false, {}, true},
         {C, Key::D9, true, {{Command::FoldLevel9, true}}, false}}},
-      {"unbound key",
-       C,
-       {},
-       {{0, Key::Q, false, {}, false}}},
+      {"unbound key", C, {}, {{0, Key::Q, false, {}, false}}},
       {"Mac: Cmd+K then Z, and Ctrl+K at once",
        M,
        {},

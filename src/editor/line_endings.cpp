@@ -7,8 +7,10 @@ namespace kestrava::editor {
 
 void lineEnds::count(std::string_view s, int sign) {
   for (char c : s) {
-    if (c == codeCRLF) crlf += sign;
-    else if (c == codeCR) cr += sign;
+    if (c == codeCRLF)
+      crlf += sign;
+    else if (c == codeCR)
+      cr += sign;
   }
 }
 
@@ -33,9 +35,12 @@ std::string lineEnds::made(int64_t oldLine, int64_t oldEndLine, int64_t n, std::
   // without any break lets the inserted text keep its own forms.
   for (int64_t j = k; j < n; ++j) {
     char c = codeLF;
-    if (oldEndLine < size()) c = at(oldEndLine);
-    else if (oldEndLine > 0) c = at(oldEndLine - 1);
-    else if (j < static_cast<int64_t>(own.size())) c = own[size_t(j)];
+    if (oldEndLine < size())
+      c = at(oldEndLine);
+    else if (oldEndLine > 0)
+      c = at(oldEndLine - 1);
+    else if (j < static_cast<int64_t>(own.size()))
+      c = own[size_t(j)];
     out.push_back(c);
   }
   return out;

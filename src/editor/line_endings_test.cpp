@@ -61,8 +61,8 @@ TEST(LineEnds, Dominant) {
     std::string codes, want;
   };
   const Case cases[] = {
-      {"ccnn", "\r\n"}, {"nncc", "\n"}, {"nccrr", "\r\n"}, {"", "\n"}, {"rrn", "\r"}, {"rnc", "\r"},
-      {"cnr", "\r\n"},
+      {"ccnn", "\r\n"}, {"nncc", "\n"}, {"nccrr", "\r\n"}, {"", "\n"},
+      {"rrn", "\r"},    {"rnc", "\r"},  {"cnr", "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(endsOf(c.codes).dominant(), c.want) << c.codes;
 }
@@ -81,13 +81,11 @@ TEST(LineEnds, Made) {
     std::string own, want;
   };
   const Case cases[] = {
-      {"cc", 0, 2, 3, "", "ccc"},  // no break after the range: the one before it
-      {"ccn", 0, 2, 3, "", "ccn"},
-      {"cnr", 0, 0, 2, "", "cc"},    // inserted into line 0: the break ending it
-      {"nc", 2, 2, 1, "", "c"},      // last line without a break: the break before
-      {"", 0, 0, 2, "cr", "cr"},     // no break at all: the text's own
-      {"", 0, 0, 2, "c", "cn"},
-      {"rn", 0, 1, 0, "", ""},
+      {"cc", 0, 2, 3, "", "ccc"},                               // no break after the range: the one before it
+      {"ccn", 0, 2, 3, "", "ccn"}, {"cnr", 0, 0, 2, "", "cc"},  // inserted into line 0: the break ending it
+      {"nc", 2, 2, 1, "", "c"},                                 // last line without a break: the break before
+      {"", 0, 0, 2, "cr", "cr"},                                // no break at all: the text's own
+      {"", 0, 0, 2, "c", "cn"},    {"rn", 0, 1, 0, "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(endsOf(c.codes).made(c.oldLine, c.oldEndLine, c.n, c.own), c.want) << c.codes;
@@ -117,12 +115,8 @@ TEST(WriteText, RestoresEachBreak) {
     std::string text, codes, want;
   };
   const Case cases[] = {
-      {"a\nb\nc", "cn", "a\r\nb\nc"},
-      {"a\nb\nc", "cc", "a\r\nb\r\nc"},
-      {"a\nb\nc", "rr", "a\rb\rc"},
-      {"a\nb\nc", "nn", "a\nb\nc"},
-      {"a\n\nb", "rc", "a\r\r\nb"},
-      {"", "", ""},
+      {"a\nb\nc", "cn", "a\r\nb\nc"}, {"a\nb\nc", "cc", "a\r\nb\r\nc"}, {"a\nb\nc", "rr", "a\rb\rc"},
+      {"a\nb\nc", "nn", "a\nb\nc"},   {"a\n\nb", "rc", "a\r\r\nb"},     {"", "", ""},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -165,7 +159,8 @@ TEST(WriteText, StopsAtFirstErrorAndShortWrite) {
   ASSERT_FALSE(r.err);
   EXPECT_EQ(r.err.error().Text(), "disk full");
 
-  rope::WriteResult s = writeText(rope::New(text), ends, [&](std::string_view) { return rope::WriteResult{1}; });
+  rope::WriteResult s =
+      writeText(rope::New(text), ends, [&](std::string_view) { return rope::WriteResult{1}; });
   ASSERT_FALSE(s.err);
   EXPECT_TRUE(s.err.error().Is(rope::ShortWriteKind));
   EXPECT_EQ(s.n, 1);
@@ -199,15 +194,15 @@ TEST_P(BufferEnds, EditKeepsForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BufferEnds,
-    ::testing::Values(
-        EditCase{"EnterInCRLFLine", "ab\r\ncd\n", {{1, 1, "\n"}}, "a\r\nb\r\ncd\n"},
-        EditCase{"EnterOnLastLine", "ab\r\ncd", {{5, 5, "\n"}}, "ab\r\ncd\r\n"},
-        EditCase{"EnterWithoutBreaks", "abc", {{1, 1, "\n"}}, "a\nbc"},
-        EditCase{"CRLFTextIntoLF", "a\nb", {{0, 0, "x\r\ny\r\n"}}, "x\ny\na\nb"},
-        EditCase{"CRLFTextWithoutBreaks", "ab", {{1, 1, "x\r\ny\r\n"}}, "ax\r\ny\r\nb"},
-        EditCase{"ThreeForTwoCRLF", "a\r\nb\r\nc\nd", {{0, 4, "1\n2\n3\n4"}}, "1\r\n2\r\n3\n4c\nd"},
-        EditCase{"CRThenEmptyLF", "a\rxx\n\nb", {{2, 4, ""}}, "a\r\r\n\nb"},
-        EditCase{"SetTakesDocumentCodes", "a\r\nb\rc", {{0, 5, "1\n2\n3\n4"}}, "1\r\n2\r3\r4"}),
+    ::testing::Values(EditCase{"EnterInCRLFLine", "ab\r\ncd\n", {{1, 1, "\n"}}, "a\r\nb\r\ncd\n"},
+                      EditCase{"EnterOnLastLine", "ab\r\ncd", {{5, 5, "\n"}}, "ab\r\ncd\r\n"},
+                      EditCase{"EnterWithoutBreaks", "abc", {{1, 1, "\n"}}, "a\nbc"},
+                      EditCase{"CRLFTextIntoLF", "a\nb", {{0, 0, "x\r\ny\r\n"}}, "x\ny\na\nb"},
+                      EditCase{"CRLFTextWithoutBreaks", "ab", {{1, 1, "x\r\ny\r\n"}}, "ax\r\ny\r\nb"},
+                      EditCase{
+                          "ThreeForTwoCRLF", "a\r\nb\r\nc\nd", {{0, 4, "1\n2\n3\n4"}}, "1\r\n2\r\n3\n4c\nd"},
+                      EditCase{"CRThenEmptyLF", "a\rxx\n\nb", {{2, 4, ""}}, "a\r\r\n\nb"},
+                      EditCase{"SetTakesDocumentCodes", "a\r\nb\rc", {{0, 5, "1\n2\n3\n4"}}, "1\r\n2\r3\r4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BufferEnds, CRThenEmptyLFReadsBackSameLines) {

@@ -19,15 +19,12 @@ bool inExtra(char32_t r, std::string_view extra) {
   return false;
 }
 
-bool isCJKScript(char32_t r) {
-  return unicode::IsHan(r) || unicode::IsHiragana(r) || unicode::IsKatakana(r);
-}
+bool isCJKScript(char32_t r) { return unicode::IsHan(r) || unicode::IsHiragana(r) || unicode::IsKatakana(r); }
 
 // The lone code points of the CJK closing marks (the ranges are tested separately).
 constexpr char32_t cjkClosers[] = {
-    0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF1F, 0xFF01, 0x2026, 0x2025,
-    0x2014, 0x2013, 0x2015, 0x00B7, 0x2027, 0xFF5E, 0x301C, 0x3030, 0xFF0E,
-    0xFE30, 0xFF61, 0xFF64, 0xFF65, 0x203C, 0x2047, 0x2048, 0x2049,
+    0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF1F, 0xFF01, 0x2026, 0x2025, 0x2014, 0x2013, 0x2015, 0x00B7,
+    0x2027, 0xFF5E, 0x301C, 0x3030, 0xFF0E, 0xFE30, 0xFF61, 0xFF64, 0xFF65, 0x203C, 0x2047, 0x2048, 0x2049,
 };
 
 }  // namespace
@@ -67,8 +64,7 @@ bool apart(charClass c, char32_t a, char32_t b) {
 bool subwordBreak(char32_t prev, char32_t cur, const rope::Text& text, int64_t afterCur) {
   if ((prev == '_') != (cur == '_')) return true;
   if (unicode::IsLower(prev) && unicode::IsUpper(cur)) return true;
-  return unicode::IsUpper(prev) && unicode::IsUpper(cur) &&
-         unicode::IsLower(text.RuneAt(afterCur).rune);
+  return unicode::IsUpper(prev) && unicode::IsUpper(cur) && unicode::IsLower(text.RuneAt(afterCur).rune);
 }
 
 bool subwordBreakBack(char32_t left, char32_t right) {

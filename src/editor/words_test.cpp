@@ -28,23 +28,43 @@ void expectEach(bool (*f)(char32_t), std::initializer_list<RuneCase> cases, cons
 
 TEST(Classes, IsWordRune) {
   expectEach(isWordRune,
-             {{U'a', true}, {U'Z', true}, {U'0', true}, {U'9', true}, {U'_', true},
-              {U'-', false}, {U'$', false}, {U' ', false}, {0x00E9, true}, {0x4E2D, true},
+             {{U'a', true},
+              {U'Z', true},
+              {U'0', true},
+              {U'9', true},
+              {U'_', true},
+              {U'-', false},
+              {U'$', false},
+              {U' ', false},
+              {0x00E9, true},
+              {0x4E2D, true},
               {0x01C5, true},   // Lt
               {0x02B0, true},   // Lm
               {0x0663, true},   // Arabic-Indic digit (Nd)
               {0x00B2, false},  // superscript two (No)
               {0x216B, false},  // Roman numeral (Nl)
-              {0x0301, false}, {0x200D, false}, {0xFFFD, false}},
+              {0x0301, false},
+              {0x200D, false},
+              {0xFFFD, false}},
              "isWordRune");
 }
 
 TEST(Classes, IsStandalone) {
   expectEach(isStandalone,
-             {{0x4E2D, true}, {0x3042, true}, {0x30AB, true}, {0xFF76, true},  // halfwidth katakana
-              {0x30FC, true}, {0xFF70, true}, {0x3005, true},                  // ideographic iteration mark
-              {0x20000, true}, {0x3007, false},                                // ideographic zero (Nl)
-              {0x2E80, false}, {0xD55C, false}, {U'a', false}, {0xFF41, false}, {0x3002, false}},
+             {{0x4E2D, true},
+              {0x3042, true},
+              {0x30AB, true},
+              {0xFF76, true},  // halfwidth katakana
+              {0x30FC, true},
+              {0xFF70, true},
+              {0x3005, true},  // ideographic iteration mark
+              {0x20000, true},
+              {0x3007, false},  // ideographic zero (Nl)
+              {0x2E80, false},
+              {0xD55C, false},
+              {U'a', false},
+              {0xFF41, false},
+              {0x3002, false}},
              "isStandalone");
 }
 
@@ -56,18 +76,35 @@ TEST(Classes, IsCJKAfterPunct) {
   for (char32_t r = 0xFE10; r <= 0xFE16; r++) EXPECT_TRUE(isCJKAfterPunct(r)) << std::hex << unsigned(r);
   for (char32_t r = 0xFE50; r <= 0xFE58; r++) EXPECT_TRUE(isCJKAfterPunct(r)) << std::hex << unsigned(r);
   expectEach(isCJKAfterPunct,
-             {{0xFE19, true}, {0x300D, true},  // corner bracket (Pe)
-              {0x2019, true},                  // right single quotation mark (Pf)
-              {0x00BB, true}, {0xFF09, true}, {U')', false},  // ASCII never
-              {U']', false}, {U',', false}, {0xFF08, false}, {0x300C, false}, {0xFE17, false},
-              {0x4E2D, false}, {U'a', false}, {0x00A0, false}},
+             {{0xFE19, true},
+              {0x300D, true},  // corner bracket (Pe)
+              {0x2019, true},  // right single quotation mark (Pf)
+              {0x00BB, true},
+              {0xFF09, true},
+              {U')', false},  // ASCII never
+              {U']', false},
+              {U',', false},
+              {0xFF08, false},
+              {0x300C, false},
+              {0xFE17, false},
+              {0x4E2D, false},
+              {U'a', false},
+              {0x00A0, false}},
              "isCJKAfterPunct");
 }
 
 TEST(Classes, IsCJKQuoteRune) {
   expectEach(isCJKQuoteRune,
-             {{0x4E2D, true}, {0x3042, true}, {0x30AB, true}, {0xD55C, true}, {0x1100, true},
-              {0x3005, true}, {U'a', false}, {0x00E9, false}, {0x3002, false}, {U'_', false}},
+             {{0x4E2D, true},
+              {0x3042, true},
+              {0x30AB, true},
+              {0xD55C, true},
+              {0x1100, true},
+              {0x3005, true},
+              {U'a', false},
+              {0x00E9, false},
+              {0x3002, false},
+              {U'_', false}},
              "isCJKQuoteRune");
 }
 
@@ -78,14 +115,14 @@ TEST(Classes, ClassOf) {
     charClass want;
   };
   const Case cases[] = {
-      {U' ', "", classSpace},      {U'\t', "", classSpace},   {U'\n', "", classSpace},
-      {U'\r', "", classSpace},     {0x000B, "", classSpace},  {0x0085, "", classSpace},
-      {0x00A0, "", classSpace},    {0x2028, "", classSpace},  {0x3000, "", classSpace},
+      {U' ', "", classSpace},   {U'\t', "", classSpace},  {U'\n', "", classSpace},
+      {U'\r', "", classSpace},  {0x000B, "", classSpace}, {0x0085, "", classSpace},
+      {0x00A0, "", classSpace}, {0x2028, "", classSpace}, {0x3000, "", classSpace},
       {0x200B, "", classOther},  // zero-width space is not White_Space
-      {U'.', "", classOther},      {U'$', "", classOther},    {U'$', "$", classWord},
-      {U'-', "$-", classWord},     {U'-', "$", classOther},   {0x00B7, u8(U"\u00B7"), classWord},
-      {U'a', "", classWord},       {U'_', "", classWord},     {0x4E2D, "", classWord},
-      {0x00B2, "", classOther},    {0xFFFD, "", classOther},
+      {U'.', "", classOther},   {U'$', "", classOther},   {U'$', "$", classWord},
+      {U'-', "$-", classWord},  {U'-', "$", classOther},  {0x00B7, u8(U"\u00B7"), classWord},
+      {U'a', "", classWord},    {U'_', "", classWord},    {0x4E2D, "", classWord},
+      {0x00B2, "", classOther}, {0xFFFD, "", classOther},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classOf(c.r, c.extra), c.want) << std::hex << unsigned(c.r) << " extra " << c.extra;
@@ -99,9 +136,9 @@ TEST(Classes, Apart) {
     bool want;
   };
   const Case cases[] = {
-      {classWord, 0x4E2D, 0x6587, true}, {classWord, U'a', 0x4E2D, true},
-      {classWord, 0x30AB, U'a', true},   {classWord, U'a', U'b', false},
-      {classWord, 0xD55C, 0xAE00, false}, {classOther, 0x4E2D, U'.', false},
+      {classWord, 0x4E2D, 0x6587, true},   {classWord, U'a', 0x4E2D, true},
+      {classWord, 0x30AB, U'a', true},     {classWord, U'a', U'b', false},
+      {classWord, 0xD55C, 0xAE00, false},  {classOther, 0x4E2D, U'.', false},
       {classSpace, 0x4E2D, 0x6587, false},
   };
   for (const Case& c : cases) EXPECT_EQ(apart(c.c, c.a, c.b), c.want) << std::hex << unsigned(c.a);
@@ -134,10 +171,10 @@ struct MotionCase {
 void expectStops(bool right, const MotionCase& c) {
   rope::Text t = rope::New(c.text);
   for (size_t i = 0; i + 1 < c.stops.size(); i++) {
-    int64_t got = right ? wordRight(t, c.stops[i], c.extra, c.subword)
-                        : wordLeft(t, c.stops[i], c.extra, c.subword);
-    EXPECT_EQ(got, c.stops[i + 1]) << (right ? "right" : "left") << " in '" << c.text
-                                   << "' from " << c.stops[i] << (c.subword ? " (subword)" : "");
+    int64_t got =
+        right ? wordRight(t, c.stops[i], c.extra, c.subword) : wordLeft(t, c.stops[i], c.extra, c.subword);
+    EXPECT_EQ(got, c.stops[i + 1]) << (right ? "right" : "left") << " in '" << c.text << "' from "
+                                   << c.stops[i] << (c.subword ? " (subword)" : "");
   }
 }
 
@@ -283,8 +320,7 @@ TEST(MergeSels, Cases) {
       {"newer forward wins", {S(6, 2, 1), S(4, 10, 5)}, {S(2, 10, 5)}},
       {"newer caret makes it forward", {S(8, 2, 1), S(4, 4, 5)}, {S(2, 8, 5)}},
       {"equal ids keep the first's direction", {S(6, 2, 3), S(4, 10, 3)}, {S(10, 2, 3)}},
-      {"sorted, goals kept when not merged", {S(8, 9, 1, 2), S(1, 2, 2, 3)},
-       {S(1, 2, 2, 3), S(8, 9, 1, 2)}},
+      {"sorted, goals kept when not merged", {S(8, 9, 1, 2), S(1, 2, 2, 3)}, {S(1, 2, 2, 3), S(8, 9, 1, 2)}},
       {"chain", {S(0, 4, 1), S(2, 6, 2), S(5, 9, 3)}, {S(0, 9, 3)}},
       {"contained", {S(0, 10, 7), S(2, 3, 1)}, {S(0, 10, 7)}},
       {"same start sorted by end", {S(0, 4, 1), S(0, 2, 2), S(9, 9, 3)}, {S(0, 4, 2), S(9, 9, 3)}},
@@ -320,15 +356,12 @@ TEST(MergeSels, Properties) {
       EXPECT_TRUE(n.start() > k.end() || (n.start() == k.end() && !k.empty() && !n.empty()));
     }
     for (const sel& s : in) {
-      bool covered = std::ranges::any_of(out, [&](const sel& o) {
-        return o.start() <= s.start() && s.end() <= o.end();
-      });
+      bool covered = std::ranges::any_of(
+          out, [&](const sel& o) { return o.start() <= s.start() && s.end() <= o.end(); });
       EXPECT_TRUE(covered);
     }
     if (!in.empty()) {
-      auto maxID = [](const std::vector<sel>& v) {
-        return std::ranges::max(v, {}, &sel::id).id;
-      };
+      auto maxID = [](const std::vector<sel>& v) { return std::ranges::max(v, {}, &sel::id).id; };
       EXPECT_EQ(maxID(out), maxID(in));
     }
     EXPECT_EQ(mergeSels(out), out);

@@ -64,8 +64,10 @@ static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkP
   n.key = key;
   n.parent = linkParent;
   Node& p = t.nodes[linkParent];
-  if (p.last == NoNode) p.first = i;
-  else t.nodes[p.last].next = i;
+  if (p.last == NoNode)
+    p.first = i;
+  else
+    t.nodes[p.last].next = i;
   p.last = i;
   // Trees change little between frames: the last tree's node at this index usually has
   // the same id, which saves a hash lookup.

@@ -24,11 +24,24 @@ enum class Kind : uint8_t { Box, Text, Button, Divider, Scroll, Grid, Layer, Pop
 enum class ButtonLook : uint8_t { Unstyled, Primary, Plain };
 
 enum Flag : uint32_t {
-  FClip = 1u << 0, FSingleLine = 1u << 1, FWrap = 1u << 2, FFocusable = 1u << 3,
-  FNoFocusRing = 1u << 4, FKeepFocus = 1u << 5, FPassThrough = 1u << 6, FShield = 1u << 7,
-  FDisabled = 1u << 8, FScrollbars = 1u << 9, FPointer = 1u << 10,  // takes pointer presses
-  FScrollIntoView = 1u << 11, FFillW = 1u << 12, FFillH = 1u << 13, FAlignSelf = 1u << 14,
-  FTextColor = 1u << 15, FCursor = 1u << 16, FShrinkSet = 1u << 17,
+  FClip = 1u << 0,
+  FSingleLine = 1u << 1,
+  FWrap = 1u << 2,
+  FFocusable = 1u << 3,
+  FNoFocusRing = 1u << 4,
+  FKeepFocus = 1u << 5,
+  FPassThrough = 1u << 6,
+  FShield = 1u << 7,
+  FDisabled = 1u << 8,
+  FScrollbars = 1u << 9,
+  FPointer = 1u << 10,  // takes pointer presses
+  FScrollIntoView = 1u << 11,
+  FFillW = 1u << 12,
+  FFillH = 1u << 13,
+  FAlignSelf = 1u << 14,
+  FTextColor = 1u << 15,
+  FCursor = 1u << 16,
+  FShrinkSet = 1u << 17,
 };
 
 // Events waiting for an element's queries; each is reported once.
@@ -44,8 +57,8 @@ struct KeptState {
   // scroll containers
   Point scroll, scrollMax;
   Size viewport, content;
-  int thumbDrag = -1;  // axis of a thumb drag in progress, -1 for none
-  float thumbGrab = 0;  // where the thumb was taken, from its start
+  int thumbDrag = -1;            // axis of a thumb drag in progress, -1 for none
+  float thumbGrab = 0;           // where the thumb was taken, from its start
   std::optional<float> thumbTo;  // offset asked for by the drag, applied when the container is built
   std::any user;
 };
@@ -66,7 +79,8 @@ struct Node {
   float minW = 0, maxW = Unbounded, minH = 0, maxH = Unbounded;
   float grow = 0, shrink = 1, gap = 0;
   Insets padding, margin;
-  int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1, accessIdx = -1;
+  int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1,
+          accessIdx = -1;
   float fontSize = Unset;
   int fontWeight = -1;
   Color background, borderColor, textColor;
@@ -87,7 +101,7 @@ struct Node {
   Size measured, atSize;
   LayoutPtr shaped;  // the text shaped at shapedWrap
   float shapedWrap = Unset;
-  LayoutPtr para;    // the text as painted (maybe cut with an ellipsis)
+  LayoutPtr para;  // the text as painted (maybe cut with an ellipsis)
 };
 
 // One pass's element tree. Node 0 is the window root, node 1 the overlay layer.
@@ -107,9 +121,9 @@ struct Tree {
 
 // A raw event on its way to raw handlers during the first view pass.
 struct Delivery {
-  InputEvent ev;                  // window coordinates
-  std::vector<ElementId> chain;   // target first, then its ancestors
-  bool pointer = false;           // only chain[0]'s raw handler may take it
+  InputEvent ev;                 // window coordinates
+  std::vector<ElementId> chain;  // target first, then its ancestors
+  bool pointer = false;          // only chain[0]'s raw handler may take it
   bool consumed = false;
   // A key-down's index of the text input that the same key typed: consuming the key
   // drops its text too, so a bound key does not also insert it.
@@ -171,9 +185,9 @@ struct WindowCore {
   // input
   std::optional<Point> pointerPos;
   Mods mods = 0;
-  ElementId focused = 0;  // 0: none
+  ElementId focused = 0;              // 0: none
   std::vector<ElementId> focusChain;  // focused element and its ancestors
-  ElementId pressedId = 0;  // capture while the primary button is held
+  ElementId pressedId = 0;            // capture while the primary button is held
   ElementId hoverTarget = 0;
   std::vector<ElementId> hoverChain;
   std::vector<Point> presses;  // this frame's presses (window coordinates)
@@ -182,14 +196,14 @@ struct WindowCore {
   std::optional<ElementId> contextMenuFor;
   CursorShape cursor = CursorShape::Arrow;
 
-  size_t seenCount = 0;  // states seen in this frame
+  size_t seenCount = 0;            // states seen in this frame
   std::vector<ElementId> touched;  // states given events or drag steps in this frame
 
   KeptState& stateFor(ElementId id);
   void see(KeptState& s) {
     if (s.seen != frameNo) s.seen = frameNo, seenCount++;
   }
-  uint32_t addNode(Kind k);  // a child of the open container, id from key or position
+  uint32_t addNode(Kind k);       // a child of the open container, id from key or position
   uint32_t addLayerNode(Kind k);  // a node of the overlay layer, id from the building position
   void open(uint32_t i) { stack.push_back(i); }
   void close() { stack.pop_back(); }
@@ -199,7 +213,7 @@ struct WindowCore {
 
 // Implemented in routing.cpp, layout.cpp and paint.cpp.
 void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events);
-void DeliverRaw(WindowCore& c, uint32_t node);      // raw handler just set on the node
+void DeliverRaw(WindowCore& c, uint32_t node);       // raw handler just set on the node
 void DeliverBuiltins(WindowCore& c, uint32_t node);  // scroll and context-menu behaviour
 void UpdateHover(WindowCore& c);
 void Layout(WindowCore& c);

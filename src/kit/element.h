@@ -21,8 +21,8 @@ namespace kestrava::kit {
 
 class Frame;
 class TextInputClient;
-class MenuBuilder;       // context menus (built by a later layer)
-struct AccessibleNode;   // accessibility (built by a later layer)
+class MenuBuilder;      // context menus (built by a later layer)
+struct AccessibleNode;  // accessibility (built by a later layer)
 
 using ElementId = uint64_t;
 
@@ -85,7 +85,7 @@ class Element {
   Element border(Insets widths, Color c);  // per side
   Element radius(float r);
   Element shadow(const Shadow& s);
-  Element textColor(Color c);  // inherited by descendants
+  Element textColor(Color c);        // inherited by descendants
   Element font(const TextStyle& s);  // inherited by descendants
   Element fontSize(float size);
   Element fontWeight(int weight);
@@ -97,8 +97,8 @@ class Element {
   Element focusable(bool on = true);
   Element focusRing(bool on);
   Element keepFocusOnClick();
-  Element passThrough();  // not hit-testable: pointer input goes to what lies beneath
-  Element inputShield();  // takes pointer input over itself, blocking what lies behind
+  Element passThrough();             // not hit-testable: pointer input goes to what lies beneath
+  Element inputShield();             // takes pointer input over itself, blocking what lies behind
   Element disabled(bool on = true);  // a disabled control reports no events
   Element onInput(InputHandler h);
   Element draw(DrawFn fn);
@@ -107,12 +107,12 @@ class Element {
   Element accessible(AccessibleFn fn);
 
   // --- queries ---
-  bool clicked();        // primary press and release inside the pressed element
-  bool rightClicked();   // secondary press
-  bool doubleClicked();  // primary press with a click count of 2
-  bool hovered();        // pointer over the element now, nothing in front of it
-  bool pressed();        // primary button held since a press on the element
-  bool pressedOutside(); // a press anywhere outside the element's rectangle in this frame
+  bool clicked();         // primary press and release inside the pressed element
+  bool rightClicked();    // secondary press
+  bool doubleClicked();   // primary press with a click count of 2
+  bool hovered();         // pointer over the element now, nothing in front of it
+  bool pressed();         // primary button held since a press on the element
+  bool pressedOutside();  // a press anywhere outside the element's rectangle in this frame
   // While a drag of the element is in progress: adds this frame's movement along the
   // axis to *accumulated and answers true.
   bool dragged(Axis axis, Point* accumulated);
@@ -125,7 +125,8 @@ class Element {
   Rect lastRect() const;
 
   // Per-element state kept between frames by id (created as T{} when absent).
-  template <class T> T& state() {
+  template <class T>
+  T& state() {
     std::any& a = stateSlot();
     if (!std::any_cast<T>(&a)) a = T{};
     return *std::any_cast<T>(&a);

@@ -63,17 +63,18 @@ struct ModifiersChanged {
   Mods mods = 0;
 };
 
-using EventData =
-    std::variant<KeyDown, TextInput, EditAction, PointerDown, PointerUp, PointerMove, Wheel, PointerLeave, ModifiersChanged>;
+using EventData = std::variant<KeyDown, TextInput, EditAction, PointerDown, PointerUp, PointerMove, Wheel,
+                               PointerLeave, ModifiersChanged>;
 
 struct InputEvent {
   EventData data;
   TimePoint time{};
 
-  template <class T> const T* as() const { return std::get_if<T>(&data); }
-  bool isPointer() const {
-    return as<PointerDown>() || as<PointerUp>() || as<PointerMove>() || as<Wheel>();
+  template <class T>
+  const T* as() const {
+    return std::get_if<T>(&data);
   }
+  bool isPointer() const { return as<PointerDown>() || as<PointerUp>() || as<PointerMove>() || as<Wheel>(); }
   bool isKeyboard() const { return as<KeyDown>() || as<TextInput>() || as<EditAction>(); }
 };
 

@@ -95,7 +95,9 @@ Element scrollNode(WindowCore* c, Frame* f, Axis axis, ScrollState* bound, Child
 }  // namespace
 
 Element Frame::scroll(Axis axis, Children ch) { return scrollNode(c_, this, axis, nullptr, ch); }
-Element Frame::scroll(Axis axis, ScrollState& state, Children ch) { return scrollNode(c_, this, axis, &state, ch); }
+Element Frame::scroll(Axis axis, ScrollState& state, Children ch) {
+  return scrollNode(c_, this, axis, &state, ch);
+}
 
 Element Frame::text(std::string_view s) {
   uint32_t i = c_->addNode(Kind::Text);
@@ -127,7 +129,9 @@ Element labelButton(WindowCore* c, Frame* f, ButtonLook look, std::string_view l
 
 }  // namespace
 
-Element Frame::primaryButton(std::string_view label) { return labelButton(c_, this, ButtonLook::Primary, label); }
+Element Frame::primaryButton(std::string_view label) {
+  return labelButton(c_, this, ButtonLook::Primary, label);
+}
 Element Frame::plainButton(std::string_view label) { return labelButton(c_, this, ButtonLook::Plain, label); }
 
 Element Frame::divider() { return container(c_, this, Kind::Divider, Axis::Vertical, nullptr); }
@@ -167,8 +171,14 @@ bool Frame::modal(bool& open, Children ch) {
   ch();
   c_->close();
   c_->close();
-  Element(this, card).inputShield().background(t.surface).border(1, t.border).radius(t.cornerRadius)
-      .padding(t.spacing * 4).shadow({0, 8, 24, 0, Color{0, 0, 0, 89}}).alignSelf(Align::Center);
+  Element(this, card)
+      .inputShield()
+      .background(t.surface)
+      .border(1, t.border)
+      .radius(t.cornerRadius)
+      .padding(t.spacing * 4)
+      .shadow({0, 8, 24, 0, Color{0, 0, 0, 89}})
+      .alignSelf(Align::Center);
   Element backdrop(this, m);
   ElementId id = backdrop.id();
   if (backdrop.clicked()) open = false;

@@ -14,22 +14,24 @@
 #include <string>
 #include <string_view>
 
-#include "kit/element.h"
 #include "base/fn_ref.h"
+#include "kit/element.h"
 #include "kit/services.h"
 #include "kit/shaper.h"
 #include "kit/theme.h"
 
 namespace kestrava::kit {
 
-namespace detail { struct WindowCore; }
+namespace detail {
+struct WindowCore;
+}
 
 using Children = FnRef<void()>;
 
 // Offsets of a scroll container; the owner may keep one to read and set them.
 struct ScrollState {
-  Point offset;     // scrolled distance, within [0, max]
-  Point max;        // largest offsets (content size minus viewport), from the last layout
+  Point offset;  // scrolled distance, within [0, max]
+  Point max;     // largest offsets (content size minus viewport), from the last layout
   Size viewport;
   Size content;
 };
@@ -44,11 +46,11 @@ class Frame {
   float scale() const;
   int pass() const;  // 0 for the first view pass of the frame
   const Theme& theme() const;
-  void setTheme(const Theme& t);  // at the start of a pass
+  void setTheme(const Theme& t);      // at the start of a pass
   const std::string& locale() const;  // "en" or "zh-CN"
   Shaper& shaper() const;
   Services services() const;
-  Mods modifiers() const;  // modifier keys held now
+  Mods modifiers() const;                // modifier keys held now
   std::optional<Point> pointer() const;  // pointer position in the window, if inside
   // A key-down of the chord in this frame that no element has consumed yet; taking it
   // hides it from the elements that would see it later.

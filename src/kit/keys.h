@@ -4,14 +4,14 @@
 
 namespace kestrava::kit {
 
+using kestrava::DigitKey;
 using kestrava::Key;
+using kestrava::LetterKey;
+using kestrava::ModAlt;
+using kestrava::ModCtrl;
 using kestrava::Mods;
 using kestrava::ModShift;
-using kestrava::ModCtrl;
-using kestrava::ModAlt;
 using kestrava::ModSuper;
-using kestrava::DigitKey;
-using kestrava::LetterKey;
 
 // The platform's primary shortcut modifier: Super on a Mac, Ctrl elsewhere.
 constexpr Mods PrimaryModifier() {

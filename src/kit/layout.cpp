@@ -16,10 +16,14 @@ bool set(float v) { return !std::isnan(v); }
 template <class T, size_t N = 16>
 class SmallVec {
  public:
-  explicit SmallVec(size_t n = 0, T v = T{}) { for (size_t k = 0; k < n; k++) push_back(v); }
+  explicit SmallVec(size_t n = 0, T v = T{}) {
+    for (size_t k = 0; k < n; k++) push_back(v);
+  }
   void push_back(T v) {
-    if (n_ < N) buf_[n_] = v;
-    else heap_.push_back(v);
+    if (n_ < N)
+      buf_[n_] = v;
+    else
+      heap_.push_back(v);
     n_++;
   }
   T& operator[](size_t k) { return k < N ? buf_[k] : heap_[k - N]; }
@@ -61,10 +65,14 @@ struct Layouter {
         t.fonts.push_back(std::move(s));
       }
       n.rfont = f;
-      if (n.flags & FTextColor) n.rtext = n.textColor;
-      else if (n.kind == Kind::Button && (n.flags & FDisabled) && n.look != ButtonLook::Unstyled) n.rtext = c.theme.textMuted;
-      else if (n.kind == Kind::Button && n.look == ButtonLook::Primary) n.rtext = c.theme.textOnAccent;
-      else n.rtext = n.parent == NoNode ? c.theme.text : t.nodes[n.parent].rtext;
+      if (n.flags & FTextColor)
+        n.rtext = n.textColor;
+      else if (n.kind == Kind::Button && (n.flags & FDisabled) && n.look != ButtonLook::Unstyled)
+        n.rtext = c.theme.textMuted;
+      else if (n.kind == Kind::Button && n.look == ButtonLook::Primary)
+        n.rtext = c.theme.textOnAccent;
+      else
+        n.rtext = n.parent == NoNode ? c.theme.text : t.nodes[n.parent].rtext;
       if (n.kind == Kind::Divider && n.parent != NoNode) {
         bool inRow = t.nodes[n.parent].dir == Axis::Horizontal;
         if (inRow && !set(n.width)) n.width = 1;
@@ -85,7 +93,8 @@ struct Layouter {
     LayoutPtr l;
     if (i < prev.nodes.size() && prev.shaperGen == gen) {
       const Node& o = prev.nodes[i];
-      if (o.id == n.id && o.shaped && o.shapedWrap == wrapWidth && o.text == n.text && prev.fonts[size_t(o.rfont)] == style)
+      if (o.id == n.id && o.shaped && o.shapedWrap == wrapWidth && o.text == n.text &&
+          prev.fonts[size_t(o.rfont)] == style)
         l = o.shaped;
     }
     if (!l) l = c.shaper->shape(n.text, style, {}, wrapWidth);
@@ -107,7 +116,8 @@ struct Layouter {
       keep = g.pos + 1;
     }
     size_t bytes = 0;
-    for (int k = 0; k < keep && bytes < n.text.size(); k++) bytes += size_t(utf8::DecodeRune(n.text, bytes).size);
+    for (int k = 0; k < keep && bytes < n.text.size(); k++)
+      bytes += size_t(utf8::DecodeRune(n.text, bytes).size);
     return c.shaper->shape(n.text.substr(0, bytes) + ell, style);
   }
 
@@ -195,7 +205,8 @@ struct Layouter {
     g.col1 = fixedWidth ? std::max(0.f, innerW - n.gap - g.col2) : natural1;
     for (size_t k = 0; k < kids.size(); k += 2) {
       float h = measure(kids[k], g.col1).h + N(kids[k]).margin.vertical();
-      if (k + 1 < kids.size()) h = std::max(h, measure(kids[k + 1], g.col2).h + N(kids[k + 1]).margin.vertical());
+      if (k + 1 < kids.size())
+        h = std::max(h, measure(kids[k + 1], g.col2).h + N(kids[k + 1]).margin.vertical());
       g.rows.push_back(h);
     }
     return g;
@@ -214,7 +225,8 @@ struct Layouter {
     Node& n = N(i);
     n.rect = r;
     Insets pad = n.padding, bw = n.borderW;
-    Rect inner{r.x + pad.left + bw.left, r.y + pad.top + bw.top, std::max(0.f, r.w - pad.horizontal() - bw.horizontal()),
+    Rect inner{r.x + pad.left + bw.left, r.y + pad.top + bw.top,
+               std::max(0.f, r.w - pad.horizontal() - bw.horizontal()),
                std::max(0.f, r.h - pad.vertical() - bw.vertical())};
     switch (n.kind) {
       case Kind::Text: placeText(i, inner); break;
@@ -240,9 +252,8 @@ struct Layouter {
 
   // Main sizes of flow children: their bases and the sizes after growing (when asked)
   // and shrinking to fit innerMain.
-  std::pair<Sizes, Sizes> distribute(const Kids& kids, bool horiz,
-                                                               float innerMain, float innerCross, Align parentAlign,
-                                                               bool growToo) {
+  std::pair<Sizes, Sizes> distribute(const Kids& kids, bool horiz, float innerMain, float innerCross,
+                                     Align parentAlign, bool growToo) {
     Sizes basis(kids.size());
     float gap = kids.empty() ? 0 : N(N(kids[0]).parent).gap;
     float used = gap * float(kids.size() - 1), growSum = 0, shrinkSum = 0;
@@ -253,8 +264,10 @@ struct Layouter {
       float fixed = horiz ? ch.width : ch.height;
       bool fill = ch.flags & (horiz ? FFillW : FFillH);
       float b;
-      if (set(fixed)) b = fixed;
-      else if (fill && std::isfinite(innerMain)) b = innerMain - mMain;
+      if (set(fixed))
+        b = fixed;
+      else if (fill && std::isfinite(innerMain))
+        b = innerMain - mMain;
       else {
         // A column's children wrap to the width they will get.
         float availW = horiz ? innerMain - m.horizontal() : crossFor(kids[k], parentAlign, innerCross, Unset);
@@ -274,7 +287,9 @@ struct Layouter {
         size[k] = clampMain(N(kids[k]), horiz, size[k] + free * N(kids[k]).grow / growSum);
     } else if (free < 0 && shrinkSum > 0) {
       for (size_t k = 0; k < kids.size(); k++)
-        size[k] = clampMain(N(kids[k]), horiz, std::max(0.f, size[k] + free * shrinkOf(N(kids[k]), horiz) * size[k] / shrinkSum));
+        size[k] =
+            clampMain(N(kids[k]), horiz,
+                      std::max(0.f, size[k] + free * shrinkOf(N(kids[k]), horiz) * size[k] / shrinkSum));
     }
     return {basis, size};
   }
@@ -305,8 +320,10 @@ struct Layouter {
       float cross = crossFor(ci, parentAlign, innerCross, horiz ? mainSz[k] : Unset);
       Align a = (N(ci).flags & FAlignSelf) ? N(ci).alignSelf : parentAlign;
       float c0 = horiz ? inner.y : inner.x, cpos = c0 + cStart;
-      if (a == Align::Center) cpos = c0 + cStart + (innerCross - cStart - cEnd - cross) / 2;
-      else if (a == Align::End) cpos = c0 + innerCross - cEnd - cross;
+      if (a == Align::Center)
+        cpos = c0 + cStart + (innerCross - cStart - cEnd - cross) / 2;
+      else if (a == Align::End)
+        cpos = c0 + innerCross - cEnd - cross;
       pos += mStart;
       Rect cr = horiz ? Rect{pos, cpos, mainSz[k], cross} : Rect{cpos, pos, cross, mainSz[k]};
       place(ci, cr);
@@ -315,7 +332,8 @@ struct Layouter {
   }
 
   float clampMain(const Node& ch, bool horiz, float v) {
-    return horiz ? std::clamp(v, ch.minW, std::max(ch.minW, ch.maxW)) : std::clamp(v, ch.minH, std::max(ch.minH, ch.maxH));
+    return horiz ? std::clamp(v, ch.minW, std::max(ch.minW, ch.maxW))
+                 : std::clamp(v, ch.minH, std::max(ch.minH, ch.maxH));
   }
 
   // The cross size of a flow child; mainWidth is the child's final width in a row.
@@ -327,12 +345,17 @@ struct Layouter {
     float fixed = horiz ? ch.height : ch.width;
     Align a = (ch.flags & FAlignSelf) ? ch.alignSelf : parentAlign;
     float v;
-    if (set(fixed)) v = fixed;
-    else if ((ch.flags & (horiz ? FFillH : FFillW)) || a == Align::Stretch) v = innerCross - mCross;
-    else if (horiz) v = set(mainWidth) ? measureAt(ci, mainWidth).h : measure(ci, Unbounded).h;
-    else v = std::min(measure(ci, innerCross - mCross).w, std::max(0.f, innerCross - mCross));
+    if (set(fixed))
+      v = fixed;
+    else if ((ch.flags & (horiz ? FFillH : FFillW)) || a == Align::Stretch)
+      v = innerCross - mCross;
+    else if (horiz)
+      v = set(mainWidth) ? measureAt(ci, mainWidth).h : measure(ci, Unbounded).h;
+    else
+      v = std::min(measure(ci, innerCross - mCross).w, std::max(0.f, innerCross - mCross));
     Node& c2 = N(ci);
-    return horiz ? std::clamp(v, c2.minH, std::max(c2.minH, c2.maxH)) : std::clamp(v, c2.minW, std::max(c2.minW, c2.maxW));
+    return horiz ? std::clamp(v, c2.minH, std::max(c2.minH, c2.maxH))
+                 : std::clamp(v, c2.minW, std::max(c2.minW, c2.maxW));
   }
 
   // The height of a child when laid out at a given width (wrapping text).
@@ -366,9 +389,12 @@ struct Layouter {
       float cw = set(ch.width) ? ch.width : w - m.horizontal();
       float ch_h = set(ch.height) ? ch.height : measureAt(kids[k], cw).h;
       float cy = y + m.top;
-      if (N(i).alignItems == Align::Center) cy = y + (g.rows[row] - ch_h) / 2;
-      else if (N(i).alignItems == Align::End) cy = y + g.rows[row] - m.bottom - ch_h;
-      else if (N(i).alignItems == Align::Stretch && !set(ch.height)) ch_h = g.rows[row] - m.vertical();
+      if (N(i).alignItems == Align::Center)
+        cy = y + (g.rows[row] - ch_h) / 2;
+      else if (N(i).alignItems == Align::End)
+        cy = y + g.rows[row] - m.bottom - ch_h;
+      else if (N(i).alignItems == Align::Stretch && !set(ch.height))
+        ch_h = g.rows[row] - m.vertical();
       place(kids[k], {x + m.left, cy, cw, ch_h});
       if (second || k + 1 == kids.size()) y += g.rows[row] + gap;
     }
@@ -380,13 +406,16 @@ struct Layouter {
     // Lay the content out unbounded along the axis, then move it by the offset.
     Size content = measureFlex(n, vert ? inner.w : Unbounded);
     Rect virt = inner;
-    if (vert) virt.h = std::max(inner.h, content.h);
-    else virt.w = std::max(inner.w, content.w);
+    if (vert)
+      virt.h = std::max(inner.h, content.h);
+    else
+      virt.w = std::max(inner.w, content.w);
     placeFlex(i, virt);
     KeptState& s = *N(i).st;
     s.viewport = {inner.w, inner.h};
     s.content = vert ? Size{inner.w, content.h} : Size{content.w, inner.h};
-    s.scrollMax = vert ? Point{0, std::max(0.f, content.h - inner.h)} : Point{std::max(0.f, content.w - inner.w), 0};
+    s.scrollMax =
+        vert ? Point{0, std::max(0.f, content.h - inner.h)} : Point{std::max(0.f, content.w - inner.w), 0};
     s.scroll.x = std::clamp(s.scroll.x, 0.f, s.scrollMax.x);
     s.scroll.y = std::clamp(s.scroll.y, 0.f, s.scrollMax.y);
     for (uint32_t ch = N(i).first; ch != NoNode; ch = N(ch).next)
@@ -414,13 +443,15 @@ struct Layouter {
       Absolute a = t.absolutes[size_t(N(ch).absIdx)];
       Node& c0 = N(ch);
       Insets m = c0.margin;
-      float w = a.width ? *a.width : set(c0.width) ? c0.width
-              : (a.left && a.right) ? r.w - *a.left - *a.right - m.horizontal()
-              : measure(ch, r.w - m.horizontal()).w;
+      float w = a.width               ? *a.width
+                : set(c0.width)       ? c0.width
+                : (a.left && a.right) ? r.w - *a.left - *a.right - m.horizontal()
+                                      : measure(ch, r.w - m.horizontal()).w;
       w = std::clamp(w, N(ch).minW, std::max(N(ch).minW, N(ch).maxW));
-      float h = a.height ? *a.height : set(N(ch).height) ? N(ch).height
-              : (a.top && a.bottom) ? r.h - *a.top - *a.bottom - m.vertical()
-              : measureAt(ch, w).h;
+      float h = a.height              ? *a.height
+                : set(N(ch).height)   ? N(ch).height
+                : (a.top && a.bottom) ? r.h - *a.top - *a.bottom - m.vertical()
+                                      : measureAt(ch, w).h;
       h = std::clamp(h, N(ch).minH, std::max(N(ch).minH, N(ch).maxH));
       float x = a.left ? r.x + *a.left + m.left : a.right ? r.right() - *a.right - m.right - w : r.x + m.left;
       float y = a.top ? r.y + *a.top + m.top : a.bottom ? r.bottom() - *a.bottom - m.bottom - h : r.y + m.top;
@@ -460,9 +491,11 @@ struct Layouter {
       if (N(a).kind != Kind::Scroll) continue;
       Node& s = N(a);
       Rect r = N(i).rect;
-      Rect vp{s.rect.x + s.padding.left + s.borderW.left, s.rect.y + s.padding.top + s.borderW.top, s.st->viewport.w, s.st->viewport.h};
+      Rect vp{s.rect.x + s.padding.left + s.borderW.left, s.rect.y + s.padding.top + s.borderW.top,
+              s.st->viewport.w, s.st->viewport.h};
       bool vert = s.dir == Axis::Vertical;
-      float lo = vert ? r.y - vp.y : r.x - vp.x, hi = vert ? r.bottom() - vp.bottom() : r.right() - vp.right();
+      float lo = vert ? r.y - vp.y : r.x - vp.x,
+            hi = vert ? r.bottom() - vp.bottom() : r.right() - vp.right();
       float delta = lo < 0 ? lo : hi > 0 ? std::min(hi, lo) : 0;
       if (delta == 0) continue;
       float& off = vert ? s.st->scroll.y : s.st->scroll.x;

@@ -11,7 +11,9 @@
 namespace kestrava::kit {
 
 // For failure messages.
-void PrintTo(const Rect& r, std::ostream* o) { *o << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}"; }
+void PrintTo(const Rect& r, std::ostream* o) {
+  *o << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
+}
 std::ostream& operator<<(std::ostream& o, const Rect& r) {
   PrintTo(r, &o);
   return o;
@@ -46,55 +48,114 @@ std::vector<Case> cases() {
        [](Frame& f) { f.key("col").column([&] { keyed(f, "c").height(20); }).padding(1, 2, 3).width(200); },
        {{"col", {0, 0, 200, 24}}, {"c", {2, 1, 196, 20}}}},
       {"padding four values",
-       [](Frame& f) { f.key("col").column([&] { keyed(f, "c").height(20); }).padding(1, 2, 3, 4).width(200); },
+       [](Frame& f) {
+         f.key("col").column([&] { keyed(f, "c").height(20); }).padding(1, 2, 3, 4).width(200);
+       },
        {{"col", {0, 0, 200, 24}}, {"c", {4, 1, 194, 20}}}},
       {"margin four values",
        [](Frame& f) {
-         f.key("col").column([&] { keyed(f, "c").height(20).margin(1, 2, 3, 4); keyed(f, "d").height(10); }).width(200);
+         f.key("col")
+             .column([&] {
+               keyed(f, "c").height(20).margin(1, 2, 3, 4);
+               keyed(f, "d").height(10);
+             })
+             .width(200);
        },
        {{"col", {0, 0, 200, 34}}, {"c", {4, 1, 194, 20}}, {"d", {0, 24, 200, 10}}}},
       {"margin two values in a row",
-       [](Frame& f) { f.row([&] { keyed(f, "a").width(30).margin(5, 10); keyed(f, "b").width(30); }).height(50); },
+       [](Frame& f) {
+         f.row([&] {
+            keyed(f, "a").width(30).margin(5, 10);
+            keyed(f, "b").width(30);
+          }).height(50);
+       },
        {{"a", {10, 5, 30, 40}}, {"b", {50, 0, 30, 50}}}},
       {"gap",
        [](Frame& f) {
-         f.row([&] { keyed(f, "a").width(30); keyed(f, "b").width(30); keyed(f, "c").width(30); }).gap(10).height(50).width(200);
+         f.row([&] {
+            keyed(f, "a").width(30);
+            keyed(f, "b").width(30);
+            keyed(f, "c").width(30);
+          })
+             .gap(10)
+             .height(50)
+             .width(200);
        },
        {{"a", {0, 0, 30, 50}}, {"b", {40, 0, 30, 50}}, {"c", {80, 0, 30, 50}}}},
       {"grow shares the free space",
        [](Frame& f) {
-         f.row([&] { keyed(f, "a").width(100); keyed(f, "b").grow(1); keyed(f, "c").grow(2); }).width(400).height(10);
+         f.row([&] {
+            keyed(f, "a").width(100);
+            keyed(f, "b").grow(1);
+            keyed(f, "c").grow(2);
+          })
+             .width(400)
+             .height(10);
        },
        {{"a", {0, 0, 100, 10}}, {"b", {100, 0, 100, 10}}, {"c", {200, 0, 200, 10}}}},
       {"shrink in proportion",
-       [](Frame& f) { f.row([&] { keyed(f, "a").width(80); keyed(f, "b").width(80); }).width(100).height(10); },
+       [](Frame& f) {
+         f.row([&] {
+            keyed(f, "a").width(80);
+            keyed(f, "b").width(80);
+          })
+             .width(100)
+             .height(10);
+       },
        {{"a", {0, 0, 50, 10}}, {"b", {50, 0, 50, 10}}}},
       {"never shrink",
-       [](Frame& f) { f.row([&] { keyed(f, "a").width(80).noShrink(); keyed(f, "b").width(80); }).width(100).height(10); },
+       [](Frame& f) {
+         f.row([&] {
+            keyed(f, "a").width(80).noShrink();
+            keyed(f, "b").width(80);
+          })
+             .width(100)
+             .height(10);
+       },
        {{"a", {0, 0, 80, 10}}, {"b", {80, 0, 20, 10}}}},
       {"max width stops growth",
-       [](Frame& f) { f.row([&] { keyed(f, "a").grow(1).maxWidth(50); keyed(f, "b").width(100); }).width(400).height(10); },
+       [](Frame& f) {
+         f.row([&] {
+            keyed(f, "a").grow(1).maxWidth(50);
+            keyed(f, "b").width(100);
+          })
+             .width(400)
+             .height(10);
+       },
        {{"a", {0, 0, 50, 10}}, {"b", {50, 0, 100, 10}}}},
       {"min width stops shrinking",
        [](Frame& f) {
-         f.row([&] { keyed(f, "a").width(80).minWidth(70); keyed(f, "b").width(80); }).width(100).height(10);
+         f.row([&] {
+            keyed(f, "a").width(80).minWidth(70);
+            keyed(f, "b").width(80);
+          })
+             .width(100)
+             .height(10);
        },
        {{"a", {0, 0, 70, 10}}, {"b", {70, 0, 50, 10}}}},
       {"min and max height of a column child",
        [](Frame& f) {
-         f.column([&] { keyed(f, "a").minHeight(15); keyed(f, "b").height(90).maxHeight(40); }).width(100);
+         f.column([&] {
+            keyed(f, "a").minHeight(15);
+            keyed(f, "b").height(90).maxHeight(40);
+          }).width(100);
        },
        {{"a", {0, 0, 100, 15}}, {"b", {0, 15, 100, 40}}}},
       {"align items",
        [](Frame& f) {
          f.row([&] {
-           keyed(f, "start").size(10, 20).alignSelf(Align::Start);
-           keyed(f, "center").size(10, 20);
-           keyed(f, "end").size(10, 20).alignSelf(Align::End);
-           keyed(f, "stretch").width(10).alignSelf(Align::Stretch);
-         }).height(100).alignItems(Align::Center);
+            keyed(f, "start").size(10, 20).alignSelf(Align::Start);
+            keyed(f, "center").size(10, 20);
+            keyed(f, "end").size(10, 20).alignSelf(Align::End);
+            keyed(f, "stretch").width(10).alignSelf(Align::Stretch);
+          })
+             .height(100)
+             .alignItems(Align::Center);
        },
-       {{"start", {0, 0, 10, 20}}, {"center", {10, 40, 10, 20}}, {"end", {20, 80, 10, 20}}, {"stretch", {30, 0, 10, 100}}}},
+       {{"start", {0, 0, 10, 20}},
+        {"center", {10, 40, 10, 20}},
+        {"end", {20, 80, 10, 20}},
+        {"stretch", {30, 0, 10, 100}}}},
       {"justify center and end",
        [](Frame& f) {
          f.row([&] { keyed(f, "a").width(50); }).width(200).height(10).justify(Justify::Center);
@@ -110,73 +171,130 @@ std::vector<Case> cases() {
        {{"a", {0, 0, 200, 10}}, {"b", {0, 10, 30, 50}}}},
       {"absolute children",
        [](Frame& f) {
-         f.key("box").box([&] {
-           keyed(f, "flow").height(10);
-           keyed(f, "tl").absolute({.left = 10, .top = 20, .width = 30, .height = 40});
-           keyed(f, "br").absolute({.right = 10, .bottom = 5}).size(30, 40);
-           keyed(f, "all").absolute({.left = 0, .top = 0, .right = 0, .bottom = 0});
-           keyed(f, "margin").absolute({.top = 0, .right = 0}).size(20, 10).margin(0, 16, 0, 4);
-         }).size(200, 100).padding(8);
+         f.key("box")
+             .box([&] {
+               keyed(f, "flow").height(10);
+               keyed(f, "tl").absolute({.left = 10, .top = 20, .width = 30, .height = 40});
+               keyed(f, "br").absolute({.right = 10, .bottom = 5}).size(30, 40);
+               keyed(f, "all").absolute({.left = 0, .top = 0, .right = 0, .bottom = 0});
+               keyed(f, "margin").absolute({.top = 0, .right = 0}).size(20, 10).margin(0, 16, 0, 4);
+             })
+             .size(200, 100)
+             .padding(8);
        },
-       {{"box", {0, 0, 200, 100}}, {"flow", {8, 8, 184, 10}}, {"tl", {10, 20, 30, 40}}, {"br", {160, 55, 30, 40}},
-        {"all", {0, 0, 200, 100}}, {"margin", {164, 0, 20, 10}}}},
+       {{"box", {0, 0, 200, 100}},
+        {"flow", {8, 8, 184, 10}},
+        {"tl", {10, 20, 30, 40}},
+        {"br", {160, 55, 30, 40}},
+        {"all", {0, 0, 200, 100}},
+        {"margin", {164, 0, 20, 10}}}},
       {"nested rows and columns",
        [](Frame& f) {
          f.row([&] {
-           f.key("left").column([&] { keyed(f, "l1").height(30); keyed(f, "l2").height(30); }).width(100).gap(5);
-           f.key("right").column([&] {
-             f.key("inner").row([&] { keyed(f, "i1").width(20); keyed(f, "i2").grow(1); }).height(40);
-           }).grow(1).padding(10);
-         }).width(300).height(100);
+            f.key("left")
+                .column([&] {
+                  keyed(f, "l1").height(30);
+                  keyed(f, "l2").height(30);
+                })
+                .width(100)
+                .gap(5);
+            f.key("right")
+                .column([&] {
+                  f.key("inner")
+                      .row([&] {
+                        keyed(f, "i1").width(20);
+                        keyed(f, "i2").grow(1);
+                      })
+                      .height(40);
+                })
+                .grow(1)
+                .padding(10);
+          })
+             .width(300)
+             .height(100);
        },
-       {{"left", {0, 0, 100, 100}}, {"l1", {0, 0, 100, 30}}, {"l2", {0, 35, 100, 30}}, {"right", {100, 0, 200, 100}},
-        {"inner", {110, 10, 180, 40}}, {"i1", {110, 10, 20, 40}}, {"i2", {130, 10, 160, 40}}}},
+       {{"left", {0, 0, 100, 100}},
+        {"l1", {0, 0, 100, 30}},
+        {"l2", {0, 35, 100, 30}},
+        {"right", {100, 0, 200, 100}},
+        {"inner", {110, 10, 180, 40}},
+        {"i1", {110, 10, 20, 40}},
+        {"i2", {130, 10, 160, 40}}}},
       {"text measured through the shaper",
-       [](Frame& f) { f.row([&] { f.key("t").text("abc"); f.key("cjk").text("中文"); }).alignItems(Align::Start); },
+       [](Frame& f) {
+         f.row([&] {
+            f.key("t").text("abc");
+            f.key("cjk").text("中文");
+          }).alignItems(Align::Start);
+       },
        {{"t", {0, 0, 24, 16}}, {"cjk", {24, 0, 32, 16}}}},
       {"text that wraps",
        [](Frame& f) {
-         f.column([&] { f.key("t").text("aaaa bbbb cccc").wrap(); keyed(f, "after").height(4); }).width(100);
+         f.column([&] {
+            f.key("t").text("aaaa bbbb cccc").wrap();
+            keyed(f, "after").height(4);
+          }).width(100);
        },
        {{"t", {0, 0, 100, 32}}, {"after", {0, 32, 100, 4}}}},
       {"wrapped text in a row takes the height of its width",
        [](Frame& f) {
-         f.key("row").row([&] { keyed(f, "icon").size(20, 10).noShrink(); f.key("t").text("aaaa bbbb cccc").wrap(); })
-             .width(120).alignItems(Align::Start);
+         f.key("row")
+             .row([&] {
+               keyed(f, "icon").size(20, 10).noShrink();
+               f.key("t").text("aaaa bbbb cccc").wrap();
+             })
+             .width(120)
+             .alignItems(Align::Start);
          keyed(f, "below").height(5);
        },
-       {{"row", {0, 0, 120, 32}}, {"icon", {0, 0, 20, 10}}, {"t", {20, 0, 100, 32}}, {"below", {0, 32, 400, 5}}}},
+       {{"row", {0, 0, 120, 32}},
+        {"icon", {0, 0, 20, 10}},
+        {"t", {20, 0, 100, 32}},
+        {"below", {0, 32, 400, 5}}}},
       {"grid: the first column takes the rest",
        [](Frame& f) {
-         f.key("g").grid([&] {
-           f.key("l1").text("abc");
-           keyed(f, "r1").size(40, 10);
-           keyed(f, "l2").height(30);
-           f.key("r2").text("xy");
-         }).width(200).gap(4).alignItems(Align::Start);
+         f.key("g")
+             .grid([&] {
+               f.key("l1").text("abc");
+               keyed(f, "r1").size(40, 10);
+               keyed(f, "l2").height(30);
+               f.key("r2").text("xy");
+             })
+             .width(200)
+             .gap(4)
+             .alignItems(Align::Start);
        },
-       {{"g", {0, 0, 200, 50}}, {"l1", {0, 0, 156, 16}}, {"r1", {160, 0, 40, 10}}, {"l2", {0, 20, 156, 30}},
+       {{"g", {0, 0, 200, 50}},
+        {"l1", {0, 0, 156, 16}},
+        {"r1", {160, 0, 40, 10}},
+        {"l2", {0, 20, 156, 30}},
         {"r2", {160, 20, 40, 16}}}},
       {"divider spans its column",
-       [](Frame& f) { f.column([&] { keyed(f, "a").height(10); f.key("d").divider(); }).width(50); },
+       [](Frame& f) {
+         f.column([&] {
+            keyed(f, "a").height(10);
+            f.key("d").divider();
+          }).width(50);
+       },
        {{"d", {0, 10, 50, 1}}}},
       {"scroll content is moved by nothing at first",
-       [](Frame& f) {
-         f.key("s").scroll(Axis::Vertical, [&] { keyed(f, "a").height(500); }).height(100);
-       },
+       [](Frame& f) { f.key("s").scroll(Axis::Vertical, [&] { keyed(f, "a").height(500); }).height(100); },
        {{"s", {0, 0, 400, 100}}, {"a", {0, 0, 400, 500}}}},
       {"a column gives way with its scroll container, not its other children",
        [](Frame& f) {
          f.column([&] {
-           keyed(f, "header").height(30);
-           f.key("s").scroll(Axis::Vertical, [&] { f.box().height(1000); }).grow(1);
-           f.key("footer").text("status");
-         }).height(300);
+            keyed(f, "header").height(30);
+            f.key("s").scroll(Axis::Vertical, [&] { f.box().height(1000); }).grow(1);
+            f.key("footer").text("status");
+          }).height(300);
        },
        {{"header", {0, 0, 400, 30}}, {"s", {0, 30, 400, 254}}, {"footer", {0, 284, 400, 16}}}},
       {"a column child asked to shrink gives way",
        [](Frame& f) {
-         f.column([&] { keyed(f, "a").height(200).shrink(1); keyed(f, "b").height(200); }).height(300);
+         f.column([&] {
+            keyed(f, "a").height(200).shrink(1);
+            keyed(f, "b").height(200);
+          }).height(300);
        },
        {{"a", {0, 0, 400, 100}}, {"b", {0, 100, 400, 200}}}},
       {"max height caps a scroll container",
@@ -263,10 +381,15 @@ TEST(Layout, RandomFittingFlexTreesKeepTheirChildrenInside) {
     Harness h([&](Frame& f) {
       kids.clear();
       auto body = [&] {
-        for (int k = 0; k < n; k++) kids.push_back(f.box().size(items[size_t(k)].w, items[size_t(k)].h).lastRect());
+        for (int k = 0; k < n; k++)
+          kids.push_back(f.box().size(items[size_t(k)].w, items[size_t(k)].h).lastRect());
       };
-      (horiz ? f.key("p").row(body) : f.key("p").column(body)).size(300, 300).gap(gap).padding(pad)
-          .alignItems(align).justify(justify);
+      (horiz ? f.key("p").row(body) : f.key("p").column(body))
+          .size(300, 300)
+          .gap(gap)
+          .padding(pad)
+          .alignItems(align)
+          .justify(justify);
     });
     h.frame();
     h.window.services().redraw();

@@ -30,7 +30,8 @@ TEST(Popup, CornerMeetsCornerAndStaysInsideTheWindow) {
   };
   for (const PopupCase& c : cases) {
     Harness h([&](Frame& f) {
-      auto anchor = f.key("anchor").box().absolute({.left = c.anchor.x, .top = c.anchor.y, .width = c.anchor.w, .height = c.anchor.h});
+      auto anchor = f.key("anchor").box().absolute(
+          {.left = c.anchor.x, .top = c.anchor.y, .width = c.anchor.w, .height = c.anchor.h});
       f.key("pop").popup(anchor, c.anchorCorner, c.popupCorner, [&] { f.box().size(W, H); });
     });
     h.frame();
@@ -165,7 +166,8 @@ TEST(Overlay, ABackdropReportsClicksOutsideAPanel) {
   Harness h([&](Frame& f) {
     if (!open) return;
     f.overlay([&] {
-      if (f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().clicked()) open = false;
+      if (f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().clicked())
+        open = false;
       f.key("panel").column([&] { f.box().size(190, 100); }).absolute({.left = 100, .top = 50}).inputShield();
     });
   });

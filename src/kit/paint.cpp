@@ -25,7 +25,9 @@ struct Paint {
     Insets b = n.borderW;
     Rect r = n.rect;
     if (b.top == b.right && b.top == b.bottom && b.top == b.left) {
-      if (b.top > 0) p.strokeRect({r.x + b.top / 2, r.y + b.top / 2, r.w - b.top, r.h - b.top}, n.borderColor, b.top, n.radius);
+      if (b.top > 0)
+        p.strokeRect({r.x + b.top / 2, r.y + b.top / 2, r.w - b.top, r.h - b.top}, n.borderColor, b.top,
+                     n.radius);
       return;
     }
     if (b.top > 0) p.fillRect({r.x, r.y, r.w, b.top}, n.borderColor);
@@ -41,8 +43,10 @@ struct Paint {
             n.rect.w - n.padding.horizontal() - n.borderW.horizontal(), 0};
     for (int k = 0; k < l.lineCount(); k++) {
       float x = in.x, lw = l.line(k).width;
-      if (n.textAlign == TextAlign::Center) x += (in.w - lw) / 2;
-      else if (n.textAlign == TextAlign::End) x += in.w - lw;
+      if (n.textAlign == TextAlign::Center)
+        x += (in.w - lw) / 2;
+      else if (n.textAlign == TextAlign::End)
+        x += in.w - lw;
       p.drawLine(l, k, x, in.y + l.ascent() + l.lineHeight() * float(k), n.rtext);
     }
   }
@@ -86,7 +90,8 @@ struct Paint {
     }
     if (visible && n.id == c.focused && (n.flags & FFocusable) && !(n.flags & FNoFocusRing)) {
       float o = c.theme.focusRingOffset;
-      p.focusRing({n.rect.x - o, n.rect.y - o, n.rect.w + 2 * o, n.rect.h + 2 * o}, n.radius + o, c.theme.focus);
+      p.focusRing({n.rect.x - o, n.rect.y - o, n.rect.w + 2 * o, n.rect.h + 2 * o}, n.radius + o,
+                  c.theme.focus);
     }
   }
 };
@@ -102,7 +107,8 @@ std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n) {
   r.axis = n.dir;
   r.style = c.theme.resolvedScrollbar();
   float tw = r.style.trackWidth;
-  r.track = vert ? Rect{n.rect.right() - tw, n.rect.y, tw, n.rect.h} : Rect{n.rect.x, n.rect.bottom() - tw, n.rect.w, tw};
+  r.track = vert ? Rect{n.rect.right() - tw, n.rect.y, tw, n.rect.h}
+                 : Rect{n.rect.x, n.rect.bottom() - tw, n.rect.w, tw};
   float trackLen = vert ? r.track.h : r.track.w;
   float len = std::min(trackLen, std::max(r.style.minThumb, trackLen * view / content));
   float mx = vert ? s.scrollMax.y : s.scrollMax.x, off = vert ? s.scroll.y : s.scroll.x;

@@ -29,13 +29,13 @@ TEST(Paint, DrawCallbacksWorkInElementCoordinates) {
   Rect got, visible;
   Harness h([&](Frame& f) {
     f.scroll(Axis::Vertical, [&] {
-      f.box().height(50);
-      f.custom().size(100, 100).draw([&](Painter& p, Rect r) {
-        got = r;
-        visible = p.visibleRect();
-        p.fillRect({0, 0, 10, 10}, Hex("#123"));
-      });
-    }).height(80);
+       f.box().height(50);
+       f.custom().size(100, 100).draw([&](Painter& p, Rect r) {
+         got = r;
+         visible = p.visibleRect();
+         p.fillRect({0, 0, 10, 10}, Hex("#123"));
+       });
+     }).height(80);
   });
   h.frame();
   EXPECT_EQ(got, (Rect{0, 0, 100, 100}));
@@ -47,7 +47,11 @@ TEST(Paint, DrawCallbacksWorkInElementCoordinates) {
 
 TEST(Paint, StyleOfABox) {
   Harness h([](Frame& f) {
-    f.box().size(100, 50).background(Hex("#111")).border(2, Hex("#222")).radius(6)
+    f.box()
+        .size(100, 50)
+        .background(Hex("#111"))
+        .border(2, Hex("#222"))
+        .radius(6)
         .shadow({0, 8, 24, 0, Color{0, 0, 0, 89}});
     f.box().size(100, 50).border(Insets(0, 0, 1, 0), Hex("#333"));
   });
@@ -92,7 +96,8 @@ TEST(Paint, FocusRingOnTheFocusedElementUnlessSwitchedOff) {
 
 TEST(Paint, TheOverlayLayerPaintsLast) {
   Harness h([](Frame& f) {
-    f.overlay([&] { f.box().absolute({.left = 0, .top = 0, .width = 5, .height = 5}).background(Hex("#001")); });
+    f.overlay(
+        [&] { f.box().absolute({.left = 0, .top = 0, .width = 5, .height = 5}).background(Hex("#001")); });
     f.box().size(5, 5).background(Hex("#002"));
   });
   h.frame();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "kit/color.h"
 #include "base/fn_ref.h"
+#include "kit/color.h"
 #include "kit/geometry.h"
 #include "kit/paragraph.h"
 #include "kit/text_style.h"
@@ -33,11 +33,26 @@ struct Path {
   };
   std::vector<Segment> segments;
 
-  Path& moveTo(Point p) { segments.push_back({Op::Move, {p}}); return *this; }
-  Path& lineTo(Point p) { segments.push_back({Op::Line, {p}}); return *this; }
-  Path& quadTo(Point c, Point p) { segments.push_back({Op::Quad, {c, p}}); return *this; }
-  Path& cubicTo(Point c1, Point c2, Point p) { segments.push_back({Op::Cubic, {c1, c2, p}}); return *this; }
-  Path& close() { segments.push_back({Op::Close, {}}); return *this; }
+  Path& moveTo(Point p) {
+    segments.push_back({Op::Move, {p}});
+    return *this;
+  }
+  Path& lineTo(Point p) {
+    segments.push_back({Op::Line, {p}});
+    return *this;
+  }
+  Path& quadTo(Point c, Point p) {
+    segments.push_back({Op::Quad, {c, p}});
+    return *this;
+  }
+  Path& cubicTo(Point c1, Point c2, Point p) {
+    segments.push_back({Op::Cubic, {c1, c2, p}});
+    return *this;
+  }
+  Path& close() {
+    segments.push_back({Op::Close, {}});
+    return *this;
+  }
 };
 
 // One scrollbar as a scroll container paints it.
@@ -64,18 +79,30 @@ class Painter {
   void translate(float dx, float dy) { doTranslate(dx, dy); }
   void clipRect(const Rect& r, float radius = 0) { doClip(r, radius); }
 
-  void fillRect(const Rect& r, Color c, float radius = 0) { if (c.visible()) doFillRect(r, c, radius); }
+  void fillRect(const Rect& r, Color c, float radius = 0) {
+    if (c.visible()) doFillRect(r, c, radius);
+  }
   void strokeRect(const Rect& r, Color c, float width, float radius = 0) {
     if (c.visible() && width > 0) doStrokeRect(r, c, width, radius);
   }
-  void line(Point a, Point b, Color c, float width = 1) { if (c.visible()) doLine(a, b, c, width); }
+  void line(Point a, Point b, Color c, float width = 1) {
+    if (c.visible()) doLine(a, b, c, width);
+  }
   void polyline(std::span<const Point> pts, Color c, float width = 1) {
     if (c.visible() && pts.size() > 1) doPolyline(pts, c, width);
   }
-  void fillPath(const Path& p, Color c) { if (c.visible()) doFillPath(p, c); }
-  void strokePath(const Path& p, Color c, float width = 1) { if (c.visible()) doStrokePath(p, c, width); }
-  void shadow(const Rect& r, float radius, const Shadow& s) { if (s.color.visible()) doShadow(r, radius, s); }
-  void focusRing(const Rect& r, float radius, Color c) { if (c.visible()) doFocusRing(r, radius, c); }
+  void fillPath(const Path& p, Color c) {
+    if (c.visible()) doFillPath(p, c);
+  }
+  void strokePath(const Path& p, Color c, float width = 1) {
+    if (c.visible()) doStrokePath(p, c, width);
+  }
+  void shadow(const Rect& r, float radius, const Shadow& s) {
+    if (s.color.visible()) doShadow(r, radius, s);
+  }
+  void focusRing(const Rect& r, float radius, Color c) {
+    if (c.visible()) doFocusRing(r, radius, c);
+  }
   // One line of a layout at x with its baseline at y; each glyph's colour by its position.
   void drawLine(const ParagraphLayout& l, int line, float x, float baseline, GlyphColor color) {
     doDrawLine(l, line, x, baseline, color);

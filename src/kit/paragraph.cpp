@@ -6,7 +6,11 @@ namespace kestrava::kit {
 
 ParagraphLayout::ParagraphLayout(std::vector<ParagraphLine> lines, float ascent, float descent, int length,
                                  std::shared_ptr<const void> native)
-    : lines_(std::move(lines)), ascent_(ascent), descent_(descent), length_(length), native_(std::move(native)) {
+    : lines_(std::move(lines)),
+      ascent_(ascent),
+      descent_(descent),
+      length_(length),
+      native_(std::move(native)) {
   if (lines_.empty()) lines_.push_back({});
   for (auto& l : lines_) width_ = std::max(width_, l.width);
 }

@@ -70,7 +70,8 @@ TEST(Passes, NeverMoreThanThreePasses) {
 TEST(Passes, ADragStepIsReportedOnceAndTheDragLastsUntilRelease) {
   Point acc;
   std::vector<bool> dragging;
-  Harness h([&](Frame& f) { dragging.push_back(f.key("d").box().size(100, 100).dragged(Axis::Horizontal, &acc)); });
+  Harness h(
+      [&](Frame& f) { dragging.push_back(f.key("d").box().size(100, 100).dragged(Axis::Horizontal, &acc)); });
   h.frame();
   h.press({10, 10}).frame();
   dragging.clear();

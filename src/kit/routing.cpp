@@ -16,8 +16,10 @@ bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
   std::vector<uint32_t> many;
   size_t k = 0;
   for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) {
-    if (k < 64) kids[k] = ch;
-    else many.push_back(ch);
+    if (k < 64)
+      kids[k] = ch;
+    else
+      many.push_back(ch);
     k++;
   }
   for (size_t j = k; j-- > 0;) {
@@ -42,9 +44,11 @@ Point local(Point p, const Node& n) { return {p.x - n.st->rect.x, p.y - n.st->re
 
 InputEvent toLocal(const InputEvent& ev, const Node& n) {
   InputEvent e = ev;
-  std::visit([&](auto& d) {
-    if constexpr (requires { d.pos; }) d.pos = local(d.pos, n);
-  }, e.data);
+  std::visit(
+      [&](auto& d) {
+        if constexpr (requires { d.pos; }) d.pos = local(d.pos, n);
+      },
+      e.data);
   return e;
 }
 
@@ -110,7 +114,8 @@ struct Router {
       auto r = ScrollbarOf(c, n);
       if (!r || !r->track.contains(d.pos)) continue;
       bool vert = n.dir == Axis::Vertical;
-      float at = vert ? d.pos.y : d.pos.x, start = vert ? r->thumb.y : r->thumb.x, len = vert ? r->thumb.h : r->thumb.w;
+      float at = vert ? d.pos.y : d.pos.x, start = vert ? r->thumb.y : r->thumb.x,
+            len = vert ? r->thumb.h : r->thumb.w;
       n.st->thumbDrag = int(n.dir);
       n.st->thumbGrab = at >= start && at < start + len ? at - start : len / 2;
       c.pressedId = n.id;
@@ -207,7 +212,8 @@ struct Router {
   void keyboard(const InputEvent& ev, const InputEvent* before) {
     // Under a modal overlay only what the modal holds takes keys; the window behind
     // keeps its focus but sees none of them (Escape still reaches the modal).
-    bool behindModal = c.topModal && std::find(c.focusChain.begin(), c.focusChain.end(), c.topModal) == c.focusChain.end();
+    bool behindModal =
+        c.topModal && std::find(c.focusChain.begin(), c.focusChain.end(), c.topModal) == c.focusChain.end();
     c.deliveries.push_back({ev, behindModal ? std::vector<ElementId>{} : c.focusChain, false, false});
     auto* text = ev.as<TextInput>();
     if (!text || !before || c.deliveries.size() < 2) return;
@@ -240,12 +246,18 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
   Router r{c, c.last, {}, c.pointerPos.value_or(Point{})};
   const InputEvent* before = nullptr;
   for (const InputEvent& ev : events) {
-    if (auto* d = ev.as<PointerDown>()) c.mods = d->mods, r.down(ev, *d);
-    else if (auto* u = ev.as<PointerUp>()) c.mods = u->mods, r.up(ev, *u);
-    else if (auto* m = ev.as<PointerMove>()) c.mods = m->mods, r.move(ev, *m);
-    else if (auto* w = ev.as<Wheel>()) c.mods = w->mods, r.wheel(ev, *w);
-    else if (ev.as<PointerLeave>()) c.pointerPos.reset();
-    else if (auto* m = ev.as<ModifiersChanged>()) c.mods = m->mods;
+    if (auto* d = ev.as<PointerDown>())
+      c.mods = d->mods, r.down(ev, *d);
+    else if (auto* u = ev.as<PointerUp>())
+      c.mods = u->mods, r.up(ev, *u);
+    else if (auto* m = ev.as<PointerMove>())
+      c.mods = m->mods, r.move(ev, *m);
+    else if (auto* w = ev.as<Wheel>())
+      c.mods = w->mods, r.wheel(ev, *w);
+    else if (ev.as<PointerLeave>())
+      c.pointerPos.reset();
+    else if (auto* m = ev.as<ModifiersChanged>())
+      c.mods = m->mods;
     else {
       if (auto* k = ev.as<KeyDown>()) c.mods = k->mods;
       r.keyboard(ev, before);
@@ -261,7 +273,8 @@ void DeliverRaw(WindowCore& c, uint32_t i) {
   for (size_t k = 0; k < c.deliveries.size(); k++) {
     Delivery& d = c.deliveries[k];
     if (d.consumed || d.chain.empty()) continue;
-    if (d.pointer ? d.chain[0] != id : std::find(d.chain.begin(), d.chain.end(), id) == d.chain.end()) continue;
+    if (d.pointer ? d.chain[0] != id : std::find(d.chain.begin(), d.chain.end(), id) == d.chain.end())
+      continue;
     InputEvent ev = toLocal(d.ev, c.tree.nodes[i]);
     c.mark();
     // A handler may query shortcuts, which touch the deliveries: index again afterwards.

@@ -14,11 +14,16 @@ struct Log {
   std::vector<std::string> lines;
   InputHandler handler(std::string who, bool consume) {
     return [this, who, consume](const InputEvent& ev) {
-      if (ev.as<PointerDown>()) lines.push_back(who + " down");
-      else if (ev.as<Wheel>()) lines.push_back(who + " wheel");
-      else if (auto* k = ev.as<KeyDown>()) lines.push_back(who + " key " + std::to_string(int(k->key)));
-      else if (ev.as<TextInput>()) lines.push_back(who + " text");
-      else if (ev.as<EditAction>()) lines.push_back(who + " edit");
+      if (ev.as<PointerDown>())
+        lines.push_back(who + " down");
+      else if (ev.as<Wheel>())
+        lines.push_back(who + " wheel");
+      else if (auto* k = ev.as<KeyDown>())
+        lines.push_back(who + " key " + std::to_string(int(k->key)));
+      else if (ev.as<TextInput>())
+        lines.push_back(who + " text");
+      else if (ev.as<EditAction>())
+        lines.push_back(who + " edit");
       return consume;
     };
   }
@@ -28,11 +33,14 @@ TEST(Routing, PointerGoesToTheInnermostHandlerOnlyButWheelStillScrolls) {
   Log log;
   ScrollState st;
   Harness h([&](Frame& f) {
-    f.key("s").scroll(Axis::Vertical, st, [&] {
-      f.box([&] { f.key("child").custom().size(100, 50).onInput(log.handler("child", false)); })
-          .height(1000)
-          .onInput(log.handler("parent", true));
-    }).height(200);
+    f.key("s")
+        .scroll(Axis::Vertical, st,
+                [&] {
+                  f.box([&] { f.key("child").custom().size(100, 50).onInput(log.handler("child", false)); })
+                      .height(1000)
+                      .onInput(log.handler("parent", true));
+                })
+        .height(200);
   });
   h.frame();
   h.press(h.center("child")).frame();
@@ -48,8 +56,9 @@ TEST(Routing, AHandlerThatTakesTheWheelKeepsTheScrollContainerStill) {
   ScrollState st;
   Harness h([&](Frame& f) {
     f.scroll(Axis::Vertical, st, [&] {
-      f.key("child").custom().size(100, 1000).onInput([](const InputEvent& e) { return e.as<Wheel>() != nullptr; });
-    }).height(200);
+       f.key("child").custom().size(100, 1000).onInput(
+           [](const InputEvent& e) { return e.as<Wheel>() != nullptr; });
+     }).height(200);
   });
   h.frame();
   h.wheel(h.center("child"), 0, 30).frame();
@@ -60,9 +69,9 @@ TEST(Routing, AScrollContainerThatCannotMoveLeavesTheWheelToTheEnclosingOne) {
   ScrollState outer, inner;
   Harness h([&](Frame& f) {
     f.scroll(Axis::Vertical, outer, [&] {
-      f.key("inner").scroll(Axis::Vertical, inner, [&] { f.box().height(150); }).height(100);
-      f.box().height(900);
-    }).height(200);
+       f.key("inner").scroll(Axis::Vertical, inner, [&] { f.box().height(150); }).height(100);
+       f.box().height(900);
+     }).height(200);
   });
   h.frame();
   h.wheel(h.center("inner"), 0, 30).frame();  // the inner one moves first
@@ -97,18 +106,23 @@ TEST(Routing, WheelScrollsAreClampedToTheContent) {
 TEST(Routing, DraggingTheThumbScrolls) {
   ScrollState st;
   int clicks = 0;
-  Harness h([&](Frame& f) {
-    f.scroll(Axis::Vertical, st, [&] {
-      if (f.key("b").button([] {}).height(400).clicked()) clicks++;
-    }).height(200).scrollbars(true);
-  }, {400, 300});
+  Harness h(
+      [&](Frame& f) {
+        f.scroll(Axis::Vertical, st,
+                 [&] {
+                   if (f.key("b").button([] {}).height(400).clicked()) clicks++;
+                 })
+            .height(200)
+            .scrollbars(true);
+      },
+      {400, 300});
   h.frame();
   h.press({395, 50}).frame();  // on the thumb, 50 below its top
   h.move({395, 100}).frame();
   EXPECT_EQ(st.offset.y, 100);
   h.move({395, 500}).release({395, 500}).frame();
   EXPECT_EQ(st.offset.y, 200);
-  EXPECT_EQ(clicks, 0);  // the content under the track saw nothing
+  EXPECT_EQ(clicks, 0);                           // the content under the track saw nothing
   h.press({395, 20}).release({395, 20}).frame();  // beside the thumb: it jumps there
   EXPECT_EQ(st.offset.y, 0);
 }
@@ -117,10 +131,10 @@ TEST(Routing, KeysBubbleFromTheFocusedElement) {
   Log log;
   Harness h([&](Frame& f) {
     f.box([&] {
-      f.box([&] {
-        f.key("leaf").custom().size(50, 50).focusable().onInput(log.handler("leaf", false));
-      }).onInput(log.handler("middle", true));
-    }).onInput(log.handler("outer", true));
+       f.box([&] {
+          f.key("leaf").custom().size(50, 50).focusable().onInput(log.handler("leaf", false));
+        }).onInput(log.handler("middle", true));
+     }).onInput(log.handler("outer", true));
   });
   h.frame();
   h.click(h.center("leaf"));
@@ -158,11 +172,11 @@ TEST(Routing, TheTextOfAConsumedKeyIsDropped) {
     Harness h([&](Frame& f) {
       if (c.windowShortcut) f.shortcut({0, Key::A});
       f.box([&] {
-        f.key("leaf").custom().size(50, 50).focusable().onInput([&](const InputEvent& e) {
-          log.handler("leaf", false)(e);
-          return e.as<KeyDown>() && c.leafTakesKey;
-        });
-      }).onInput([&](const InputEvent& e) {
+         f.key("leaf").custom().size(50, 50).focusable().onInput([&](const InputEvent& e) {
+           log.handler("leaf", false)(e);
+           return e.as<KeyDown>() && c.leafTakesKey;
+         });
+       }).onInput([&](const InputEvent& e) {
         log.handler("outer", false)(e);
         return e.as<KeyDown>() && c.outerTakesKey;
       });
@@ -210,7 +224,8 @@ TEST(Routing, KeysWithoutFocusReachOnlyWindowShortcuts) {
 TEST(Routing, AConsumedKeyIsNoShortcut) {
   int hits = 0;
   Harness h([&](Frame& f) {
-    f.key("ed").custom().size(50, 50).focusable().onInput([](const InputEvent& e) { return e.as<KeyDown>() != nullptr; });
+    f.key("ed").custom().size(50, 50).focusable().onInput(
+        [](const InputEvent& e) { return e.as<KeyDown>() != nullptr; });
     if (f.shortcut({0, Key::F3})) hits++;
   });
   h.frame();
@@ -242,13 +257,16 @@ TEST(Routing, AnInputShieldBlocksWhatLiesBehind) {
   int clicks = 0;
   Harness h([&](Frame& f) {
     f.box([&] {
-      f.key("editor").custom().size(200, 200).onInput(log.handler("editor", true));
-      f.key("bar").box([&] { if (f.key("btn").button([] {}).size(20, 20).clicked()) clicks++; })
-          .absolute({.top = 0, .right = 0})
-          .size(100, 40)
-          .inputShield()
-          .onInput(log.handler("bar", false));
-    }).size(200, 200);
+       f.key("editor").custom().size(200, 200).onInput(log.handler("editor", true));
+       f.key("bar")
+           .box([&] {
+             if (f.key("btn").button([] {}).size(20, 20).clicked()) clicks++;
+           })
+           .absolute({.top = 0, .right = 0})
+           .size(100, 40)
+           .inputShield()
+           .onInput(log.handler("bar", false));
+     }).size(200, 200);
   });
   h.frame();
   Rect bar = *h.rect("bar");
@@ -457,11 +475,15 @@ TEST(Queries, CursorShapeOfTheHoveredElement) {
 TEST(ContextMenu, ASecondaryPressGoesToTheNearestBuilder) {
   bool consume = false;
   Harness h([&](Frame& f) {
-    f.key("outer").box([&] {
-      f.key("inner").box([&] {
-        f.key("leaf").custom().size(50, 50).onInput([&](const InputEvent&) { return consume; });
-      }).contextMenu([](MenuBuilder&) {});
-    }).contextMenu([](MenuBuilder&) {});
+    f.key("outer")
+        .box([&] {
+          f.key("inner")
+              .box([&] {
+                f.key("leaf").custom().size(50, 50).onInput([&](const InputEvent&) { return consume; });
+              })
+              .contextMenu([](MenuBuilder&) {});
+        })
+        .contextMenu([](MenuBuilder&) {});
   });
   h.frame();
   h.press(h.center("leaf"), SecondaryButton).frame();
@@ -476,11 +498,11 @@ TEST(ScrollIntoView, BringsARowIntoTheViewport) {
   ScrollState st;
   Harness h([&](Frame& f) {
     f.scroll(Axis::Vertical, st, [&] {
-      for (int i = 0; i < 50; i++) {
-        auto row = f.key(int64_t(i)).box().height(20);
-        if (i == reveal) row.scrollIntoView();
-      }
-    }).height(100);
+       for (int i = 0; i < 50; i++) {
+         auto row = f.key(int64_t(i)).box().height(20);
+         if (i == reveal) row.scrollIntoView();
+       }
+     }).height(100);
   });
   h.frame();
   reveal = 30;

@@ -9,7 +9,9 @@
 
 namespace kestrava::kit {
 
-namespace detail { class ServicesCore; }
+namespace detail {
+class ServicesCore;
+}
 
 class Services {
  public:

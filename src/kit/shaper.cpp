@@ -25,7 +25,8 @@ std::string Shaper::EncodeSpans(std::span<const StyleSpan> spans) {
   std::string out;
   for (const StyleSpan& s : spans) {
     fmt::format_to(std::back_inserter(out), "{}-{}:{}{}", s.start, s.end, s.weight, s.italic ? "i" : "");
-    if (s.hasObject) fmt::format_to(std::back_inserter(out), "o{}/{}/{}", s.object.width, s.object.ascent, s.object.descent);
+    if (s.hasObject)
+      fmt::format_to(std::back_inserter(out), "o{}/{}/{}", s.object.width, s.object.ascent, s.object.descent);
     out += ';';
   }
   return out;

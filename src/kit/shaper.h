@@ -26,8 +26,8 @@ class Shaper {
   virtual std::vector<FontFamily> families() = 0;
 
   // Character classes shared by every shaper (Unicode properties).
-  static bool IsWordChar(char32_t r);     // L*, Nd or "_"
-  static bool IsStandalone(char32_t r);   // CJK characters that form a word each
+  static bool IsWordChar(char32_t r);       // L*, Nd or "_"
+  static bool IsStandalone(char32_t r);     // CJK characters that form a word each
   static bool IsCombiningMark(char32_t r);  // M*
   // A deterministic text for the spans, usable in a cache key.
   static std::string EncodeSpans(std::span<const StyleSpan> spans);

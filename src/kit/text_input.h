@@ -20,7 +20,8 @@ class TextInputClient {
   virtual Utf16Range Selection() = 0;
   virtual Utf16Range MarkedRange() = 0;  // start == end == -1 when nothing is marked
   virtual void ReplaceText(Utf16Range r, const std::string& text) = 0;
-  virtual void SetMarkedText(const std::string& text, Utf16Range selectedWithinMarked, Utf16Range replace) = 0;
+  virtual void SetMarkedText(const std::string& text, Utf16Range selectedWithinMarked,
+                             Utf16Range replace) = 0;
   virtual void UnmarkText() = 0;
   virtual Rect BoundsForRange(Utf16Range r) = 0;
   virtual int IndexForPoint(Point p) = 0;

@@ -15,9 +15,15 @@ TEST(Paragraph, CaretsHitsAndSelections) {
   LayoutPtr l = s.shape("ab中c", {});
   ASSERT_EQ(l->lineCount(), 1);
   EXPECT_EQ(l->width(), 8 + 8 + 16 + 8);
-  struct { int pos; float x; } carets[] = {{0, 0}, {1, 8}, {2, 16}, {3, 32}, {4, 40}};
+  struct {
+    int pos;
+    float x;
+  } carets[] = {{0, 0}, {1, 8}, {2, 16}, {3, 32}, {4, 40}};
   for (auto& c : carets) EXPECT_EQ(l->caretX(c.pos), c.x) << c.pos;
-  struct { float x; int pos; } hits[] = {{-5, 0}, {3, 0}, {5, 1}, {23, 2}, {25, 3}, {100, 4}};
+  struct {
+    float x;
+    int pos;
+  } hits[] = {{-5, 0}, {3, 0}, {5, 1}, {23, 2}, {25, 3}, {100, 4}};
   for (auto& h : hits) EXPECT_EQ(l->positionAt({h.x, 4}), h.pos) << h.x;
   auto rects = l->selectionRects(1, 3);
   ASSERT_EQ(rects.size(), 1u);
@@ -70,7 +76,10 @@ TEST(Shaper, SpanEncodingIsDeterministicAndDistinct) {
 
 TEST(TextElements, ShapedOncePerChangeAndAgainForANewGeneration) {
   std::string label = "hello";
-  Harness h([&](Frame& f) { f.text(label); f.text("fixed"); });
+  Harness h([&](Frame& f) {
+    f.text(label);
+    f.text("fixed");
+  });
   h.frame();
   int first = h.shaper.shapeCalls();
   h.window.services().redraw();
@@ -88,7 +97,12 @@ TEST(TextElements, ShapedOncePerChangeAndAgainForANewGeneration) {
 
 TEST(TextElements, InheritTextColourAndFont) {
   Harness h([](Frame& f) {
-    f.column([&] { f.text("a"); f.text("b").textColor(Hex("#00f")); }).textColor(Hex("#f00")).fontSize(20);
+    f.column([&] {
+       f.text("a");
+       f.text("b").textColor(Hex("#00f"));
+     })
+        .textColor(Hex("#f00"))
+        .fontSize(20);
   });
   h.frame();
   auto lines = h.painter.of(testing::PaintOp::Kind::DrawLine);

@@ -6,15 +6,15 @@ namespace {
 
 struct Palette {
   const char *background, *surface, *hovered, *pressed, *border, *text, *muted, *accent, *accentHovered,
-      *accentPressed, *accentInactive, *onAccent, *danger, *warning, *success, *scrollbar, *selection, *inverse,
-      *onInverse;
+      *accentPressed, *accentInactive, *onAccent, *danger, *warning, *success, *scrollbar, *selection,
+      *inverse, *onInverse;
 };
 
-constexpr Palette darkPalette{"#1B1E24", "#282C34", "#2F343D", "#3A4049", "#3A4049", "#BBBBBB", "#7F848E",
-                              "#61AFEF", "#7ABCFF", "#4E9BD8", "#4B5263", "#15181D", "#EF596F", "#E5C07B",
+constexpr Palette darkPalette{"#1B1E24", "#282C34", "#2F343D",   "#3A4049", "#3A4049", "#BBBBBB", "#7F848E",
+                              "#61AFEF", "#7ABCFF", "#4E9BD8",   "#4B5263", "#15181D", "#EF596F", "#E5C07B",
                               "#89CA78", "#4B5263", "#61AFEF42", "#E6E6E6", "#1B1E24"};
-constexpr Palette lightPalette{"#E7EAEE", "#FFFFFF", "#F3F5F8", "#E9EDF1", "#DCE1E7", "#24292F", "#656D76",
-                               "#0969DA", "#0860CA", "#0550AE", "#C9D1D9", "#FFFFFF", "#CF222E", "#9A6700",
+constexpr Palette lightPalette{"#E7EAEE", "#FFFFFF", "#F3F5F8",   "#E9EDF1", "#DCE1E7", "#24292F", "#656D76",
+                               "#0969DA", "#0860CA", "#0550AE",   "#C9D1D9", "#FFFFFF", "#CF222E", "#9A6700",
                                "#1A7F37", "#C9D1D9", "#0969DA29", "#24292F", "#FFFFFF"};
 
 Theme fromPalette(const Palette& p, bool dark) {

@@ -28,7 +28,7 @@ struct Theme {
   Color selection, inverse, textOnInverse;
   Color focus;
   float focusRingWidth = 2, focusRingOffset = 1;
-  Color scrollbar;      // the scrollbar colour role
+  Color scrollbar;  // the scrollbar colour role
   float scrollbarWidth = 8;
   ScrollbarStyle scrollbarStyle;
   float cornerRadius = 8;

@@ -37,7 +37,8 @@ void sweep(WindowCore& c) {
     it->second.dragDelta = {};
   }
   c.touched.clear();
-  if (c.seenCount != c.states.size()) std::erase_if(c.states, [&](auto& kv) { return kv.second.seen != c.frameNo; });
+  if (c.seenCount != c.states.size())
+    std::erase_if(c.states, [&](auto& kv) { return kv.second.seen != c.frameNo; });
   if (c.focused && !c.states.contains(c.focused)) {
     c.focused = 0;
     c.focusChain.clear();
@@ -61,7 +62,8 @@ void Window::setLocale(std::string locale) { c_->locale = std::move(locale); }
 void Window::setActive(bool active) { c_->active = active; }
 
 bool Window::pending(TimePoint now) const {
-  return !c_->hadFrame || c_->services->due(now) || c_->paintOnlyWanted || (c_->repaintAt && *c_->repaintAt <= now);
+  return !c_->hadFrame || c_->services->due(now) || c_->paintOnlyWanted ||
+         (c_->repaintAt && *c_->repaintAt <= now);
 }
 
 std::optional<TimePoint> Window::nextDeadline() const {
@@ -77,8 +79,8 @@ FrameKind Window::runFrame(FrameInput in) {
     fn();
     ran = true;
   }
-  bool full = c.services->takeRedraw(in.time) || ran || !c.hadFrame || !in.events.empty() || in.size != c.size ||
-              in.scale != c.scale;
+  bool full = c.services->takeRedraw(in.time) || ran || !c.hadFrame || !in.events.empty() ||
+              in.size != c.size || in.scale != c.scale;
   c.time = in.time;
   if (!full) {
     bool repaint = c.paintOnlyWanted || (c.repaintAt && *c.repaintAt <= in.time);

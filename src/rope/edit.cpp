@@ -14,7 +14,8 @@ constexpr int MaxDepth = 96;  // far above any balanced tree's height
 // Counts of the leaf that results from replacing [lf, lt) of `old` by s, whose bytes
 // are already in `fresh`. For a valid leaf only the code points around the edit are
 // counted again: every lead or ASCII byte starts a code point wherever decoding began.
-scan::Info editedCounts(const Node* old, size_t lf, size_t lt, std::string_view s, const char* fresh, size_t n) {
+scan::Info editedCounts(const Node* old, size_t lf, size_t lt, std::string_view s, const char* fresh,
+                        size_t n) {
   if (!NodeAlloc::Valid(old)) return scan::Full(fresh, n);
   std::string_view t = old->text();
   size_t ws = lf, we = lt;

@@ -54,8 +54,7 @@ class Node {
   void Retain() const { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const {
     // A sole owner needs no read-modify-write: nobody else can gain a reference.
-    if (refs_.load(std::memory_order_acquire) == 1 ||
-        refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
       Destroy(this);
   }
   static void Destroy(const Node* n);

@@ -104,7 +104,8 @@ Summary leafPrefix(const Node* leaf, size_t i) {
   size_t len = size_t(leaf->sum.Bytes);
   bool back = i > len / 2;
   if (leaf->sum.Bytes == leaf->sum.Runes) {
-    int64_t lines = back ? leaf->sum.Lines - scan::CountByte(p + i, len - i, '\n') : scan::CountByte(p, i, '\n');
+    int64_t lines =
+        back ? leaf->sum.Lines - scan::CountByte(p + i, len - i, '\n') : scan::CountByte(p, i, '\n');
     return {int64_t(i), int64_t(i), int64_t(i), lines};
   }
   if (!NodeAlloc::Valid(leaf)) return scan::Full(p, i).sum;

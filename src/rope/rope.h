@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "base/error.h"
-#include "base/utf8.h"
 #include "base/fn_ref.h"
+#include "base/utf8.h"
 #include "rope/node.h"
 
 namespace kestrava::rope {

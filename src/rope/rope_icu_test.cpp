@@ -17,8 +17,8 @@ icu::UnicodeString icuOf(std::string_view s) {
 
 std::string validText(std::mt19937& rng, int codePoints) {
   // Code points from every UTF-8 length, including the edges of each range.
-  static const char32_t picks[] = {'a', '\n', 0x7F, 0x80, 0x7FF, 0x800, 0x4E2D, 0xD7FF, 0xE000, 0xFFFD,
-                                   0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x00E9, 0x3042};
+  static const char32_t picks[] = {'a',    '\n',   0x7F,   0x80,    0x7FF,   0x800,    0x4E2D, 0xD7FF,
+                                   0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x00E9, 0x3042};
   std::string s;
   std::uniform_int_distribution<size_t> pick(0, std::size(picks) - 1);
   for (int i = 0; i < codePoints; i++) utf8::AppendRune(s, picks[pick(rng)]);

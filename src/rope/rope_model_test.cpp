@@ -67,8 +67,9 @@ class Gen {
 
   // Text mixing ASCII, line breaks, CJK, emoji, accents and broken sequences.
   std::string text(int64_t maxPieces) {
-    static const char* const pieces[] = {"a", "b", "xyz", "\n", "\n\n", "中", "文字", "\xF0\x9F\x98\x80", "é",
-                                         "\xFF", "\x80", "\xE4\xB8", "\xF0\x9F", "\x9F\x98", "\xC3", " ", "\r\n"};
+    static const char* const pieces[] = {
+        "a",    "b",        "xyz",      "\n",       "\n\n", "中", "文字", "\xF0\x9F\x98\x80", "é", "\xFF",
+        "\x80", "\xE4\xB8", "\xF0\x9F", "\x9F\x98", "\xC3", " ",  "\r\n"};
     constexpr int64_t validPieces = 9;  // the pieces before the broken ones
     std::string out;
     int64_t n = range(0, maxPieces);
@@ -84,7 +85,8 @@ class Gen {
 
   // Single bytes of sequences, so that leads and continuations meet across edits.
   std::string shards(int64_t maxBytes) {
-    static const char bytes[] = {'\xE4', '\xB8', '\xAD', '\xF0', '\x9F', '\x98', '\x80', '\xC3', '\xA9', 'a', '\n'};
+    static const char bytes[] = {'\xE4', '\xB8', '\xAD', '\xF0', '\x9F', '\x98',
+                                 '\x80', '\xC3', '\xA9', 'a',    '\n'};
     std::string out;
     for (int64_t i = range(0, maxBytes); i > 0; i--) out += bytes[range(0, std::size(bytes) - 1)];
     return out;
@@ -159,7 +161,7 @@ void checkReads(const Text& t, const Model& m, Gen& g) {
 struct Options {
   int steps;
   int64_t maxLen, maxInsert;
-  bool atBoundaries;  // edit mostly next to leaf boundaries of a many-leaf text
+  bool atBoundaries;       // edit mostly next to leaf boundaries of a many-leaf text
   bool validOnly = false;  // valid UTF-8 only, which takes the leaves' fast paths
 };
 
@@ -196,16 +198,21 @@ void step(Text& t, std::string& s, const Model& m, Gen& g, const Options& o) {
   const int64_t len = int64_t(s.size());
   const int64_t maxLen = o.maxLen;
   int op = int(g.range(0, 99));
-  std::string ins = s.size() > size_t(maxLen) ? "" : o.atBoundaries ? g.shards(o.maxInsert) : g.text(o.maxInsert);
+  std::string ins = s.size() > size_t(maxLen) ? ""
+                    : o.atBoundaries          ? g.shards(o.maxInsert)
+                                              : g.text(o.maxInsert);
   if (op < 40) {
-    int64_t from = position(t, m, g, len, o), to = g.chance(80) ? from + g.range(-2, 30) : g.range(-3, len + 3);
+    int64_t from = position(t, m, g, len, o),
+            to = g.chance(80) ? from + g.range(-2, 30) : g.range(-3, len + 3);
     if (s.size() > size_t(maxLen)) to = from + g.range(0, len / 2);
-    if (o.validOnly) to = *std::lower_bound(m.runeStart.begin(), m.runeStart.end(), std::clamp<int64_t>(to, 0, len));
+    if (o.validOnly)
+      to = *std::lower_bound(m.runeStart.begin(), m.runeStart.end(), std::clamp<int64_t>(to, 0, len));
     t = t.Replace(from, to, ins);
     int64_t f = std::clamp<int64_t>(from, 0, len), e = std::max(f, std::clamp<int64_t>(to, 0, len));
     s.replace(size_t(f), size_t(e - f), ins);
   } else if (op < 65) {
-    int64_t a = g.range(-2, m.runes() + 2), b = g.chance(70) ? a + g.range(-10, 10) : g.range(-2, m.runes() + 2);
+    int64_t a = g.range(-2, m.runes() + 2),
+            b = g.chance(70) ? a + g.range(-10, 10) : g.range(-2, m.runes() + 2);
     if (s.size() > size_t(maxLen)) b = a + g.range(0, m.runes() / 2);
     t = Text(Replace(t.Root(), a, b, ins));
     int64_t f = m.runeStart[size_t(std::clamp<int64_t>(std::min(a, b), 0, m.runes()))];

@@ -43,20 +43,38 @@ Summary referenceCounts(std::string_view s) {
 }
 
 TEST(Rope, SummarizeFollowsTheDecodingRule) {
-  const std::vector<std::string> cases = {
-      "", "plain ascii\n", "中文\n", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xE0\xA0\x80",
-      "\xE0\x9F\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80",
-      "\xC0\xAF", "\xC1\xBF", "\xC2\x80", "\xF5\x80\x80\x80", "\xFF", "\x80", "\xE4\xB8", "\xE4\xB8" "a"};
+  const std::vector<std::string> cases = {"",
+                                          "plain ascii\n",
+                                          "中文\n",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xED\x9F\xBF",
+                                          "\xED\xA0\x80",
+                                          "\xE0\xA0\x80",
+                                          "\xE0\x9F\xBF",
+                                          "\xF0\x90\x80\x80",
+                                          "\xF0\x8F\xBF\xBF",
+                                          "\xF4\x8F\xBF\xBF",
+                                          "\xF4\x90\x80\x80",
+                                          "\xC0\xAF",
+                                          "\xC1\xBF",
+                                          "\xC2\x80",
+                                          "\xF5\x80\x80\x80",
+                                          "\xFF",
+                                          "\x80",
+                                          "\xE4\xB8",
+                                          "\xE4\xB8"
+                                          "a"};
   for (const std::string& c : cases) {
     // Also placed across a 16-byte boundary and at the very end of a longer text.
-    for (const std::string& s : {c, std::string(13, 'x') + c + std::string(20, 'y'), std::string(31, 'z') + c}) {
+    for (const std::string& s :
+         {c, std::string(13, 'x') + c + std::string(20, 'y'), std::string(31, 'z') + c}) {
       EXPECT_EQ(Summarize(s), referenceCounts(s)) << ::testing::PrintToString(s);
     }
   }
   // Random bytes drawn mostly from lead and continuation bytes.
   std::mt19937 rng(17);
   const unsigned char bytes[] = {0xE0, 0xED, 0xF0, 0xF4, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
-                                 0xC1, 0xC2, 0xE4, 0xB8, 0xF5, 'a', '\n', 0xDF, 0xEF, 0xF3};
+                                 0xC1, 0xC2, 0xE4, 0xB8, 0xF5, 'a',  '\n', 0xDF, 0xEF, 0xF3};
   for (int i = 0; i < 3000; i++) {
     std::string s(rng() % 80, '\0');
     for (char& ch : s) ch = char(bytes[rng() % std::size(bytes)]);
@@ -64,9 +82,12 @@ TEST(Rope, SummarizeFollowsTheDecodingRule) {
   }
   // Valid text of every length class, which takes the vector path.
   std::string valid;
-  for (int i = 0; i < 500; i++) valid += i % 7 == 0 ? "\xF0\x9F\x98\x80" : i % 3 == 0 ? "é" : i % 2 ? "中" : "a\n";
+  for (int i = 0; i < 500; i++)
+    valid += i % 7 == 0 ? "\xF0\x9F\x98\x80" : i % 3 == 0 ? "é" : i % 2 ? "中" : "a\n";
   for (size_t k = 0; k <= valid.size(); k += 7) {
-    ASSERT_EQ(Summarize(std::string_view(valid).substr(0, k)), referenceCounts(std::string_view(valid).substr(0, k))) << k;
+    ASSERT_EQ(Summarize(std::string_view(valid).substr(0, k)),
+              referenceCounts(std::string_view(valid).substr(0, k)))
+        << k;
   }
 }
 
@@ -74,14 +95,16 @@ TEST(Rope, SummarizeFollowsTheDecodingRule) {
 // meets errors at every place of a block and across block edges.
 TEST(Rope, SummarizeLongTextsWithSparseErrors) {
   std::mt19937 rng(23);
-  const std::vector<std::string> pieces = {"a", "\n", "中", "é", "\xF0\x9F\x98\x80", "xyz ", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
+  const std::vector<std::string> pieces = {
+      "a", "\n", "中", "é", "\xF0\x9F\x98\x80", "xyz ", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
   const unsigned char breakers[] = {0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 'q'};
   for (int i = 0; i < 400; i++) {
     std::string s;
     size_t len = rng() % 700;
     while (s.size() < len) s += pieces[rng() % pieces.size()];
     int errors = int(rng() % 3);
-    for (int e = 0; e < errors && !s.empty(); e++) s[rng() % s.size()] = char(breakers[rng() % std::size(breakers)]);
+    for (int e = 0; e < errors && !s.empty(); e++)
+      s[rng() % s.size()] = char(breakers[rng() % std::size(breakers)]);
     if (rng() % 4 == 0 && !s.empty()) s.resize(s.size() - 1);  // may cut the last sequence
     ASSERT_EQ(Summarize(s), referenceCounts(s)) << ::testing::PrintToString(s);
     std::string three = s + s + s;  // also copied into leaves as Build counts them
@@ -95,7 +118,8 @@ TEST(Rope, SummarizeLongTextsWithSparseErrors) {
 // others are dropped in any order, also on other threads.
 TEST(Rope, LargeBuildsOutliveEachOther) {
   std::string s;
-  for (int i = 0; s.size() < (5u << 20); i++) s += i % 3 ? "line of text 中文 " + std::to_string(i) + "\n" : "\xF0\x9F\x98\x80\n";
+  for (int i = 0; s.size() < (5u << 20); i++)
+    s += i % 3 ? "line of text 中文 " + std::to_string(i) + "\n" : "\xF0\x9F\x98\x80\n";
   std::vector<Text> versions;
   versions.push_back(New(s));
   ASSERT_EQ(CheckRope(versions[0].Root()), "");
@@ -160,9 +184,7 @@ TEST(Rope, ReplaceBytesClamps) {
       {5, 2, "X", "01234X56789"},  // reversed range inserts at from
       {-3, 2, "", "23456789"},     // negative from acts as 0
       {8, 50, "!", "01234567!"},   // beyond Len acts as Len
-      {20, 30, "end", "0123456789end"},
-      {0, 10, "", ""},
-      {3, 3, "", "0123456789"},
+      {20, 30, "end", "0123456789end"}, {0, 10, "", ""}, {3, 3, "", "0123456789"},
   };
   for (const auto& c : cases) {
     Text t = New("0123456789").Replace(c.from, c.to, c.with);
@@ -180,7 +202,9 @@ TEST(Rope, ReplaceInCodePoints) {
 }
 
 TEST(Rope, UnitConversions) {
-  NodePtr n = Build("a\xF0\x9F\x98\x80" "b");  // a, U+1F600, b
+  NodePtr n = Build(
+      "a\xF0\x9F\x98\x80"
+      "b");  // a, U+1F600, b
   const int64_t bytes[] = {0, 1, 1, 5, 6, 6};
   const int64_t runes[] = {0, 1, 1, 2, 3, 3};
   for (int64_t u = 0; u <= 5; u++) {
@@ -200,7 +224,8 @@ TEST(Rope, UnitConversions) {
 TEST(Rope, Lines) {
   Text t = New("one\ntwo\n\nfour\n");
   EXPECT_EQ(t.LineCount(), 5);
-  const std::vector<std::pair<int64_t, std::string>> lines = {{0, "one"}, {1, "two"}, {2, ""}, {3, "four"}, {4, ""}};
+  const std::vector<std::pair<int64_t, std::string>> lines = {
+      {0, "one"}, {1, "two"}, {2, ""}, {3, "four"}, {4, ""}};
   for (const auto& [k, want] : lines) EXPECT_EQ(t.Line(k), want) << k;
   EXPECT_EQ(t.LineStart(3), 9);
   EXPECT_EQ(t.LineStart(9), t.Len());
@@ -255,19 +280,31 @@ TEST(Rope, SliceAndBytes) {
 }
 
 TEST(Rope, RunesAtAndBefore) {
-  Text t = New("a中\xFF" "b");
+  Text t =
+      New("a中\xFF"
+          "b");
   struct Case {
     int64_t at;
     char32_t rune;
     int size;
   };
-  for (const Case& c : std::vector<Case>{{0, 'a', 1}, {1, U'中', 3}, {2, utf8::RuneError, 1}, {4, utf8::RuneError, 1},
-                                         {5, 'b', 1}, {6, 0, 0}, {-1, 0, 0}}) {
+  for (const Case& c : std::vector<Case>{{0, 'a', 1},
+                                         {1, U'中', 3},
+                                         {2, utf8::RuneError, 1},
+                                         {4, utf8::RuneError, 1},
+                                         {5, 'b', 1},
+                                         {6, 0, 0},
+                                         {-1, 0, 0}}) {
     EXPECT_EQ(t.RuneAt(c.at).rune, c.rune) << c.at;
     EXPECT_EQ(t.RuneAt(c.at).size, c.size) << c.at;
   }
-  for (const Case& c : std::vector<Case>{{0, 0, 0}, {1, 'a', 1}, {4, U'中', 3}, {3, utf8::RuneError, 1},
-                                         {5, utf8::RuneError, 1}, {6, 'b', 1}, {7, 0, 0}}) {
+  for (const Case& c : std::vector<Case>{{0, 0, 0},
+                                         {1, 'a', 1},
+                                         {4, U'中', 3},
+                                         {3, utf8::RuneError, 1},
+                                         {5, utf8::RuneError, 1},
+                                         {6, 'b', 1},
+                                         {7, 0, 0}}) {
     EXPECT_EQ(t.RuneBefore(c.at).rune, c.rune) << c.at;
     EXPECT_EQ(t.RuneBefore(c.at).size, c.size) << c.at;
   }
@@ -359,9 +396,8 @@ TEST(Rope, WriteTo) {
   EXPECT_EQ(out, std::string(10000, 'w'));
 
   int calls = 0;
-  WriteResult shortw = WriteTo(n, [&](std::string_view p) {
-    return WriteResult{++calls == 1 ? int64_t(p.size()) : 10};
-  });
+  WriteResult shortw =
+      WriteTo(n, [&](std::string_view p) { return WriteResult{++calls == 1 ? int64_t(p.size()) : 10}; });
   ASSERT_FALSE(shortw.err.has_value());
   EXPECT_TRUE(shortw.err.error().Is(ShortWriteKind));
   EXPECT_EQ(shortw.n, 4096 + 10);
@@ -395,7 +431,11 @@ TEST(Rope, JoinInsideACodePointRecountsIt) {
     EXPECT_EQ(j->sum.Runes, 4095 + 1 + 3000) << cut;
   }
   // Deleting the byte between a lead and its continuation bytes makes one code point.
-  Text t = New(std::string(4095, 'a') + "\xE2" "X" "\x82\xAC" + std::string(5000, 'b'));
+  Text t = New(std::string(4095, 'a') +
+               "\xE2"
+               "X"
+               "\x82\xAC" +
+               std::string(5000, 'b'));
   Text u = t.Replace(4096, 4097, "");
   EXPECT_EQ(CheckRope(u.Root()), "");
   EXPECT_EQ(Sum(u.Root()).Runes, 4095 + 1 + 5000);
@@ -437,7 +477,8 @@ TEST(Rope, VersionsAreSharedAcrossThreads) {
   for (int k = 0; k < 4; k++) {
     threads.emplace_back([&, k] {
       Text t = base;
-      for (int i = 0; i < 500; i++) t = t.Replace((i * 7919 + k) % t.Len(), (i * 7919 + k) % t.Len() + 1, "zz");
+      for (int i = 0; i < 500; i++)
+        t = t.Replace((i * 7919 + k) % t.Len(), (i * 7919 + k) % t.Len() + 1, "zz");
       lens[size_t(k)] = t.Len();
     });
   }

@@ -35,7 +35,8 @@ inline std::vector<int64_t> LeafSizes(const NodePtr& n) {
 inline std::string checkNode(const Node* n) {
   if (n->IsLeaf()) {
     if (n->left || n->right) return "leaf with children";
-    if (n->sum.Bytes < 1 || n->sum.Bytes > MaxAnyLeaf) return "leaf of " + std::to_string(n->sum.Bytes) + " bytes";
+    if (n->sum.Bytes < 1 || n->sum.Bytes > MaxAnyLeaf)
+      return "leaf of " + std::to_string(n->sum.Bytes) + " bytes";
     if (!(Summarize(n->text()) == n->sum)) return "leaf summary differs from its bytes";
     return "";
   }

@@ -22,10 +22,14 @@ inline const u8* bytes(const char* p) { return reinterpret_cast<const u8*>(p); }
 inline void secondRange(u8 b0, u8& lo, u8& hi) {
   lo = 0x80;
   hi = 0xBF;
-  if (b0 == 0xE0) lo = 0xA0;
-  else if (b0 == 0xED) hi = 0x9F;
-  else if (b0 == 0xF0) lo = 0x90;
-  else if (b0 == 0xF4) hi = 0x8F;
+  if (b0 == 0xE0)
+    lo = 0xA0;
+  else if (b0 == 0xED)
+    hi = 0x9F;
+  else if (b0 == 0xF0)
+    lo = 0x90;
+  else if (b0 == 0xF4)
+    hi = 0x8F;
 }
 
 // Declared length of a lead byte, 0 for a byte that leads nothing.
@@ -279,7 +283,9 @@ bool validFrom(const u8* p, size_t i, size_t n) {
     }
     uint32_t hi = uint32_t(_mm_movemask_epi8(x));
     if (hi == 0 && need == 0) continue;
-    auto ge = [&](int v) { return uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(v - 1))))); };
+    auto ge = [&](int v) {
+      return uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(v - 1)))));
+    };
     auto eq = [&](int v) { return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(char(v))))); };
     // Signed compares: 0x80..0xBF are -128..-65, 0xC0 and up are -64..-1.
     uint32_t geC0 = ge(-64), geC2 = ge(-62), geE0 = ge(-32), geF0 = ge(-16), geF5 = ge(-11);
@@ -290,8 +296,10 @@ bool validFrom(const u8* p, size_t i, size_t n) {
     if ((req & 0xFFFF) != cont) return false;
     need = req >> 16;
     uint32_t low9F = cont & ~ge(-96), low8F = cont & ~ge(-112);  // 80..9F and 80..8F
-    uint32_t nE0 = eq(0xE0) << 1 | e0, nED = eq(0xED) << 1 | ed, nF0 = eq(0xF0) << 1 | f0, nF4 = eq(0xF4) << 1 | f4;
-    if (((nE0 & low9F) | (nED & cont & ~low9F) | (nF0 & low8F) | (nF4 & cont & ~low8F)) & 0xFFFF) return false;
+    uint32_t nE0 = eq(0xE0) << 1 | e0, nED = eq(0xED) << 1 | ed, nF0 = eq(0xF0) << 1 | f0,
+             nF4 = eq(0xF4) << 1 | f4;
+    if (((nE0 & low9F) | (nED & cont & ~low9F) | (nF0 & low8F) | (nF4 & cont & ~low8F)) & 0xFFFF)
+      return false;
     e0 = nE0 >> 16;
     ed = nED >> 16;
     f0 = nF0 >> 16;

@@ -19,38 +19,74 @@ namespace {
 
 // Error bits of a two-byte window (first byte's high nibble, low nibble, second
 // byte's high nibble): a window is wrong when all three lookups share a bit.
-constexpr uint8_t TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLarge = 1 << 3, Surrogate = 1 << 4,
-                  Overlong2 = 1 << 5, TooLarge1000 = 1 << 6, Overlong4 = 1 << 6, TwoConts = 1 << 7;
+constexpr uint8_t TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLarge = 1 << 3,
+                  Surrogate = 1 << 4, Overlong2 = 1 << 5, TooLarge1000 = 1 << 6, Overlong4 = 1 << 6,
+                  TwoConts = 1 << 7;
 constexpr uint8_t Carry = TooShort | TooLong | TwoConts;
 
 AVX2 inline __m256i table(const uint8_t (&t)[16]) {
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
   return _mm256_broadcastsi128_si256(x);
 }
-constexpr uint8_t Byte1High[16] = {TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong,
-                                   TwoConts, TwoConts, TwoConts, TwoConts, TooShort | Overlong2, TooShort,
+constexpr uint8_t Byte1High[16] = {TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TooLong,
+                                   TwoConts,
+                                   TwoConts,
+                                   TwoConts,
+                                   TwoConts,
+                                   TooShort | Overlong2,
+                                   TooShort,
                                    TooShort | Overlong3 | Surrogate,
                                    TooShort | TooLarge | TooLarge1000 | Overlong4};
-constexpr uint8_t Byte1Low[16] = {Carry | Overlong3 | Overlong2 | Overlong4, Carry | Overlong2, Carry, Carry,
-                                  Carry | TooLarge, Carry | TooLarge | TooLarge1000,
-                                  Carry | TooLarge | TooLarge1000, Carry | TooLarge | TooLarge1000,
-                                  Carry | TooLarge | TooLarge1000, Carry | TooLarge | TooLarge1000,
-                                  Carry | TooLarge | TooLarge1000, Carry | TooLarge | TooLarge1000,
-                                  Carry | TooLarge | TooLarge1000, Carry | TooLarge | TooLarge1000 | Surrogate,
-                                  Carry | TooLarge | TooLarge1000, Carry | TooLarge | TooLarge1000};
-constexpr uint8_t Byte2High[16] = {
-    TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort,
-    TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge1000 | Overlong4,
-    TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge,
-    TooLong | Overlong2 | TwoConts | Surrogate | TooLarge,
-    TooLong | Overlong2 | TwoConts | Surrogate | TooLarge,
-    TooShort, TooShort, TooShort, TooShort};
+constexpr uint8_t Byte1Low[16] = {Carry | Overlong3 | Overlong2 | Overlong4,
+                                  Carry | Overlong2,
+                                  Carry,
+                                  Carry,
+                                  Carry | TooLarge,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000 | Surrogate,
+                                  Carry | TooLarge | TooLarge1000,
+                                  Carry | TooLarge | TooLarge1000};
+constexpr uint8_t Byte2High[16] = {TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge1000 | Overlong4,
+                                   TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge,
+                                   TooLong | Overlong2 | TwoConts | Surrogate | TooLarge,
+                                   TooLong | Overlong2 | TwoConts | Surrogate | TooLarge,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort,
+                                   TooShort};
 
 struct Checker {
   __m256i t1h, t1l, t2h, nib, err, prev, incomplete;
   AVX2 Checker()
-      : t1h(table(Byte1High)), t1l(table(Byte1Low)), t2h(table(Byte2High)), nib(_mm256_set1_epi8(0x0F)),
-        err(_mm256_setzero_si256()), prev(_mm256_setzero_si256()), incomplete(_mm256_setzero_si256()) {}
+      : t1h(table(Byte1High)),
+        t1l(table(Byte1Low)),
+        t2h(table(Byte2High)),
+        nib(_mm256_set1_epi8(0x0F)),
+        err(_mm256_setzero_si256()),
+        prev(_mm256_setzero_si256()),
+        incomplete(_mm256_setzero_si256()) {}
 
   // The bytes before x's, shifted in from the previous block.
   template <int N>
@@ -76,9 +112,9 @@ struct Checker {
       __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
       err = _mm256_or_si256(err, _mm256_xor_si256(must, special));
       // Lead bytes in the last three places that need more bytes than remain.
-      const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1),
-                                           char(0xC0 - 1));
+      const __m256i max =
+          _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                           -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
       incomplete = _mm256_subs_epu8(x, max);
     }
     prev = x;
@@ -172,7 +208,9 @@ bool HasAVX2() {
 
 bool CountValidAVX2(const char* p, size_t n, Summary& sum) { return run<false>(nullptr, p, n, sum); }
 
-bool CopyCountValidAVX2(char* dst, const char* src, size_t n, Summary& sum) { return run<true>(dst, src, n, sum); }
+bool CopyCountValidAVX2(char* dst, const char* src, size_t n, Summary& sum) {
+  return run<true>(dst, src, n, sum);
+}
 
 }  // namespace kestrava::rope::scan
 

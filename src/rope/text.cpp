@@ -126,7 +126,8 @@ void Text::EachLineBack(int64_t from, int64_t to, LineFn fn) const {
     std::string batch = Slice(b, end);
     starts.clear();
     starts.push_back(0);
-    for (size_t k = batch.find('\n'); k != std::string::npos; k = batch.find('\n', k + 1)) starts.push_back(k + 1);
+    for (size_t k = batch.find('\n'); k != std::string::npos; k = batch.find('\n', k + 1))
+      starts.push_back(k + 1);
     std::string_view v = batch;
     for (int64_t line = i; line >= d; line--) {
       size_t s = starts[size_t(line - d)];

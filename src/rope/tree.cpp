@@ -136,7 +136,8 @@ NodePtr Build(std::string_view s) {
 NodePtr Join(NodePtr a, NodePtr b) {
   if (!a) return b;
   if (!b) return a;
-  if (!scan::IsCont(firstByte(b.get())) || lastByte(a.get()) < 0x80) return joinRaw(std::move(a), std::move(b));
+  if (!scan::IsCont(firstByte(b.get())) || lastByte(a.get()) < 0x80)
+    return joinRaw(std::move(a), std::move(b));
   // The junction may split a multi-byte sequence. Leaves that split one would count
   // its bytes as invalid, so the bytes of that sequence get a leaf of their own.
   int64_t la = a->sum.Bytes;
@@ -152,7 +153,8 @@ NodePtr Join(NodePtr a, NodePtr b) {
     int64_t at = la - int64_t(t - p);
     NodePtr head = splitAt(a.get(), at).first;
     NodePtr tail = splitAt(b.get(), at + len - la).second;
-    return joinRaw(joinRaw(std::move(head), leaf(std::string_view(w).substr(p, size_t(len)))), std::move(tail));
+    return joinRaw(joinRaw(std::move(head), leaf(std::string_view(w).substr(p, size_t(len)))),
+                   std::move(tail));
   }
   return joinRaw(std::move(a), std::move(b));
 }

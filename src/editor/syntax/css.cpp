@@ -52,8 +52,10 @@ struct cssScan {
   size_t quoted(size_t pos) {
     char q = line[pos];
     for (size_t i = pos + 1; i < n; i++) {
-      if (line[i] == '\\') i++;
-      else if (line[i] == q) return put(i + 1, TokenString);
+      if (line[i] == '\\')
+        i++;
+      else if (line[i] == q)
+        return put(i + 1, TokenString);
     }
     return put(n, TokenString);
   }
@@ -70,9 +72,12 @@ struct cssScan {
     while (c < n && (line[c] == ' ' || line[c] == '\t')) c++;
     bool custom = line.substr(pos, 2) == "--";
     TokenKind kind;
-    if (value) kind = c < n && line[c] == '(' ? TokenFunction : custom ? TokenVariable : TokenConstant;
-    else if (depth > 0 && c < n && line[c] == ':' && !selectorAhead(c)) kind = TokenProperty;
-    else kind = custom ? TokenVariable : TokenTag;
+    if (value)
+      kind = c < n && line[c] == '(' ? TokenFunction : custom ? TokenVariable : TokenConstant;
+    else if (depth > 0 && c < n && line[c] == ':' && !selectorAhead(c))
+      kind = TokenProperty;
+    else
+      kind = custom ? TokenVariable : TokenTag;
     return put(e, kind);
   }
 
@@ -84,7 +89,8 @@ struct cssScan {
       return put(pos + 1, TokenPunctuation);
     }
     if ((b == '#' || b == '.') && !value && nameNext) return put(run(pos + 1, isName), TokenType);
-    if (b == ':') return put(run(pos + 1, [](unsigned char c) { return isName(c) || c == ':'; }), TokenKeyword);
+    if (b == ':')
+      return put(run(pos + 1, [](unsigned char c) { return isName(c) || c == ':'; }), TokenKeyword);
     if (line.substr(pos, 10) == "!important") return put(pos + 10, TokenKeyword);
     if (b == '(' || b == ')' || b == ',' || b == '[' || b == ']') return put(pos + 1, TokenPunctuation);
     return put(pos + 1, TokenOperator);
@@ -104,9 +110,7 @@ struct cssScan {
     if (b == '#' && value) return put(run(pos + 1, isIdentByte), TokenNumber);
     if (isDigit(b) || ((b == '+' || b == '-' || b == '.') && value && isDigit(next))) return number(pos);
     switch (b) {
-      case ';':
-        value = false;
-        return put(pos + 1, TokenPunctuation);
+      case ';': value = false; return put(pos + 1, TokenPunctuation);
       case '@': return put(run(pos + 1, isName), TokenKeyword);
       case '{':
         depth = std::min(depth + 1, 255u);
@@ -126,7 +130,8 @@ struct cssScan {
 }  // namespace
 
 uint64_t cssLexer::Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const {
-  cssScan s{line, line.size(), lexOut{toks}, unsigned(state & 0xF) == 1 ? 1u : 0u, unsigned((state >> 8) & 0xFF)};
+  cssScan s{line, line.size(), lexOut{toks}, unsigned(state & 0xF) == 1 ? 1u : 0u,
+            unsigned((state >> 8) & 0xFF)};
   size_t pos = 0;
   while (pos < s.n) pos = s.mode == 1 ? s.comment(pos) : s.code(pos);
   return uint64_t(s.mode) | (uint64_t(s.depth) << 8);

@@ -5,16 +5,18 @@ namespace kestrava::syntax {
 namespace {
 
 bool isFileHeader(std::string_view line) {
-  for (std::string_view p : {"+++", "---", "diff ", "index ", "new file", "deleted file", "similarity", "rename ",
-                             "old mode", "new mode"})
+  for (std::string_view p : {"+++", "---", "diff ", "index ", "new file", "deleted file", "similarity",
+                             "rename ", "old mode", "new mode"})
     if (line.starts_with(p)) return true;
   return false;
 }
 
 TokenKind lineKind(char first) {
   switch (first) {
-    case '+': case '>': return TokenInserted;
-    case '-': case '<': return TokenDeleted;
+    case '+':
+    case '>': return TokenInserted;
+    case '-':
+    case '<': return TokenDeleted;
     case '\\': return TokenComment;
     default: return TokenPlain;
   }

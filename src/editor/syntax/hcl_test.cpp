@@ -13,8 +13,10 @@ const hclLexer& hcl() {
   static const hclLexer l(lexConfig{
       .lineComments = {"#", "//"},
       .blockComments = {{"/*", "*/"}},
-      .strings = {lexString{.open = "\"", .close = "\"", .escape = '\\', .interpOpen = "${", .interpClose = "}"}},
-      .words = words(TokenKeyword, "resource data module locals var for in if", TokenConstant, "true false null"),
+      .strings = {lexString{
+          .open = "\"", .close = "\"", .escape = '\\', .interpOpen = "${", .interpClose = "}"}},
+      .words =
+          words(TokenKeyword, "resource data module locals var for in if", TokenConstant, "true false null"),
       .identChars = "-",
       .calls = true,
       .assignKeys = true,
@@ -34,10 +36,13 @@ TEST(Hcl, HashIsFnv1a) {
 TEST(Hcl, KeywordBeforeDotIsVariable) {
   std::string line = "x = data.aws_ami.id";
   auto r = testing::run(hcl(), line);
-  EXPECT_EQ(testing::visible(line, r.toks),
-            (std::vector<Span>{{"x", TokenProperty}, {"=", TokenOperator}, {"data", TokenVariable},
-                               {".", TokenPunctuation}, {"aws_ami", TokenProperty}, {".", TokenPunctuation},
-                               {"id", TokenProperty}}));
+  EXPECT_EQ(testing::visible(line, r.toks), (std::vector<Span>{{"x", TokenProperty},
+                                                               {"=", TokenOperator},
+                                                               {"data", TokenVariable},
+                                                               {".", TokenPunctuation},
+                                                               {"aws_ami", TokenProperty},
+                                                               {".", TokenPunctuation},
+                                                               {"id", TokenProperty}}));
   auto k = testing::run(hcl(), "resource \"a\" {");
   EXPECT_EQ(k.toks.front(), (Token{8, TokenKeyword}));
 }

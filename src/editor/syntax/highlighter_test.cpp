@@ -76,7 +76,8 @@ struct fixture {
   editor::Snapshot text;
 };
 
-fixture make(const std::string& text, const Clock& clock = SystemClock(), std::vector<int64_t> restarts = {}) {
+fixture make(const std::string& text, const Clock& clock = SystemClock(),
+             std::vector<int64_t> restarts = {}) {
   fixture f;
   f.t = std::make_shared<countingTokenizer>(goLang().Tokenizer);
   f.text = snap(text, 0, std::move(restarts));
@@ -310,8 +311,8 @@ std::vector<std::vector<Token>> tokensOf(Highlighter& h, const editor::Snapshot&
 // Random edits through the buffer; after each round the buffer's highlighter agrees with a
 // fresh one on every line, whatever the previous rounds left half done.
 void randomEdits(uint32_t seed, bool withRestarts) {
-  static const char* const pieces[] = {"x", "\n", "/*", "*/", "\"", "`", "'", "\\", "// c", "func f() {\n",
-                                       "\n\n", "} ", "ab\ncd", "${", "\t"};
+  static const char* const pieces[] = {"x",    "\n",           "/*",   "*/", "\"",     "`",  "'", "\\",
+                                       "// c", "func f() {\n", "\n\n", "} ", "ab\ncd", "${", "\t"};
   std::mt19937 rng(seed);
   auto buf = editor::NewBuffer(goLines(60) + "/* tail\n`raw\n");
   buf->SetLanguage(&goLang());
@@ -432,7 +433,8 @@ TEST(Capabilities, ALanguageFactoryReplacesTheDefault) {
   Language custom = goLang();
   int made = 0;
   bool woken = false;
-  custom.Highlighter = [&](const editor::Snapshot& s, std::function<void()> wake) -> std::shared_ptr<Highlighter> {
+  custom.Highlighter = [&](const editor::Snapshot& s,
+                           std::function<void()> wake) -> std::shared_ptr<Highlighter> {
     ++made;
     wake();
     return newTokenHighlighter(goLang().Tokenizer, s);

@@ -35,11 +35,11 @@ using HighlighterFactory =
     std::function<std::shared_ptr<Highlighter>(const editor::Snapshot& snapshot, std::function<void()> wake)>;
 
 struct Language {
-  std::string Name;                       // display name; LanguageNamed ignores its case
-  std::vector<std::string> Extensions;    // with the leading dot, lower case
-  std::vector<std::string> Filenames;     // whole base names, compared exactly
-  std::vector<std::string> Interpreters;  // carried only; the lookups do not read it
-  std::string LineComment;                // empty when none
+  std::string Name;                                  // display name; LanguageNamed ignores its case
+  std::vector<std::string> Extensions;               // with the leading dot, lower case
+  std::vector<std::string> Filenames;                // whole base names, compared exactly
+  std::vector<std::string> Interpreters;             // carried only; the lookups do not read it
+  std::string LineComment;                           // empty when none
   std::pair<std::string, std::string> BlockComment;  // both empty when none
   // Never null (possibly empty). Rows share these lists; compare by pointer for identity.
   std::shared_ptr<const BracketList> Brackets;

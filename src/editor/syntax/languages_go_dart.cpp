@@ -136,7 +136,7 @@ void addJSON(rowList& rows) {
 // Python's 68 string forms: four per prefix, the interpolating "f" prefixes first so that
 // they fall within the forms that can interpolate.
 std::vector<lexString> pythonStrings() {
-  static const char* const prefixes[] = {"f", "F", "fr", "rf", "Fr", "rF", "",   "r",  "R",
+  static const char* const prefixes[] = {"f", "F", "fr", "rf", "Fr", "rF", "",   "r", "R",
                                          "b", "B", "u",  "U",  "rb", "br", "Rb", "bR"};
   static const char* const quotes[] = {R"(""")", "'''", "\"", "'"};
   std::vector<lexString> forms;
@@ -169,15 +169,15 @@ void addPython(rowList& rows) {
           .Tokenizer = std::make_shared<lexer>(lexConfig{
               .lineComments = {"#"},
               .strings = pythonStrings(),
-              .words = words(TokenKeyword,
-                             "and as assert async await break class continue def del elif else except finally "
-                             "for from global if import in is lambda nonlocal not or pass raise return try "
-                             "while with yield match case",
-                             TokenConstant, "True False None NotImplemented Ellipsis __name__ __file__",
-                             TokenType,
-                             "int float str bytes bool list dict set tuple object type complex frozenset "
-                             "bytearray range Exception",
-                             TokenFunction, "print len open isinstance super self cls"),
+              .words =
+                  words(TokenKeyword,
+                        "and as assert async await break class continue def del elif else except finally "
+                        "for from global if import in is lambda nonlocal not or pass raise return try "
+                        "while with yield match case",
+                        TokenConstant, "True False None NotImplemented Ellipsis __name__ __file__", TokenType,
+                        "int float str bytes bool list dict set tuple object type complex frozenset "
+                        "bytearray range Exception",
+                        TokenFunction, "print len open isinstance super self cls"),
               .capitalTypes = true,
               .calls = true,
               .decorator = '@',
@@ -187,41 +187,42 @@ void addPython(rowList& rows) {
 }
 
 void addRust(rowList& rows) {
-  add(rows, Language{
-                .Name = "Rust",
-                .Extensions = {".rs"},
-                .LineComment = "//",
-                .BlockComment = {"/*", "*/"},
-                .Brackets = standardBrackets(),
-                .AutoClose = cAutoClose("\""),
-                .Imports = pattern(R"(^(pub(\([^)]*\))?\s+)?(use|extern\s+crate)\s)"),
-                .TabSize = 4,
-                .Tokenizer = std::make_shared<lexer>(lexConfig{
-                    .lineComments = {"//"},
-                    .blockComments = {{"/*", "*/"}},
-                    .nestComments = true,
-                    .strings =
-                        {
-                            str("\"", "\"", escapes | multiline),
-                            prefixed("b", str("\"", "\"", escapes | multiline)),
-                            prefixed("r", str("#\"", "\"#", noEscape | multiline)),
-                            prefixed("r", str("\"", "\"", noEscape | multiline)),
-                            cString('\''),
-                        },
-                    .words = words(TokenKeyword,
-                                   "as async await break const continue crate dyn else enum extern fn for if "
-                                   "impl in let loop match mod move mut pub ref return self Self static struct "
-                                   "super trait type unsafe use where while yield",
-                                   TokenType,
-                                   "bool char f32 f64 i8 i16 i32 i64 i128 isize str u8 u16 u32 u64 u128 usize "
-                                   "String Vec Option Result Box",
-                                   TokenConstant, "true false None Some Ok Err"),
-                    .capitalTypes = true,
-                    .calls = true,
-                    .decorator = '#',
-                    .operators = std::string(cOperators),
-                }),
-            });
+  add(rows,
+      Language{
+          .Name = "Rust",
+          .Extensions = {".rs"},
+          .LineComment = "//",
+          .BlockComment = {"/*", "*/"},
+          .Brackets = standardBrackets(),
+          .AutoClose = cAutoClose("\""),
+          .Imports = pattern(R"(^(pub(\([^)]*\))?\s+)?(use|extern\s+crate)\s)"),
+          .TabSize = 4,
+          .Tokenizer = std::make_shared<lexer>(lexConfig{
+              .lineComments = {"//"},
+              .blockComments = {{"/*", "*/"}},
+              .nestComments = true,
+              .strings =
+                  {
+                      str("\"", "\"", escapes | multiline),
+                      prefixed("b", str("\"", "\"", escapes | multiline)),
+                      prefixed("r", str("#\"", "\"#", noEscape | multiline)),
+                      prefixed("r", str("\"", "\"", noEscape | multiline)),
+                      cString('\''),
+                  },
+              .words = words(TokenKeyword,
+                             "as async await break const continue crate dyn else enum extern fn for if "
+                             "impl in let loop match mod move mut pub ref return self Self static struct "
+                             "super trait type unsafe use where while yield",
+                             TokenType,
+                             "bool char f32 f64 i8 i16 i32 i64 i128 isize str u8 u16 u32 u64 u128 usize "
+                             "String Vec Option Result Box",
+                             TokenConstant, "true false None Some Ok Err"),
+              .capitalTypes = true,
+              .calls = true,
+              .decorator = '#',
+              .operators = std::string(cOperators),
+          }),
+      });
 }
 
 void addCFamily(rowList& rows) {
@@ -244,34 +245,34 @@ void addCFamily(rowList& rows) {
                     .operators = std::string(cOperators),
                 }),
             });
-  add(rows,
-      Language{
-          .Name = "C++",
-          .Extensions = {".cpp", ".cc", ".cxx", ".hpp", ".hh", ".hxx", ".ino", ".mm", ".m"},
-          .LineComment = "//",
-          .BlockComment = {"/*", "*/"},
-          .Brackets = standardBrackets(),
-          .AutoClose = cAutoClose("\"'"),
-          .Imports = pattern(R"(^#\s*(include|import)\b)"),
-          .TabSize = 4,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"//"},
-              .blockComments = {{"/*", "*/"}},
-              .strings = {cString('"'), cString('\''), str("R\"(", ")\"", noEscape | multiline)},
-              .words = words(TokenKeyword, cKeywords, TokenType, cTypes, TokenConstant, cConstants, TokenKeyword,
-                             "alignas alignof and asm catch class concept consteval constexpr constinit co_await "
-                             "co_return co_yield decltype delete dynamic_cast explicit export friend mutable "
-                             "namespace new noexcept not operator or private protected public reinterpret_cast "
-                             "requires static_assert static_cast template this thread_local throw try typeid "
-                             "typename using virtual xor override final",
-                             "self", TokenType, "wchar_t char8_t char16_t char32_t std string vector map",
-                             TokenConstant, "nullptr nil YES NO"),
-              .capitalTypes = true,
-              .calls = true,
-              .directives = true,
-              .operators = std::string(cOperators),
-          }),
-      });
+  add(rows, Language{
+                .Name = "C++",
+                .Extensions = {".cpp", ".cc", ".cxx", ".hpp", ".hh", ".hxx", ".ino", ".mm", ".m"},
+                .LineComment = "//",
+                .BlockComment = {"/*", "*/"},
+                .Brackets = standardBrackets(),
+                .AutoClose = cAutoClose("\"'"),
+                .Imports = pattern(R"(^#\s*(include|import)\b)"),
+                .TabSize = 4,
+                .Tokenizer = std::make_shared<lexer>(lexConfig{
+                    .lineComments = {"//"},
+                    .blockComments = {{"/*", "*/"}},
+                    .strings = {cString('"'), cString('\''), str("R\"(", ")\"", noEscape | multiline)},
+                    .words = words(
+                        TokenKeyword, cKeywords, TokenType, cTypes, TokenConstant, cConstants, TokenKeyword,
+                        "alignas alignof and asm catch class concept consteval constexpr constinit co_await "
+                        "co_return co_yield decltype delete dynamic_cast explicit export friend mutable "
+                        "namespace new noexcept not operator or private protected public reinterpret_cast "
+                        "requires static_assert static_cast template this thread_local throw try typeid "
+                        "typename using virtual xor override final",
+                        "self", TokenType, "wchar_t char8_t char16_t char32_t std string vector map",
+                        TokenConstant, "nullptr nil YES NO"),
+                    .capitalTypes = true,
+                    .calls = true,
+                    .directives = true,
+                    .operators = std::string(cOperators),
+                }),
+            });
 }
 
 void addJava(rowList& rows) {
@@ -288,14 +289,15 @@ void addJava(rowList& rows) {
                     .lineComments = {"//"},
                     .blockComments = {{"/*", "*/"}},
                     .strings = {str(R"(""")", R"(""")", escapes | multiline), cString('"'), cString('\'')},
-                    .words = words(TokenKeyword,
-                                   "abstract assert break case catch class const continue default do else enum "
-                                   "extends final finally for goto if implements import instanceof interface "
-                                   "native new package private protected public return static strictfp super "
-                                   "switch synchronized this throw throws transient try volatile while var "
-                                   "record sealed permits yield",
-                                   TokenType, "boolean byte char double float int long short void String Object Integer",
-                                   TokenConstant, "true false null"),
+                    .words = words(
+                        TokenKeyword,
+                        "abstract assert break case catch class const continue default do else enum "
+                        "extends final finally for goto if implements import instanceof interface "
+                        "native new package private protected public return static strictfp super "
+                        "switch synchronized this throw throws transient try volatile while var "
+                        "record sealed permits yield",
+                        TokenType, "boolean byte char double float int long short void String Object Integer",
+                        TokenConstant, "true false null"),
                     .capitalTypes = true,
                     .calls = true,
                     .decorator = '@',
@@ -328,11 +330,15 @@ void addKotlin(rowList& rows) {
                   },
               .words = words(
                   TokenKeyword,
-                  "as break class continue do else for fun if in interface is object package return super this "
-                  "throw try typealias typeof val var when while by catch constructor delegate dynamic field file "
-                  "finally get import init param property receiver set setparam where actual abstract annotation "
+                  "as break class continue do else for fun if in interface is object package return super "
+                  "this "
+                  "throw try typealias typeof val var when while by catch constructor delegate dynamic field "
+                  "file "
+                  "finally get import init param property receiver set setparam where actual abstract "
+                  "annotation "
                   "companion const crossinline data enum expect external final infix inline inner internal "
-                  "lateinit noinline open operator out override private protected public reified sealed suspend "
+                  "lateinit noinline open operator out override private protected public reified sealed "
+                  "suspend "
                   "tailrec vararg",
                   TokenConstant, "true false null", TokenType,
                   "Any Boolean Byte Char Double Float Int Long Nothing Short String Unit"),
@@ -349,133 +355,139 @@ void addScala(rowList& rows) {
   const unsigned block = escapes | multiline | dollarVars;
   const unsigned rawLine = noEscape | dollarVars;
   const unsigned rawBlock = noEscape | multiline | dollarVars;
-  add(rows, Language{
-                .Name = "Scala",
-                .Extensions = {".scala", ".sc", ".sbt"},
-                .Interpreters = {"scala"},
-                .LineComment = "//",
-                .BlockComment = {"/*", "*/"},
-                .Brackets = standardBrackets(),
-                .AutoClose = cAutoClose("\"'"),
-                .Imports = pattern(R"(^import\s)"),
-                .TabSize = 2,
-                .Tokenizer = std::make_shared<lexer>(lexConfig{
-                    .lineComments = {"//"},
-                    .blockComments = {{"/*", "*/"}},
-                    .nestComments = true,
-                    .strings =
-                        {
-                            prefixed("s", interp(R"(""")", R"(""")", block, "${", "}")),
-                            prefixed("s", interp("\"", "\"", line, "${", "}")),
-                            prefixed("f", interp(R"(""")", R"(""")", block, "${", "}")),
-                            prefixed("f", interp("\"", "\"", line, "${", "}")),
-                            prefixed("raw", interp(R"(""")", R"(""")", rawBlock, "${", "}")),
-                            prefixed("raw", interp("\"", "\"", rawLine, "${", "}")),
-                            str(R"(""")", R"(""")", noEscape | multiline),
-                            cString('"'),
-                            cString('\''),
-                            str("`", "`", noEscape, TokenVariable),
-                        },
-                    .words = words(TokenKeyword,
-                                   "abstract case catch class def derives do else end enum export extends "
-                                   "extension final finally for forSome given if implicit import inline lazy "
-                                   "match new object opaque override package private protected return sealed "
-                                   "super then this throw trait transparent try type using val var while with "
-                                   "yield",
-                                   TokenType,
-                                   "Any AnyRef AnyVal Boolean Byte Char Double Float Int Long Nothing Null Short "
-                                   "String Unit",
-                                   TokenConstant, "true false null None Some Nil"),
-                    .capitalTypes = true,
-                    .calls = true,
-                    .decorator = '@',
-                    .operators = std::string(cOperators),
-                }),
-            });
+  add(rows,
+      Language{
+          .Name = "Scala",
+          .Extensions = {".scala", ".sc", ".sbt"},
+          .Interpreters = {"scala"},
+          .LineComment = "//",
+          .BlockComment = {"/*", "*/"},
+          .Brackets = standardBrackets(),
+          .AutoClose = cAutoClose("\"'"),
+          .Imports = pattern(R"(^import\s)"),
+          .TabSize = 2,
+          .Tokenizer =
+              std::make_shared<lexer>(
+                  lexConfig{
+                      .lineComments = {"//"},
+                      .blockComments = {{"/*", "*/"}},
+                      .nestComments = true,
+                      .strings =
+                          {
+                              prefixed("s", interp(R"(""")", R"(""")", block, "${", "}")),
+                              prefixed("s", interp("\"", "\"", line, "${", "}")),
+                              prefixed("f", interp(R"(""")", R"(""")", block, "${", "}")),
+                              prefixed("f", interp("\"", "\"", line, "${", "}")),
+                              prefixed("raw", interp(R"(""")", R"(""")", rawBlock, "${", "}")),
+                              prefixed("raw", interp("\"", "\"", rawLine, "${", "}")),
+                              str(R"(""")", R"(""")", noEscape | multiline),
+                              cString('"'),
+                              cString('\''),
+                              str("`", "`", noEscape, TokenVariable),
+                          },
+                      .words = words(
+                          TokenKeyword,
+                          "abstract case catch class def derives do else end enum export extends "
+                          "extension final finally for forSome given if implicit import inline lazy "
+                          "match new object opaque override package private protected return sealed "
+                          "super then this throw trait transparent try type using val var while with "
+                          "yield",
+                          TokenType,
+                          "Any AnyRef AnyVal Boolean Byte Char Double Float Int Long Nothing Null Short "
+                          "String Unit",
+                          TokenConstant, "true false null None Some Nil"),
+                      .capitalTypes = true,
+                      .calls = true,
+                      .decorator = '@',
+                      .operators = std::string(cOperators),
+                  }),
+      });
 }
 
 void addSwift(rowList& rows) {
-  add(rows, Language{
-                .Name = "Swift",
-                .Extensions = {".swift"},
-                .Interpreters = {"swift"},
-                .LineComment = "//",
-                .BlockComment = {"/*", "*/"},
-                .Brackets = standardBrackets(),
-                .AutoClose = cAutoClose("\""),
-                .Imports = pattern(R"(^(@\w+(\([^)]*\))?\s+)?import\s)"),
-                .TabSize = 4,
-                .Tokenizer = std::make_shared<lexer>(lexConfig{
-                    .lineComments = {"//"},
-                    .blockComments = {{"/*", "*/"}},
-                    .nestComments = true,
-                    .strings = {str(R"(""")", R"(""")", escapes | multiline), cString('"')},
-                    .words = words(
-                        TokenKeyword,
-                        "associatedtype class deinit enum extension fileprivate func import init inout internal "
-                        "let open operator private precedencegroup protocol public rethrows static struct "
-                        "subscript typealias var break case catch continue default defer do else fallthrough "
-                        "for guard if in repeat return throw switch where while as is try await async throws "
-                        "some any self Self super actor nonisolated isolated mutating nonmutating override weak "
-                        "unowned lazy final required convenience",
-                        TokenConstant, "true false nil", TokenType,
-                        "Int Double Float String Bool Character Array Dictionary Set Optional Void"),
-                    .capitalTypes = true,
-                    .calls = true,
-                    .decorator = '@',
-                    .directives = true,
-                    .operators = std::string(cOperators),
-                }),
-            });
+  add(rows,
+      Language{
+          .Name = "Swift",
+          .Extensions = {".swift"},
+          .Interpreters = {"swift"},
+          .LineComment = "//",
+          .BlockComment = {"/*", "*/"},
+          .Brackets = standardBrackets(),
+          .AutoClose = cAutoClose("\""),
+          .Imports = pattern(R"(^(@\w+(\([^)]*\))?\s+)?import\s)"),
+          .TabSize = 4,
+          .Tokenizer = std::make_shared<lexer>(lexConfig{
+              .lineComments = {"//"},
+              .blockComments = {{"/*", "*/"}},
+              .nestComments = true,
+              .strings = {str(R"(""")", R"(""")", escapes | multiline), cString('"')},
+              .words = words(
+                  TokenKeyword,
+                  "associatedtype class deinit enum extension fileprivate func import init inout internal "
+                  "let open operator private precedencegroup protocol public rethrows static struct "
+                  "subscript typealias var break case catch continue default defer do else fallthrough "
+                  "for guard if in repeat return throw switch where while as is try await async throws "
+                  "some any self Self super actor nonisolated isolated mutating nonmutating override weak "
+                  "unowned lazy final required convenience",
+                  TokenConstant, "true false nil", TokenType,
+                  "Int Double Float String Bool Character Array Dictionary Set Optional Void"),
+              .capitalTypes = true,
+              .calls = true,
+              .decorator = '@',
+              .directives = true,
+              .operators = std::string(cOperators),
+          }),
+      });
 }
 
 void addDart(rowList& rows) {
   const unsigned line = escapes | dollarVars;
   const unsigned block = escapes | multiline | dollarVars;
-  add(rows, Language{
-                .Name = "Dart",
-                .Extensions = {".dart"},
-                .Interpreters = {"dart"},
-                .LineComment = "//",
-                .BlockComment = {"/*", "*/"},
-                .Brackets = standardBrackets(),
-                .AutoClose = cAutoClose("\"'"),
-                .Imports = pattern(R"(^(import|export|part)\s)"),
-                .WordChars = "$",
-                .TabSize = 2,
-                .Tokenizer = std::make_shared<lexer>(lexConfig{
-                    .lineComments = {"//"},
-                    .blockComments = {{"/*", "*/"}},
-                    .nestComments = true,
-                    .strings =
-                        {
-                            interp(R"(""")", R"(""")", block, "${", "}"),
-                            interp("'''", "'''", block, "${", "}"),
-                            interp("\"", "\"", line, "${", "}"),
-                            interp("'", "'", line, "${", "}"),
-                            prefixed("r", str(R"(""")", R"(""")", noEscape | multiline)),
-                            prefixed("r", str("'''", "'''", noEscape | multiline)),
-                            prefixed("r", str("\"", "\"", noEscape)),
-                            prefixed("r", str("'", "'", noEscape)),
-                        },
-                    .words = words(TokenKeyword,
-                                   "abstract as assert async await base break case catch class const continue "
-                                   "covariant default deferred do else enum export extends extension external "
-                                   "factory final finally for get hide if implements import in interface is "
-                                   "late library mixin new on operator part required rethrow return sealed set "
-                                   "show static super switch sync this throw try typedef var when while with "
-                                   "yield",
-                                   TokenType,
-                                   "bool double dynamic int num void Never Null Object String List Map Set "
-                                   "Iterable Future FutureOr Stream Function Record Symbol Type",
-                                   TokenConstant, "true false null"),
-                    .identChars = "$",
-                    .capitalTypes = true,
-                    .calls = true,
-                    .decorator = '@',
-                    .operators = std::string(cOperators),
-                }),
-            });
+  add(rows,
+      Language{
+          .Name = "Dart",
+          .Extensions = {".dart"},
+          .Interpreters = {"dart"},
+          .LineComment = "//",
+          .BlockComment = {"/*", "*/"},
+          .Brackets = standardBrackets(),
+          .AutoClose = cAutoClose("\"'"),
+          .Imports = pattern(R"(^(import|export|part)\s)"),
+          .WordChars = "$",
+          .TabSize = 2,
+          .Tokenizer = std::make_shared<lexer>(lexConfig{
+              .lineComments = {"//"},
+              .blockComments = {{"/*", "*/"}},
+              .nestComments = true,
+              .strings =
+                  {
+                      interp(R"(""")", R"(""")", block, "${", "}"),
+                      interp("'''", "'''", block, "${", "}"),
+                      interp("\"", "\"", line, "${", "}"),
+                      interp("'", "'", line, "${", "}"),
+                      prefixed("r", str(R"(""")", R"(""")", noEscape | multiline)),
+                      prefixed("r", str("'''", "'''", noEscape | multiline)),
+                      prefixed("r", str("\"", "\"", noEscape)),
+                      prefixed("r", str("'", "'", noEscape)),
+                  },
+              .words = words(TokenKeyword,
+                             "abstract as assert async await base break case catch class const continue "
+                             "covariant default deferred do else enum export extends extension external "
+                             "factory final finally for get hide if implements import in interface is "
+                             "late library mixin new on operator part required rethrow return sealed set "
+                             "show static super switch sync this throw try typedef var when while with "
+                             "yield",
+                             TokenType,
+                             "bool double dynamic int num void Never Null Object String List Map Set "
+                             "Iterable Future FutureOr Stream Function Record Symbol Type",
+                             TokenConstant, "true false null"),
+              .identChars = "$",
+              .capitalTypes = true,
+              .calls = true,
+              .decorator = '@',
+              .operators = std::string(cOperators),
+          }),
+      });
 }
 
 }  // namespace

@@ -314,7 +314,10 @@ const std::vector<sample>& samples() {
         {"$HOME", TokenVariable}}},
       {"Makefile",
        "Makefile",
-       {{"# Build rules", TokenComment}, {"build:", TokenProperty}, {"ifeq", TokenKeyword}, {"endif", TokenKeyword}}},
+       {{"# Build rules", TokenComment},
+        {"build:", TokenProperty},
+        {"ifeq", TokenKeyword},
+        {"endif", TokenKeyword}}},
       {"api.proto",
        "Protobuf",
        {{"// The greeting", TokenComment},
@@ -425,7 +428,8 @@ TEST(LanguageSamples, EveryFileTokenizesAndMarksHaveTheirKinds) {
       size_t lineStart = text.rfind('\n', at);
       lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
       size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n'));
-      EXPECT_EQ(static_cast<int>(kindAt(toks[line], static_cast<int64_t>(at - lineStart))), static_cast<int>(m.kind))
+      EXPECT_EQ(static_cast<int>(kindAt(toks[line], static_cast<int64_t>(at - lineStart))),
+                static_cast<int>(m.kind))
           << "at \"" << m.text << "\" on line " << line + 1;
     }
   }

@@ -125,8 +125,10 @@ lexer::lexer(lexConfig config) : c_(std::move(config)) {
   for (const auto& p : c_.blockComments)
     if (!p.first.empty()) commentFirst_.set((unsigned char)p.first[0]);
   for (const auto& s : c_.strings) {
-    if (!s.prefix.empty()) hasPrefixes_ = true;
-    else if (!s.open.empty()) stringFirst_.set((unsigned char)s.open[0]);
+    if (!s.prefix.empty())
+      hasPrefixes_ = true;
+    else if (!s.open.empty())
+      stringFirst_.set((unsigned char)s.open[0]);
   }
   size_t size = 16;
   while (size < c_.words.size() * 2) size *= 2;
@@ -235,7 +237,8 @@ struct lexer::scan {
   }
 
   // The next position at or after pos where the closer (or, nesting, the opener) may start.
-  size_t nextCommentCandidate(size_t pos, const std::string& open, const std::string& close, bool nest) const {
+  size_t nextCommentCandidate(size_t pos, const std::string& open, const std::string& close,
+                              bool nest) const {
     if (close.empty()) return pos;
     if (!nest || open[0] == close[0]) return findByte(pos, close[0]);
     return std::min(findByte(pos, close[0]), findByte(pos, open[0]));
@@ -345,10 +348,14 @@ struct lexer::scan {
     size_t i = pos + 1;
     while (i < n) {
       unsigned char b = line[i];
-      if (isIdentByte(b)) i++;
-      else if (b == '.' && i + 1 < n && isDigit(line[i + 1])) i++;
-      else if ((b == '+' || b == '-') && (line[i - 1] | 0x20) == exp) i++;
-      else break;
+      if (isIdentByte(b))
+        i++;
+      else if (b == '.' && i + 1 < n && isDigit(line[i + 1]))
+        i++;
+      else if ((b == '+' || b == '-') && (line[i - 1] | 0x20) == exp)
+        i++;
+      else
+        break;
     }
     return i;
   }
@@ -379,7 +386,8 @@ struct lexer::scan {
       if (r < 0x80 && len < sizeof buf) {
         buf[len++] = char(r);
       } else {
-        std::string enc = d.rune == utf8::RuneError && d.size == 1 ? std::string(1, word[i]) : utf8::EncodeRune(r);
+        std::string enc =
+            d.rune == utf8::RuneError && d.size == 1 ? std::string(1, word[i]) : utf8::EncodeRune(r);
         if (len + enc.size() > sizeof buf) return false;
         std::memcpy(buf + len, enc.data(), enc.size());
         len += enc.size();
@@ -498,12 +506,18 @@ struct lexer::scan {
 
   size_t symbolStep(size_t pos, unsigned char w) {
     switch (w) {
-      case '(': case '[': case '{': case ',': case ';':
+      case '(':
+      case '[':
+      case '{':
+      case ',':
+      case ';':
         out.add(int64_t(pos + 1), TokenPunctuation);
         afterDot = false;
         regexOK = true;
         return pos + 1;
-      case ')': case ']': case '}':
+      case ')':
+      case ']':
+      case '}':
         out.add(int64_t(pos + 1), TokenPunctuation);
         afterDot = regexOK = false;
         return pos + 1;
@@ -557,9 +571,12 @@ uint64_t lexer::Tokenize(std::string_view line, uint64_t state, std::vector<Toke
   s.sanitize();
   size_t pos = 0;
   while (pos < s.n) {
-    if (s.mode >= 32) pos = s.stringStep(pos);
-    else if (s.mode >= 1) pos = s.commentStep(pos);
-    else pos = s.codeStep(pos);
+    if (s.mode >= 32)
+      pos = s.stringStep(pos);
+    else if (s.mode >= 1)
+      pos = s.commentStep(pos);
+    else
+      pos = s.codeStep(pos);
   }
   if (s.mode >= 32 && !c_.strings[s.mode - 32].multiline) {
     s.mode = 0;

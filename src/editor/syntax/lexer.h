@@ -24,8 +24,8 @@ struct lexString {
   bool multiline = false;    // may continue on the next line
   std::string interpOpen{};  // empty for none; only the first 31 forms can interpolate
   std::string interpClose{};
-  std::string prefix{};      // an identifier that must stand directly before open
-  bool dollar = false;       // "$name" is a variable inside the string
+  std::string prefix{};  // an identifier that must stand directly before open
+  bool dollar = false;   // "$name" is a variable inside the string
   TokenKind kind = TokenString;
 };
 

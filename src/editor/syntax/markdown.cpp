@@ -91,7 +91,8 @@ struct inlineScan {
     char c = line[pos];
     size_t e = runOf(line, pos, c);
     size_t k = e - pos;
-    bool plain = (c == '~' && k == 1) || e == n || line[e] == ' ' || (c == '_' && pos > 0 && isIdentByte(line[pos - 1]));
+    bool plain = (c == '~' && k == 1) || e == n || line[e] == ' ' ||
+                 (c == '_' && pos > 0 && isIdentByte(line[pos - 1]));
     if (!plain) {
       size_t close = line.find(line.substr(pos, k), e);
       if (close != npos && close != e && line[close - 1] != ' ') {
@@ -200,7 +201,8 @@ struct blockScan {
     out.add(int64_t(n), TokenType);
     std::string_view name = info.substr(0, info.find_first_of(" \t{"));
     int position = LanguagePosition(LanguageNamed(name));
-    uint64_t next = inFence | (c == '~' ? tildeFence : 0) | (uint64_t(std::min<size_t>(k, 15)) << fenceLenShift);
+    uint64_t next =
+        inFence | (c == '~' ? tildeFence : 0) | (uint64_t(std::min<size_t>(k, 15)) << fenceLenShift);
     if (position > 0 && position <= 0xFF) next |= uint64_t(position) << fenceLangShift;
     return next;
   }

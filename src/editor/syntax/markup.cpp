@@ -122,7 +122,8 @@ struct markupLexer::scan {
       mode = modeTag;
       return put(e == std::string_view::npos ? n : e, TokenMeta);
     }
-    if (rest.size() >= 2 && rest[0] == '<' && (rest[1] == '/' || identStart(rest.substr(1), {}))) return tag(pos);
+    if (rest.size() >= 2 && rest[0] == '<' && (rest[1] == '/' || identStart(rest.substr(1), {})))
+      return tag(pos);
     if (rest[0] == '&') {
       size_t e = pos + 1;
       while (e < n && e - pos <= 31 && (isIdentByte(line[e]) || line[e] == '#')) e++;
@@ -142,8 +143,10 @@ struct markupLexer::scan {
     std::string_view name = line.substr(p, e - p);
     elem = 0;
     if (c.html && !closing) {
-      if (equalFoldASCII(name, "script") && name.size() == 6) elem = 1;
-      else if (equalFoldASCII(name, "style") && name.size() == 5) elem = 2;
+      if (equalFoldASCII(name, "script") && name.size() == 6)
+        elem = 1;
+      else if (equalFoldASCII(name, "style") && name.size() == 5)
+        elem = 2;
     }
     ts = false;
     mode = modeTag;

@@ -25,9 +25,9 @@ struct templateConfig {
   std::shared_ptr<const Tokenizer> host{};  // null: host text is plain
   std::shared_ptr<const Tokenizer> code{};  // null: code is plain
   std::vector<templateTag> tags{};
-  std::string marks{};                      // one of these directly after an opener joins it
-  std::string trims{};                      // one of these directly before a closer joins it
-  std::string escape{};                     // looks like an opener but is host text; empty for none
+  std::string marks{};   // one of these directly after an opener joins it
+  std::string trims{};   // one of these directly before a closer joins it
+  std::string escape{};  // looks like an opener but is host text; empty for none
 };
 
 class templateLexer final : public Tokenizer {

@@ -27,8 +27,8 @@ std::shared_ptr<const Tokenizer> ruby() {
 }
 
 std::shared_ptr<const Tokenizer> html() {
-  static auto m = std::make_shared<markupLexer>(markupConfig{.html = true, .script = ruby(),
-                                                              .style = std::make_shared<cssLexer>()});
+  static auto m = std::make_shared<markupLexer>(
+      markupConfig{.html = true, .script = ruby(), .style = std::make_shared<cssLexer>()});
   return m;
 }
 
@@ -75,21 +75,38 @@ constexpr uint64_t tag(uint64_t index) { return index << 62; }
 INSTANTIATE_TEST_SUITE_P(
     Template, Template,
     ::testing::Values(
-        Case{"ErbOutputTag", true, "<p><%= @x %></p>", 0,
-             {{"<", P}, {"p", T}, {">", P}, {"<%=", M}, {"@x", V}, {"%>", M}, {"</", P}, {"p", T}, {">", P}}, 0},
+        Case{"ErbOutputTag",
+             true,
+             "<p><%= @x %></p>",
+             0,
+             {{"<", P}, {"p", T}, {">", P}, {"<%=", M}, {"@x", V}, {"%>", M}, {"</", P}, {"p", T}, {">", P}},
+             0},
         Case{"ErbTrimJoinsCloser", true, "<% x -%>", 0, {{"<%", M}, {"x", V}, {"-%>", M}}, 0},
         Case{"ErbEscapeIsHostText", true, "<%% x %>", 0, {{"<%% x %>", TokenPlain}}, 0},
         Case{"ErbCommentSpansLines", true, "<%# a", 0, {{"<%# a", C}}, tag(1)},
         Case{"ErbCommentEnds", true, "b %> <b>", tag(1), {{"b %>", C}, {"<", P}, {"b", T}, {">", P}}, 0},
         Case{"ErbTagLeftOpen", true, "<% if x", 0, {{"<%", M}, {"if", K}, {"x", V}}, tag(2)},
         Case{"ErbTagContinues", true, "y %>z", tag(2), {{"y", V}, {"%>", M}, {"z", TokenPlain}}, 0},
-        Case{"ErbOpenTagKeepsMarkupMode", true, "<a href=\"<% x", 0,
-             {{"<", P}, {"a", T}, {"href", TokenAttribute}, {"=", TokenOperator}, {"\"", TokenString}, {"<%", M},
+        Case{"ErbOpenTagKeepsMarkupMode",
+             true,
+             "<a href=\"<% x",
+             0,
+             {{"<", P},
+              {"a", T},
+              {"href", TokenAttribute},
+              {"=", TokenOperator},
+              {"\"", TokenString},
+              {"<%", M},
               {"x", V}},
              tag(2) | (uint64_t(3) << 40)},
-        Case{"JinjaWithoutHost", false, "a {{ b }} c", 0,
-             {{"a ", TokenPlain}, {"{{", M}, {"b", V}, {"}}", M}, {" c", TokenPlain}}, 0},
-        Case{"JinjaMarksAndTrims", false, "{%- if x +%}", 0, {{"{%-", M}, {"if", K}, {"x", V}, {"+%}", M}}, 0},
+        Case{"JinjaWithoutHost",
+             false,
+             "a {{ b }} c",
+             0,
+             {{"a ", TokenPlain}, {"{{", M}, {"b", V}, {"}}", M}, {" c", TokenPlain}},
+             0},
+        Case{
+            "JinjaMarksAndTrims", false, "{%- if x +%}", 0, {{"{%-", M}, {"if", K}, {"x", V}, {"+%}", M}}, 0},
         Case{"JinjaComment", false, "{# c #}x", 0, {{"{# c #}", C}, {"x", TokenPlain}}, 0},
         Case{"JinjaFalseOpener", false, "{ a } {x", 0, {{"{ a } {x", TokenPlain}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -15,10 +15,11 @@
 namespace kestrava::syntax::testing {
 
 inline const char* kindName(TokenKind k) {
-  static const char* names[TokenKindCount] = {
-      "plain", "keyword", "type",    "function", "variable",    "property", "constant", "number", "string",
-      "escape", "regexp", "comment", "operator", "punctuation", "tag",      "attribute", "meta",  "heading",
-      "emphasis", "strong", "link",  "code",     "inserted",    "deleted",  "invalid"};
+  static const char* names[TokenKindCount] = {"plain",     "keyword",  "type",     "function",    "variable",
+                                              "property",  "constant", "number",   "string",      "escape",
+                                              "regexp",    "comment",  "operator", "punctuation", "tag",
+                                              "attribute", "meta",     "heading",  "emphasis",    "strong",
+                                              "link",      "code",     "inserted", "deleted",     "invalid"};
   return k < TokenKindCount ? names[k] : "out-of-range";
 }
 
@@ -28,7 +29,9 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-inline void PrintTo(const Span& s, std::ostream* os) { *os << "{\"" << s.text << "\", " << kindName(s.kind) << "}"; }
+inline void PrintTo(const Span& s, std::ostream* os) {
+  *os << "{\"" << s.text << "\", " << kindName(s.kind) << "}";
+}
 
 struct Result {
   std::vector<Token> toks;
@@ -56,7 +59,8 @@ inline std::vector<Span> spans(std::string_view line, const std::vector<Token>& 
 inline std::vector<Span> visible(std::string_view line, const std::vector<Token>& toks) {
   std::vector<Span> out;
   for (Span& s : spans(line, toks))
-    if (!(s.kind == TokenPlain && s.text.find_first_not_of(" \t") == std::string::npos)) out.push_back(std::move(s));
+    if (!(s.kind == TokenPlain && s.text.find_first_not_of(" \t") == std::string::npos))
+      out.push_back(std::move(s));
   return out;
 }
 
@@ -65,8 +69,10 @@ inline ::testing::AssertionResult covers(std::string_view line, const std::vecto
   int64_t prev = 0;
   for (size_t i = 0; i < toks.size(); i++) {
     if (toks[i].End <= prev)
-      return ::testing::AssertionFailure() << "token " << i << " ends at " << toks[i].End << " after " << prev;
-    if (toks[i].Kind >= TokenKindCount) return ::testing::AssertionFailure() << "token " << i << " kind out of range";
+      return ::testing::AssertionFailure()
+             << "token " << i << " ends at " << toks[i].End << " after " << prev;
+    if (toks[i].Kind >= TokenKindCount)
+      return ::testing::AssertionFailure() << "token " << i << " kind out of range";
     prev = toks[i].End;
   }
   if (prev != int64_t(line.size()))

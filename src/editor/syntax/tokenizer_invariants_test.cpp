@@ -42,23 +42,37 @@ std::vector<std::string> splitLines(const std::string& text) {
 // digits, multi-byte and invalid UTF-8 mixed in.
 std::string randomLine(std::mt19937& rng, size_t maxLen) {
   static const std::vector<std::string> pieces = {
-      "/*", "*/", "//", "#", "--", "<!--", "-->", "\"", "'", "`", "\"\"\"", "'''", "${", "{", "}", "(", ")", "[",
-      "]", "<", ">", "</", "/>", "<%", "%>", "<%=", "<%#", "{{", "}}", "{%", "%}", "{#", "#}", "```", "~~~", "\\",
-      "$", "@", "&", ";", ":", "::", "=", "==", "<<", "<<EOT", "EOT", "-", "+", "*", "_", "~", "|", ".", ",", " ",
-      "\t", "\r", "x", "if", "func", "script", "style", "<script>", "</script>", "<style>", "Abc", "0x1f", "1e+5",
-      ".5", "é", "中文", "\xff", "\xe4\xb8", std::string(1, '\0'), "r\"", "f'", "@@", "+++", "[x] ", "# ", "1. "};
+      "/*",      "*/",     "//",    "#",        "--",
+      "<!--",    "-->",    "\"",    "'",        "`",
+      "\"\"\"",  "'''",    "${",    "{",        "}",
+      "(",       ")",      "[",     "]",        "<",
+      ">",       "</",     "/>",    "<%",       "%>",
+      "<%=",     "<%#",    "{{",    "}}",       "{%",
+      "%}",      "{#",     "#}",    "```",      "~~~",
+      "\\",      "$",      "@",     "&",        ";",
+      ":",       "::",     "=",     "==",       "<<",
+      "<<EOT",   "EOT",    "-",     "+",        "*",
+      "_",       "~",      "|",     ".",        ",",
+      " ",       "\t",     "\r",    "x",        "if",
+      "func",    "script", "style", "<script>", "</script>",
+      "<style>", "Abc",    "0x1f",  "1e+5",     ".5",
+      "é",       "中文",   "\xff",  "\xe4\xb8", std::string(1, '\0'),
+      "r\"",     "f'",     "@@",    "+++",      "[x] ",
+      "# ",      "1. "};
   std::string s;
   size_t len = rng() % (maxLen + 1);
   while (s.size() < len) {
-    if (rng() % 4 == 0) s.push_back(char(rng() % 256));
-    else s += pieces[rng() % pieces.size()];
+    if (rng() % 4 == 0)
+      s.push_back(char(rng() % 256));
+    else
+      s += pieces[rng() % pieces.size()];
   }
   return s;
 }
 
 // Tokenizes lines from state 0 and returns every line's start state and tokens.
-std::pair<std::vector<uint64_t>, std::vector<std::vector<Token>>> runAll(const Tokenizer& t,
-                                                                         const std::vector<std::string>& lines) {
+std::pair<std::vector<uint64_t>, std::vector<std::vector<Token>>> runAll(
+    const Tokenizer& t, const std::vector<std::string>& lines) {
   std::vector<uint64_t> states{0};
   std::vector<std::vector<Token>> toks;
   std::vector<Token> scratch;

@@ -42,7 +42,7 @@ TEST(Tokens, KindAt) {
   EXPECT_EQ(kindAt(toks, 2), TokenKeyword);  // last byte of the token
   EXPECT_EQ(kindAt(toks, 3), TokenPlain);    // at its End: the next token
   EXPECT_EQ(kindAt(toks, 6), TokenString);
-  EXPECT_EQ(kindAt(toks, 7), TokenPlain);    // at the line's end
+  EXPECT_EQ(kindAt(toks, 7), TokenPlain);  // at the line's end
   EXPECT_EQ(kindAt(toks, 100), TokenPlain);
   EXPECT_EQ(kindAt({}, 0), TokenPlain);
 }
@@ -69,9 +69,16 @@ const V three{{3, TokenKeyword}, {6, TokenPlain}, {10, TokenString}};
 INSTANTIATE_TEST_SUITE_P(
     Tokens, Relabel,
     ::testing::Values(
-        RelabelCase{"AcrossTwoTokens", three, 1, 8, TokenType, {{1, TokenKeyword}, {8, TokenType}, {10, TokenString}}},
-        RelabelCase{"WholeToken", three, 3, 6, TokenType, {{3, TokenKeyword}, {6, TokenType}, {10, TokenString}}},
-        RelabelCase{"JoinsNeighbourOfSameKind", three, 3, 6, TokenKeyword, {{6, TokenKeyword}, {10, TokenString}}},
+        RelabelCase{"AcrossTwoTokens",
+                    three,
+                    1,
+                    8,
+                    TokenType,
+                    {{1, TokenKeyword}, {8, TokenType}, {10, TokenString}}},
+        RelabelCase{
+            "WholeToken", three, 3, 6, TokenType, {{3, TokenKeyword}, {6, TokenType}, {10, TokenString}}},
+        RelabelCase{
+            "JoinsNeighbourOfSameKind", three, 3, 6, TokenKeyword, {{6, TokenKeyword}, {10, TokenString}}},
         RelabelCase{"EmptyRange", three, 4, 4, TokenType, three},
         RelabelCase{"PastTheEnd", three, 12, 20, TokenType, three},
         RelabelCase{"Everything", three, 0, 10, TokenProperty, {{10, TokenProperty}}}),

@@ -22,7 +22,8 @@ uint64_t tomlLexer::Tokenize(std::string_view line, uint64_t state, std::vector<
   if (at == std::string_view::npos) return next;
   if (line[at] == '[') {
     size_t r = line.rfind(']');
-    if (r != std::string_view::npos && r > at) relabelTail(toks, base, int64_t(at), int64_t(r + 1), TokenType);
+    if (r != std::string_view::npos && r > at)
+      relabelTail(toks, base, int64_t(at), int64_t(r + 1), TokenType);
     return next;
   }
   size_t e = line.find('=');

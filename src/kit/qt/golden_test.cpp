@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "kit/frame.h"
 #include "kit/qt/qt_window.h"
@@ -22,45 +22,50 @@ void view(Frame& f) {
   Theme th = DarkTheme();
   f.setTheme(th);
   f.column([&] {
-    f.row([&] {
-      f.box().size(56, 36).background(th.accent).radius(8);
-      f.box().size(56, 36).border(2, th.success).radius(10);
-      f.box().size(56, 36).border(Insets(1, 4, 1, 4), th.warning).background(th.surface);
-      f.custom().size(56, 36).draw([th](Painter& p, Rect r) {  // draws run after the view
-        Path tri;
-        tri.moveTo({4, r.h - 4}).lineTo({r.w / 2, 4}).lineTo({r.w - 4, r.h - 4}).close();
-        p.fillPath(tri, th.danger);
-        const Point zig[] = {{2, 18}, {14, 8}, {28, 28}, {42, 8}, {54, 18}};
-        p.polyline(zig, th.text, 2);
-      });
-    }).gap(10);
-    f.text("Latin text, 中文文字 and 简体").fontSize(15).textColor(th.text);
-    TextStyle mono;
-    mono.family = "DejaVu Sans Mono";
-    mono.size = 14;
-    const LayoutPtr code = f.shaper().shape("func main() { 打印(\"你好\") }", mono);
-    f.custom().height(code->lineHeight()).draw([code, th](Painter& p, Rect) {
-      p.drawLine(*code, 0, 0, code->ascent(), [&](int pos) {
-        return pos < 4 ? th.accent : pos >= 14 && pos < 16 ? th.warning : pos >= 17 && pos < 21 ? th.success : th.text;
-      });
-    });
-    Element list = f.scroll(Axis::Vertical, [&] {
-                      for (int i = 0; i < 12; i++)
-                        f.key(i).text(i % 2 ? "第 " + std::to_string(i) + " 行" : "row " + std::to_string(i));
-                    })
-                       .height(96)
-                       .width(150)
-                       .scrollbars(true)
-                       .background(th.surface)
-                       .padding(4, 8)
-                       .alignSelf(Align::Start);
-    f.popup(list, Corner::TopRight, Corner::TopLeft, [&] { f.text("pop-up 弹出"); })
-        .background(th.inverse)
-        .textColor(th.textOnInverse)
-        .padding(6, 10)
-        .radius(6)
-        .border(1, th.border);
-  })
+     f.row([&] {
+        f.box().size(56, 36).background(th.accent).radius(8);
+        f.box().size(56, 36).border(2, th.success).radius(10);
+        f.box().size(56, 36).border(Insets(1, 4, 1, 4), th.warning).background(th.surface);
+        f.custom().size(56, 36).draw([th](Painter& p, Rect r) {  // draws run after the view
+          Path tri;
+          tri.moveTo({4, r.h - 4}).lineTo({r.w / 2, 4}).lineTo({r.w - 4, r.h - 4}).close();
+          p.fillPath(tri, th.danger);
+          const Point zig[] = {{2, 18}, {14, 8}, {28, 28}, {42, 8}, {54, 18}};
+          p.polyline(zig, th.text, 2);
+        });
+      }).gap(10);
+     f.text("Latin text, 中文文字 and 简体").fontSize(15).textColor(th.text);
+     TextStyle mono;
+     mono.family = "DejaVu Sans Mono";
+     mono.size = 14;
+     const LayoutPtr code = f.shaper().shape("func main() { 打印(\"你好\") }", mono);
+     f.custom().height(code->lineHeight()).draw([code, th](Painter& p, Rect) {
+       p.drawLine(*code, 0, 0, code->ascent(), [&](int pos) {
+         return pos < 4                 ? th.accent
+                : pos >= 14 && pos < 16 ? th.warning
+                : pos >= 17 && pos < 21 ? th.success
+                                        : th.text;
+       });
+     });
+     Element list =
+         f.scroll(Axis::Vertical,
+                  [&] {
+                    for (int i = 0; i < 12; i++)
+                      f.key(i).text(i % 2 ? "第 " + std::to_string(i) + " 行" : "row " + std::to_string(i));
+                  })
+             .height(96)
+             .width(150)
+             .scrollbars(true)
+             .background(th.surface)
+             .padding(4, 8)
+             .alignSelf(Align::Start);
+     f.popup(list, Corner::TopRight, Corner::TopLeft, [&] { f.text("pop-up 弹出"); })
+         .background(th.inverse)
+         .textColor(th.textOnInverse)
+         .padding(6, 10)
+         .radius(6)
+         .border(1, th.border);
+   })
       .padding(12)
       .gap(10)
       .background(th.background)
@@ -69,7 +74,7 @@ void view(Frame& f) {
 }
 
 struct Diff {
-  double mean = 0;     // mean absolute channel difference
+  double mean = 0;      // mean absolute channel difference
   double badShare = 0;  // share of pixels with a channel off by more than 64
 };
 

@@ -94,11 +94,8 @@ void InputTranslator::mouse(const QMouseEvent& e, TimePoint t, std::vector<Input
         out.push_back({PointerUp{pointer_, button, ModifierBits(e.modifiers())}, t});
       }
       break;
-    case QEvent::MouseMove:
-      out.push_back({PointerMove{pointer_, ModifierBits(e.modifiers())}, t});
-      break;
-    default:
-      break;
+    case QEvent::MouseMove: out.push_back({PointerMove{pointer_, ModifierBits(e.modifiers())}, t}); break;
+    default: break;
   }
 }
 

@@ -2,9 +2,9 @@
 // what the translator makes of Qt's events.
 #include "kit/qt/input_translator.h"
 
+#include <gtest/gtest.h>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "kit/qt/key_map.h"
 #include "kit/qt/test_app.h"

@@ -2,9 +2,9 @@
 // clips and invisible colours.
 #include "kit/qt/qt_painter.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "kit/qt/qt_shaper.h"
 #include "kit/qt/test_app.h"
@@ -84,7 +84,8 @@ TEST(QtPainterTest, TextAfterAnInlineObjectStartsPastItsWidth) {
   const int objStart = int(l->caretX(1)), objEnd = int(l->caretX(2));
   EXPECT_EQ(objEnd - objStart, 80);
   EXPECT_GT(cv.count(0, objStart, Red), 20);
-  EXPECT_EQ(cv.count(objStart + 1, objEnd, Red) + cv.count(objStart + 1, objEnd, Blue), 0);  // the "#" is not drawn
+  EXPECT_EQ(cv.count(objStart + 1, objEnd, Red) + cv.count(objStart + 1, objEnd, Blue),
+            0);  // the "#" is not drawn
   EXPECT_GT(cv.count(objEnd, 200, Blue), 20);
 }
 

@@ -55,8 +55,8 @@ QString layoutText(const QtText& t, std::span<const StyleSpan> spans) {
 }
 
 // One glyph per cursor position (grapheme cluster), so carets land where Qt puts them.
-ParagraphLine lineOf(NativeLayout& n, const QTextLine& ql, std::span<const StyleSpan> spans,
-                     float* ascent, float* descent) {
+ParagraphLine lineOf(NativeLayout& n, const QTextLine& ql, std::span<const StyleSpan> spans, float* ascent,
+                     float* descent) {
   const QtText& t = n.text;
   const int from16 = ql.textStart(), to16 = from16 + ql.textLength();
   ParagraphLine line;
@@ -107,8 +107,8 @@ void QtShaper::invalidate() {
   families_.clear();
 }
 
-std::string QtShaper::cacheKey(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
-                               float wrapWidth) const {
+std::string QtShaper::cacheKey(std::string_view text, const TextStyle& style,
+                               std::span<const StyleSpan> spans, float wrapWidth) const {
   std::string k;
   k.reserve(text.size() + style.family.size() + 48);
   k.append(text);
@@ -144,8 +144,8 @@ LayoutPtr QtShaper::shape(std::string_view text, const TextStyle& style, std::sp
   return l;
 }
 
-LayoutPtr QtShaper::shapeUncached(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
-                                  float wrapWidth) {
+LayoutPtr QtShaper::shapeUncached(std::string_view text, const TextStyle& style,
+                                  std::span<const StyleSpan> spans, float wrapWidth) {
   auto native = std::make_shared<NativeLayout>(text);
   QTextLayout& ql = native->layout;
   const QFont font = FontFor(style);
@@ -175,7 +175,8 @@ LayoutPtr QtShaper::shapeUncached(std::string_view text, const TextStyle& style,
 
   std::vector<ParagraphLine> lines;
   lines.reserve(size_t(ql.lineCount()));
-  for (int i = 0; i < ql.lineCount(); i++) lines.push_back(lineOf(*native, ql.lineAt(i), spans, &ascent, &descent));
+  for (int i = 0; i < ql.lineCount(); i++)
+    lines.push_back(lineOf(*native, ql.lineAt(i), spans, &ascent, &descent));
   const int length = native->text.length();
   return std::make_shared<ParagraphLayout>(std::move(lines), ascent, descent, length,
                                            std::shared_ptr<const void>(std::move(native)));

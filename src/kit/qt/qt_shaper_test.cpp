@@ -2,11 +2,11 @@
 // fallback faces, caching and the generation number.
 #include "kit/qt/qt_shaper.h"
 
+#include <gtest/gtest.h>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
-#include <gtest/gtest.h>
 
 #include "kit/qt/fonts.h"
 #include "kit/qt/test_app.h"
@@ -123,7 +123,10 @@ TEST(QtShaperFallbackTest, ChineseUsesTheSimplifiedFaces) {
 
 TEST(QtShaperTest, InvalidBytesAreOnePositionEach) {
   QtShaper shaper;
-  const LayoutPtr l = shaper.shape("a\xFF\xFE" "b", TextStyle{});
+  const LayoutPtr l = shaper.shape(
+      "a\xFF\xFE"
+      "b",
+      TextStyle{});
   EXPECT_EQ(l->length(), 4);
   EXPECT_EQ(l->glyphs(0).size(), 4u);
   EXPECT_EQ(l->glyphs(0)[3].pos, 3);

@@ -24,9 +24,7 @@ QtText::QtText(std::string_view utf8) {
   unitOf_.push_back(int(text_.size()));
 }
 
-int QtText::toUtf16(int pos) const {
-  return unitOf_[size_t(std::clamp(pos, 0, length()))];
-}
+int QtText::toUtf16(int pos) const { return unitOf_[size_t(std::clamp(pos, 0, length()))]; }
 
 int QtText::toCodePoint(int i) const {
   auto it = std::upper_bound(unitOf_.begin(), unitOf_.end(), i);

@@ -53,7 +53,8 @@ struct WakeTarget {
 };
 
 QtWindow::QtWindow(ViewFn view, QtShaper& shaper)
-    : shaper_(shaper), kit_(std::make_unique<Window>(std::move(view), shaper)),
+    : shaper_(shaper),
+      kit_(std::make_unique<Window>(std::move(view), shaper)),
       wake_(std::make_shared<WakeTarget>()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFocusPolicy(Qt::StrongFocus);
@@ -79,9 +80,7 @@ void QtWindow::setTitle(std::string_view title) { setWindowTitle(ToQString(title
 
 void QtWindow::setDocumentEdited(bool edited) { setWindowModified(edited); }
 
-void QtWindow::setMinimumContentSize(Size s) {
-  setMinimumSize(int(std::ceil(s.w)), int(std::ceil(s.h)));
-}
+void QtWindow::setMinimumContentSize(Size s) { setMinimumSize(int(std::ceil(s.w)), int(std::ceil(s.h))); }
 
 bool QtWindow::setIconPng(std::span<const unsigned char> png) {
   QPixmap pm;
@@ -146,7 +145,8 @@ void QtWindow::paintInto(QPainter& p) {
 
 void QtWindow::paintEvent(QPaintEvent*) {
   // A first frame, or a size or scale that the last frame was not laid out for.
-  if (!hadFrame_ || frameSize_ != Size{float(width()), float(height())} || frameScale_ != float(devicePixelRatioF()))
+  if (!hadFrame_ || frameSize_ != Size{float(width()), float(height())} ||
+      frameScale_ != float(devicePixelRatioF()))
     tick();
   QPainter p(this);
   paintInto(p);

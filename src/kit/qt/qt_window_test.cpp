@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "kit/frame.h"
 #include "kit/qt/clipboard.h"
@@ -23,19 +23,15 @@ struct Recording {
   std::vector<InputEvent> got;
   int views = 0;
   bool takeKeys = false;  // consume key-downs (a bound key) or let their text come
-  QtWindow win{[this](Frame& f) {
-                 views++;
-                 f.custom()
-                     .fillWidth()
-                     .fillHeight()
-                     .focusable()
-                     .requestFocus()
-                     .onInput([this](const InputEvent& e) {
-                       got.push_back(e);
-                       return takeKeys || !e.as<KeyDown>();
-                     });
-               },
-               shaper};
+  QtWindow win{
+      [this](Frame& f) {
+        views++;
+        f.custom().fillWidth().fillHeight().focusable().requestFocus().onInput([this](const InputEvent& e) {
+          got.push_back(e);
+          return takeKeys || !e.as<KeyDown>();
+        });
+      },
+      shaper};
 
   Recording() {
     win.resize(300, 200);
@@ -45,7 +41,8 @@ struct Recording {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&win));
   }
 
-  template <class T> std::vector<T> all() {
+  template <class T>
+  std::vector<T> all() {
     // Deliver the window's wake event: the frame with the queued input runs now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -107,8 +104,8 @@ TEST(QtWindowTest, AModifierReleaseReachesTheView) {
 TEST(QtWindowTest, DoubleClickAndWheelReachTheElement) {
   Recording r;
   QTest::mouseDClick(r.win.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
-  QWheelEvent wheel(QPointF(40, 50), r.win.mapToGlobal(QPointF(40, 50)), QPoint(), QPoint(0, -240), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(40, 50), r.win.mapToGlobal(QPointF(40, 50)), QPoint(), QPoint(0, -240),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&r.win, &wheel);
   const auto downs = r.all<PointerDown>();
   ASSERT_EQ(downs.size(), 2u);
@@ -203,7 +200,8 @@ TEST(QtWindowTest, TitleMarkMinimumSizeAndIcon) {
   QBuffer buf(&png);
   buf.open(QIODevice::WriteOnly);
   ASSERT_TRUE(icon.save(&buf, "PNG"));
-  EXPECT_TRUE(win.setIconPng(std::span(reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()))));
+  EXPECT_TRUE(
+      win.setIconPng(std::span(reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()))));
   EXPECT_FALSE(win.windowIcon().isNull());
   const unsigned char junk[] = {1, 2, 3};
   EXPECT_FALSE(win.setIconPng(junk));

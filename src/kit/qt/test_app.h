@@ -2,8 +2,8 @@
 // One QApplication per test program, made before the first test and gone after the last.
 #include <memory>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace kestrava::kit::qt {
 

@@ -35,7 +35,8 @@ ParagraphLine lineOf(const std::vector<Char>& cs, int from, int to, bool trimSpa
 
 }  // namespace
 
-LayoutPtr FakeShaper::shape(std::string_view text, const TextStyle&, std::span<const StyleSpan> spans, float wrapWidth) {
+LayoutPtr FakeShaper::shape(std::string_view text, const TextStyle&, std::span<const StyleSpan> spans,
+                            float wrapWidth) {
   shapeCalls_++;
   std::vector<Char> cs;
   for (size_t i = 0; i < text.size();) {
@@ -59,7 +60,11 @@ LayoutPtr FakeShaper::shape(std::string_view text, const TextStyle&, std::span<c
       float w = 0;
       int lastBreak = -1, i = start;
       for (; i < n; i++) {
-        if (cs[size_t(i)].r == U'\n') { i++; lastBreak = -2; break; }
+        if (cs[size_t(i)].r == U'\n') {
+          i++;
+          lastBreak = -2;
+          break;
+        }
         if (cs[size_t(i)].r != U' ' && w + cs[size_t(i)].adv > wrapWidth && i > start) break;
         w += cs[size_t(i)].adv;
         if (cs[size_t(i)].r == U' ') lastBreak = i + 1;

@@ -29,7 +29,9 @@ void RecordingPainter::doRestore() {
   add({K::Restore});
 }
 
-void RecordingPainter::doClip(const Rect& r, float radius) { add({.kind = K::Clip, .rect = abs(r), .radius = radius}); }
+void RecordingPainter::doClip(const Rect& r, float radius) {
+  add({.kind = K::Clip, .rect = abs(r), .radius = radius});
+}
 
 void RecordingPainter::doFillRect(const Rect& r, Color c, float radius) {
   add({.kind = K::FillRect, .rect = abs(r), .color = c, .radius = radius});
@@ -69,10 +71,14 @@ void RecordingPainter::doFocusRing(const Rect& r, float radius, Color c) {
   add({.kind = K::FocusRing, .rect = abs(r), .color = c, .radius = radius});
 }
 
-void RecordingPainter::doDrawLine(const ParagraphLayout& l, int line, float x, float baseline, GlyphColor color) {
+void RecordingPainter::doDrawLine(const ParagraphLayout& l, int line, float x, float baseline,
+                                  GlyphColor color) {
   auto glyphs = l.glyphs(line);
   Color first = glyphs.empty() ? Color{} : color(glyphs[0].pos);
-  add({.kind = K::DrawLine, .rect = {x + dx_, baseline + dy_, l.line(line).width, 0}, .color = first, .line = line,
+  add({.kind = K::DrawLine,
+       .rect = {x + dx_, baseline + dy_, l.line(line).width, 0},
+       .color = first,
+       .line = line,
        .glyphs = int(glyphs.size())});
 }
 

@@ -9,16 +9,31 @@
 namespace kestrava::kit::testing {
 
 struct PaintOp {
-  enum class Kind { Save, Restore, Clip, FillRect, StrokeRect, Line, Polyline, FillPath, StrokePath, Shadow, FocusRing, DrawLine, DrawText, Scrollbar };
+  enum class Kind {
+    Save,
+    Restore,
+    Clip,
+    FillRect,
+    StrokeRect,
+    Line,
+    Polyline,
+    FillPath,
+    StrokePath,
+    Shadow,
+    FocusRing,
+    DrawLine,
+    DrawText,
+    Scrollbar
+  };
   Kind kind{};
-  Rect rect{};        // rectangles, clips, shadows, focus rings; DrawLine: x, baseline, line width, 0
+  Rect rect{};  // rectangles, clips, shadows, focus rings; DrawLine: x, baseline, line width, 0
   Color color{};
-  float width = 0;    // stroke width
+  float width = 0;  // stroke width
   float radius = 0;
   std::vector<Point> points{};  // lines and polylines
-  std::string text{};  // DrawText
-  int line = 0;       // DrawLine
-  int glyphs = 0;     // DrawLine
+  std::string text{};           // DrawText
+  int line = 0;                 // DrawLine
+  int glyphs = 0;               // DrawLine
   ScrollbarRecord scrollbar{};
 };
 
