@@ -7,15 +7,19 @@ function(kestrava_module name)
   target_link_libraries(kestrava_${name} PUBLIC ${M_DEPS})
 endfunction()
 
-# kestrava_glob_module(<name> DIRS <dir>... [DEPS ...])
-# The module's library from every .cpp in the given folders except the *_test.cpp files.
+# kestrava_glob_module(<name> DIRS <dir>... [EXCLUDE <file>...] [DEPS ...])
+# The module's library from every .cpp in the given folders except the *_test.cpp files
+# and the EXCLUDE files (paths relative to the current folder).
 function(kestrava_glob_module name)
-  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${M_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(FILTER s EXCLUDE REGEX "_test\\.cpp$")
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(f ${M_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   if(srcs)
     kestrava_module(${name} SOURCES ${srcs} DEPS ${M_DEPS})

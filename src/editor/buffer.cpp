@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diff/lines.h"
+#include "editor/history.h"
 #include "editor/syntax/highlighter.h"
 
 namespace kestrava::editor {
@@ -17,33 +18,7 @@ int64_t countLF(std::string_view s) { return std::count(s.begin(), s.end(), '\n'
 
 }  // namespace
 
-// ---- Snapshot ----
-
-Pos Snapshot::Pos(int64_t offset) const { return posOf(t_, offset); }
-
-int64_t Snapshot::Offset(editor::Pos p) const { return offsetOf(t_, p); }
-
-std::vector<int64_t> Snapshot::Restarts() const {
-  if (!restarts_) return {};
-  return *restarts_;
-}
-
-rope::WriteResult Snapshot::WriteTo(rope::Writer w) const { return writeText(t_, ends_, w); }
-
 // ---- free functions ----
-
-Pos posOf(const rope::Text& t, int64_t offset) {
-  offset = std::clamp<int64_t>(offset, 0, t.Len());
-  int64_t line = t.LineOf(offset);
-  return {line, offset - t.LineStart(line)};
-}
-
-int64_t offsetOf(const rope::Text& t, Pos p) {
-  if (p.Line < 0) return 0;
-  if (p.Line >= t.LineCount()) return t.Len();
-  int64_t start = t.LineStart(p.Line);
-  return start + std::clamp<int64_t>(p.Col, 0, t.LineEnd(p.Line) - start);
-}
 
 std::vector<Change> publicChanges(const changeList& changes) {
   std::vector<Change> out;
@@ -52,11 +27,13 @@ std::vector<Change> publicChanges(const changeList& changes) {
   return out;
 }
 
-std::shared_ptr<Buffer> NewBuffer(std::string_view text) { return std::make_shared<Buffer>(text); }
+std::shared_ptr<Buffer> NewBuffer(std::string_view text) {
+  return std::make_shared<Buffer>(Buffer::key{}, text);
+}
 
 // ---- Buffer: creating and reading ----
 
-Buffer::Buffer(std::string_view text) : clock_(&SystemClock()) {
+Buffer::Buffer(key, std::string_view text) : history_(&SystemClock()) {
   auto [t, ends] = newLineEnds(text);
   text_ = t;
   saved_ = t;
@@ -68,7 +45,7 @@ Buffer::~Buffer() = default;
 
 void Buffer::setClock(const Clock* c) {
   std::lock_guard lock(mu_);
-  clock_ = c ? c : &SystemClock();
+  history_.setClock(c);
 }
 
 Snapshot Buffer::snapshotLocked() const { return {text_, version_, ends_, restarts_}; }
@@ -107,13 +84,7 @@ void Buffer::SetLineEnding(std::string_view e) {
   std::lock_guard lock(mu_);
   ends_ = ends_.convert(code);
   // Undo and redo then re-create breaks in the new form.
-  for (auto* hist : {&undo_, &redo_}) {
-    for (transaction& t : *hist) {
-      for (auto& list : t.ends) {
-        for (std::string& s : list) std::fill(s.begin(), s.end(), code);
-      }
-    }
-  }
+  history_.convertEnds(code);
 }
 
 const syntax::Language* Buffer::Language() const {
@@ -154,13 +125,12 @@ void Buffer::MarkSaved() {
 // ---- Buffer: changing ----
 
 void Buffer::Edit(const std::vector<editor::Edit>& edits) {
-  std::lock_guard lock(mu_);
-  editEnds(edits, nullptr, editKind::editOther, 0, std::nullopt);
+  lock().editEnds(edits, nullptr, editKind::editOther, 0, std::nullopt);
 }
 
 void Buffer::Set(std::string_view text) {
   std::lock_guard lock(mu_);
-  editEnds({{0, text_.Len(), std::string(text)}}, nullptr, editKind::editOther, 0, std::nullopt);
+  editLocked({{0, text_.Len(), std::string(text)}}, nullptr, editKind::editOther, 0, std::nullopt);
 }
 
 void Buffer::Reset(std::string_view text) {
@@ -171,9 +141,7 @@ void Buffer::Reset(std::string_view text) {
   saved_ = t;
   ends_ = ends;
   savedEnds_ = std::move(ends);
-  undo_.clear();
-  redo_.clear();
-  openTx_ = false;
+  history_.clear();
   record({whole});
 }
 
@@ -182,8 +150,8 @@ void Buffer::install(const replaced& r) {
   ends_ = r.ends;
 }
 
-replaced Buffer::replace(const std::vector<editor::Edit>& input,
-                         const std::vector<std::string>* codes) const {
+replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
+                               const std::vector<std::string>* codes) const {
   replaced out{text_, ends_, {}, {}};
   if (input.empty()) return out;
   std::vector<editor::Edit> edits = input;
@@ -294,6 +262,110 @@ void Buffer::record(const changeList& changes) {
   // Trimmed entries are freed two per change, so that no single edit pays for
   // releasing 129 versions at once.
   for (int i = 0; i < 2 && !retired_.empty(); ++i) retired_.pop_front();
+}
+
+// ---- Buffer: the history ----
+
+std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edit>& edits,
+                                                   const std::vector<std::string>* codes) {
+  replaced r = replaceLocked(edits, codes);
+  if (r.changes.empty()) return std::nullopt;
+  rope::Text oldText = text_;
+  lineEnds oldEnds = ends_;
+  install(r);
+  record(r.changes);
+  inverted undo = inverse(r.changes, oldText, oldEnds, r.restore);
+  return applied{std::move(r.changes), std::move(undo)};
+}
+
+changeList Buffer::editLocked(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
+                              editKind kind, ownerID owner, savedSels selBefore) {
+  std::optional<applied> a = applyLocked(edits, codes);
+  if (!a) return {};
+  history_.recordEdit(std::move(a->undo), kind, owner, std::move(selBefore));
+  return std::move(a->changes);
+}
+
+std::optional<transaction> Buffer::stepLocked(Direction d) {
+  auto apply = [this](const std::vector<editor::Edit>& edits,
+                      const std::vector<std::string>* codes) -> std::optional<inverted> {
+    std::optional<applied> a = applyLocked(edits, codes);
+    if (!a) return std::nullopt;
+    return std::move(a->undo);
+  };
+  return history_.step(d, apply);
+}
+
+bool Buffer::Undo() { return lock().undoStep().has_value(); }
+
+bool Buffer::Redo() { return lock().redoStep().has_value(); }
+
+bool Buffer::CanUndo() const {
+  std::lock_guard lock(mu_);
+  return history_.canUndo();
+}
+
+bool Buffer::CanRedo() const {
+  std::lock_guard lock(mu_);
+  return history_.canRedo();
+}
+
+void Buffer::endGroup() { lock().endGroup(); }
+
+void Buffer::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
+  lock().setSelectionsAfter(owner, std::move(sels));
+}
+
+void Buffer::Transact(const std::function<void()>& fn) {
+  {
+    std::lock_guard lock(mu_);
+    history_.openTransaction();
+  }
+  // Closes the transaction on every way out, also when fn throws.
+  struct closer {
+    Buffer* b;
+    ~closer() {
+      std::lock_guard lock(b->mu_);
+      b->history_.closeTransaction();
+    }
+  } guard{this};
+  fn();
+}
+
+void Buffer::EditRemote(const std::vector<editor::Edit>& edits) {
+  std::lock_guard lock(mu_);
+  replaced r = replaceLocked(edits, nullptr);
+  if (r.changes.empty()) return;
+  install(r);
+  record(r.changes);
+  history_.rebaseOver(spansOf(r.changes));
+}
+
+// ---- Buffer::Locked ----
+
+Snapshot Buffer::Locked::snapshot() const { return b_.snapshotLocked(); }
+
+replaced Buffer::Locked::replace(const std::vector<editor::Edit>& edits,
+                                 const std::vector<std::string>* codes) const {
+  return b_.replaceLocked(edits, codes);
+}
+
+Buffer::entries Buffer::Locked::entriesSince(uint64_t v) const { return b_.entriesSinceLocked(v); }
+
+changeList Buffer::Locked::editEnds(const std::vector<editor::Edit>& edits,
+                                    const std::vector<std::string>* codes, editKind kind, ownerID owner,
+                                    savedSels selBefore) {
+  return b_.editLocked(edits, codes, kind, owner, std::move(selBefore));
+}
+
+std::optional<transaction> Buffer::Locked::undoStep() { return b_.stepLocked(Direction::Undo); }
+
+std::optional<transaction> Buffer::Locked::redoStep() { return b_.stepLocked(Direction::Redo); }
+
+void Buffer::Locked::endGroup() { b_.history_.endGroup(); }
+
+void Buffer::Locked::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
+  b_.history_.setSelectionsAfter(owner, std::move(sels));
 }
 
 // ---- Buffer: following changes ----

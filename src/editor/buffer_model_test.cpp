@@ -101,8 +101,8 @@ TEST(BufferModel, UndoAllAndRedoAllWithMergingKinds) {
       if (what < 8) {
         ownerID owner = owners[r.next(2)];
         auto kind = editKind(r.next(4));
-        std::lock_guard lock(b->mu());
-        b->editEnds(r.edits(b->snapshotLocked().Len()), nullptr, kind, owner, std::nullopt);
+        Buffer::Locked locked = b->lock();
+        locked.editEnds(r.edits(locked.snapshot().Len()), nullptr, kind, owner, std::nullopt);
       } else if (what < 9) {
         b->endGroup();
       } else if (what < 11) {

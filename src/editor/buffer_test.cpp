@@ -60,9 +60,7 @@ TEST(Buffer, EditClearsRedo) {
 }
 
 changeList replaceChanges(std::string_view text, std::vector<Edit> edits) {
-  Buffer b(text);
-  std::lock_guard lock(b.mu());
-  return b.replace(edits, nullptr).changes;
+  return NewBuffer(text)->lock().replace(edits, nullptr).changes;
 }
 
 TEST(Buffer, ReplaceSortsAndClamps) {
@@ -228,38 +226,39 @@ TEST(MapOffset, Table) {
   struct Case {
     const changeList* changes;
     int64_t offset;
-    bool after;
+    Stick stick;
     int64_t want;
   };
   const Case cases[] = {
-      {&repl, 4, true, 4},
-      {&repl, 9, true, 7},
-      {&repl, 8, true, 6},
-      {&repl, 8, false, 6},
-      {&repl, 6, true, 6},
-      {&repl, 6, false, 5},
-      {&repl, 5, true, 6},
-      {&repl, 5, false, 5},
-      {&ins, 5, true, 7},
-      {&ins, 5, false, 5},
-      {&ins, 6, false, 8},
-      {&ins, 0, true, 0},
+      {&repl, 4, Stick::After, 4},
+      {&repl, 9, Stick::After, 7},
+      {&repl, 8, Stick::After, 6},
+      {&repl, 8, Stick::Before, 6},
+      {&repl, 6, Stick::After, 6},
+      {&repl, 6, Stick::Before, 5},
+      {&repl, 5, Stick::After, 6},
+      {&repl, 5, Stick::Before, 5},
+      {&ins, 5, Stick::After, 7},
+      {&ins, 5, Stick::Before, 5},
+      {&ins, 6, Stick::Before, 8},
+      {&ins, 0, Stick::After, 0},
       // Far past the text: saturates instead of overflowing.
-      {&ins, INT64_MAX - 1, true, INT64_MAX},
-      {&repl, INT64_MAX, true, INT64_MAX - 2},
+      {&ins, INT64_MAX - 1, Stick::After, INT64_MAX},
+      {&repl, INT64_MAX, Stick::After, INT64_MAX - 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(mapOffset(c.offset, *c.changes, c.after), c.want) << c.offset << " " << c.after;
+    EXPECT_EQ(mapOffset(c.offset, *c.changes, c.stick), c.want)
+        << c.offset << " " << ::testing::PrintToString(c.stick);
   }
 }
 
 TEST(MapOffset, SeveralChangesAtOnePoint) {
   // Two changes start at 5: an insertion, then a replacement of [5, 7).
   const changeList cl{{5, 5, 5, 6, 0, 0, 0, 0}, {5, 7, 6, 9, 0, 0, 0, 0}};
-  EXPECT_EQ(mapOffset(5, cl, false), 5);
-  EXPECT_EQ(mapOffset(5, cl, true), 9);
-  EXPECT_EQ(mapOffset(7, cl, true), 9);
-  EXPECT_EQ(mapOffset(8, cl, true), 10);
+  EXPECT_EQ(mapOffset(5, cl, Stick::Before), 5);
+  EXPECT_EQ(mapOffset(5, cl, Stick::After), 9);
+  EXPECT_EQ(mapOffset(7, cl, Stick::After), 9);
+  EXPECT_EQ(mapOffset(8, cl, Stick::After), 10);
 }
 
 TEST(PosAndOffset, Clamp) {

@@ -5,7 +5,8 @@
 
 namespace kestrava::editor {
 
-int64_t mapOffset(int64_t offset, std::span<const change> changes, bool after) {
+int64_t mapOffset(int64_t offset, std::span<const change> changes, Stick stick) {
+  const bool after = stick == Stick::After;
   // i = number of changes starting at or before the offset.
   auto it = std::upper_bound(changes.begin(), changes.end(), offset,
                              [](int64_t o, const change& c) { return o < c.oldStart; });

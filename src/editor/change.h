@@ -1,4 +1,7 @@
 #pragma once
+// The buffer's record of one applied replacement and the mapping of offsets through it.
+// `change` is this internal form, with line numbers; `Change` (snapshot.h) is the public
+// form handed to highlighters, offsets only.
 
 #include <cstdint>
 #include <span>
@@ -24,9 +27,14 @@ struct change {
 
 using changeList = std::vector<change>;
 
-// Maps an offset through a change list. With after set, an offset at an
-// insertion point (or inside a replaced range) goes after the new text;
-// with it clear, before it.
-int64_t mapOffset(int64_t offset, std::span<const change> changes, bool after);
+// Which side of text inserted exactly at an offset the offset sticks to.
+enum class Stick : bool {
+  Before,  // the offset stays before the inserted text
+  After,   // the offset moves past it
+};
+
+// Maps an offset through a change list. An offset at an insertion point, or
+// inside a replaced range, goes to the side of the new text that `stick` says.
+int64_t mapOffset(int64_t offset, std::span<const change> changes, Stick stick);
 
 }  // namespace kestrava::editor

@@ -118,7 +118,8 @@ savedSels moveSaved(const savedSels& saved, const spanList& spans) {
   return out;
 }
 
-bool rebase(history& steps, const spanList& spans, bool asRedo) {
+bool rebase(history& steps, const spanList& spans, Direction d) {
+  const bool asRedo = d == Direction::Redo;
   if (steps.empty()) return false;
   spanList cur = spans;
   std::vector<bool> dropped(steps.size());
@@ -164,52 +165,44 @@ bool rebase(history& steps, const spanList& spans, bool asRedo) {
   return newest;
 }
 
-// ---- Buffer: the history operations ----
+// ---- UndoHistory ----
 
-void Buffer::pushUndo(transaction t) {
+void UndoHistory::pushUndo(transaction t) {
   undo_.push_back(std::move(t));
   while (undo_.size() > maxUndo) undo_.pop_front();
 }
 
-changeList Buffer::editEnds(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
-                            editKind kind, ownerID owner, savedSels selBefore) {
-  replaced r = replace(edits, codes);
-  if (r.changes.empty()) return {};
-  rope::Text oldText = text_;
-  lineEnds oldEnds = ends_;
-  install(r);
-  record(r.changes);
+void UndoHistory::recordEdit(inverted inv, editKind kind, ownerID owner, savedSels selBefore) {
   redo_.clear();
-  inverted inv = inverse(r.changes, oldText, oldEnds, r.restore);
   TimePoint now = clock_->Now();
-
+  bool merge;
   if (openTx_ && !undo_.empty()) {
+    merge = true;
+  } else {
+    bool open = lastEdit_ != TimePoint{};
+    merge = open_ == 0 && kind != editKind::editOther && !undo_.empty() && undo_.back().kind == kind &&
+            undo_.back().owner == owner && open &&
+            (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
+  }
+  if (merge) {
     undo_.back().edits.push_back(std::move(inv.edits));
     undo_.back().ends.push_back(std::move(inv.codes));
   } else {
-    bool open = lastEdit_ != TimePoint{};
-    bool merge = open_ == 0 && kind != editKind::editOther && !undo_.empty() && undo_.back().kind == kind &&
-                 undo_.back().owner == owner && open &&
-                 (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
-    if (merge) {
-      undo_.back().edits.push_back(std::move(inv.edits));
-      undo_.back().ends.push_back(std::move(inv.codes));
-    } else {
-      transaction t;
-      t.edits.push_back(std::move(inv.edits));
-      t.ends.push_back(std::move(inv.codes));
-      t.owner = owner;
-      t.selBefore = std::move(selBefore);
-      t.kind = kind;
-      pushUndo(std::move(t));
-      if (open_ > 0) openTx_ = true;
-    }
+    transaction t;
+    t.edits.push_back(std::move(inv.edits));
+    t.ends.push_back(std::move(inv.codes));
+    t.owner = owner;
+    t.selBefore = std::move(selBefore);
+    t.kind = kind;
+    pushUndo(std::move(t));
+    if (open_ > 0) openTx_ = true;
   }
   lastEdit_ = now;
-  return r.changes;
 }
 
-std::optional<transaction> Buffer::applyHistory(history& from, history& to) {
+std::optional<transaction> UndoHistory::step(Direction d, applyFn apply) {
+  history& from = d == Direction::Undo ? undo_ : redo_;
+  history& to = d == Direction::Undo ? redo_ : undo_;
   if (from.empty()) return std::nullopt;
   transaction t = std::move(from.back());
   from.pop_back();
@@ -223,83 +216,46 @@ std::optional<transaction> Buffer::applyHistory(history& from, history& to) {
   back.kind = t.kind;
   for (size_t g = t.edits.size(); g-- > 0;) {
     const std::vector<std::string>* codes = g < t.ends.size() ? &t.ends[g] : nullptr;
-    replaced r = replace(t.edits[g], codes);
-    if (r.changes.empty()) continue;
-    rope::Text oldText = text_;
-    lineEnds oldEnds = ends_;
-    install(r);
-    record(r.changes);
-    inverted inv = inverse(r.changes, oldText, oldEnds, r.restore);
-    back.edits.push_back(std::move(inv.edits));
-    back.ends.push_back(std::move(inv.codes));
+    std::optional<inverted> inv = apply(t.edits[g], codes);
+    if (!inv) continue;
+    back.edits.push_back(std::move(inv->edits));
+    back.ends.push_back(std::move(inv->codes));
   }
   to.push_back(std::move(back));  // redo into undo keeps no limit
   return t;
 }
 
-std::optional<transaction> Buffer::undoStep() { return applyHistory(undo_, redo_); }
-
-std::optional<transaction> Buffer::redoStep() { return applyHistory(redo_, undo_); }
-
-bool Buffer::Undo() {
-  std::lock_guard lock(mu_);
-  return undoStep().has_value();
-}
-
-bool Buffer::Redo() {
-  std::lock_guard lock(mu_);
-  return redoStep().has_value();
-}
-
-bool Buffer::CanUndo() const {
-  std::lock_guard lock(mu_);
-  return !undo_.empty();
-}
-
-bool Buffer::CanRedo() const {
-  std::lock_guard lock(mu_);
-  return !redo_.empty();
-}
-
-void Buffer::endGroup() {
-  std::lock_guard lock(mu_);
-  lastEdit_ = TimePoint{};
-}
-
-void Buffer::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
-  std::lock_guard lock(mu_);
-  if (!undo_.empty() && undo_.back().owner == owner) undo_.back().selAfter = std::move(sels);
-}
-
-void Buffer::Transact(const std::function<void()>& fn) {
-  {
-    std::lock_guard lock(mu_);
-    ++open_;
-  }
-  // Lowers the depth on every way out, also when fn throws.
-  struct closer {
-    Buffer* b;
-    ~closer() {
-      std::lock_guard lock(b->mu_);
-      if (--b->open_ == 0) b->openTx_ = false;
-    }
-  } guard{this};
-  fn();
-}
-
-void Buffer::EditRemote(const std::vector<editor::Edit>& edits) {
-  std::lock_guard lock(mu_);
-  replaced r = replace(edits, nullptr);
-  if (r.changes.empty()) return;
-  install(r);
-  record(r.changes);
-  spanList spans = spansOf(r.changes);
-  bool newest = rebase(undo_, spans, false);
-  rebase(redo_, spans, true);
+void UndoHistory::rebaseOver(const spanList& spans) {
+  bool newest = rebase(undo_, spans, Direction::Undo);
+  rebase(redo_, spans, Direction::Redo);
   if (!newest) {
     openTx_ = false;
     lastEdit_ = TimePoint{};
   }
+}
+
+void UndoHistory::clear() {
+  undo_.clear();
+  redo_.clear();
+  openTx_ = false;
+}
+
+void UndoHistory::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
+  if (!undo_.empty() && undo_.back().owner == owner) undo_.back().selAfter = std::move(sels);
+}
+
+void UndoHistory::convertEnds(char code) {
+  for (history* h : {&undo_, &redo_}) {
+    for (transaction& t : *h) {
+      for (auto& list : t.ends) {
+        for (std::string& s : list) std::fill(s.begin(), s.end(), code);
+      }
+    }
+  }
+}
+
+void UndoHistory::closeTransaction() {
+  if (--open_ == 0) openTx_ = false;
 }
 
 }  // namespace kestrava::editor

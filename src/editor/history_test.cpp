@@ -21,8 +21,7 @@ class History : public ::testing::Test {
 
   // An editor's edit, made as the editor core makes it: under the lock.
   changeList edit(std::vector<Edit> edits, K kind, ownerID owner = 1, savedSels before = std::nullopt) {
-    std::lock_guard lock(b->mu());
-    return b->editEnds(edits, nullptr, kind, owner, std::move(before));
+    return b->lock().editEnds(edits, nullptr, kind, owner, std::move(before));
   }
   void type(int64_t at, std::string s, K kind = K::editTyping, ownerID owner = 1) {
     edit({{at, at, std::move(s)}}, kind, owner);
@@ -223,21 +222,17 @@ TEST_F(History, StepsCarrySelections) {
   edit({{0, 0, "ab"}}, K::editTyping, me, before);
   b->setSelectionsAfter(newOwnerID(), {{9, 9, -1, 9}});  // not the owner: ignored
   b->setSelectionsAfter(me, {{2, 2, -1, 3}});
-  std::optional<transaction> t;
-  {
-    std::lock_guard lock(b->mu());
-    t = b->undoStep();
-  }
+  std::optional<transaction> t = b->lock().undoStep();
   ASSERT_TRUE(t);
   EXPECT_EQ(t->owner, me);
   EXPECT_EQ(t->selBefore, before);
   EXPECT_EQ(t->selAfter, (std::vector<sel>{{2, 2, -1, 3}}));
   EXPECT_EQ(t->kind, K::editTyping);
-  std::lock_guard lock(b->mu());
-  std::optional<transaction> r = b->redoStep();
+  Buffer::Locked locked = b->lock();
+  std::optional<transaction> r = locked.redoStep();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->selAfter, (std::vector<sel>{{2, 2, -1, 3}}));
-  EXPECT_FALSE(b->redoStep());
+  EXPECT_FALSE(locked.redoStep());
 }
 
 TEST_F(History, EditRemoteBeforeTheStepMovesIt) {
@@ -249,11 +244,7 @@ TEST_F(History, EditRemoteBeforeTheStepMovesIt) {
   b->EditRemote({{0, 0, "XX"}});
   EXPECT_EQ(b->Version(), v + 1);
   EXPECT_EQ(b->String(), "XX01234abc56789");
-  std::optional<transaction> t;
-  {
-    std::lock_guard lock(b->mu());
-    t = b->undoStep();
-  }
+  std::optional<transaction> t = b->lock().undoStep();
   ASSERT_TRUE(t);
   EXPECT_EQ(b->String(), "XX0123456789");
   EXPECT_EQ(t->selBefore, (std::vector<sel>{{7, 7, -1, 1}}));

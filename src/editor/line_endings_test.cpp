@@ -230,10 +230,7 @@ TEST(BufferEnds, CallerCodeLists) {
   for (const Case& c : cases) {
     auto b = NewBuffer(c.file);
     std::vector<std::string> codes{c.codes};
-    {
-      std::lock_guard lock(b->mu());
-      b->editEnds({c.edit}, &codes, editKind::editOther, 0, std::nullopt);
-    }
+    b->lock().editEnds({c.edit}, &codes, editKind::editOther, 0, std::nullopt);
     EXPECT_EQ(written(*b), c.want) << c.name;
     b->Undo();
     EXPECT_EQ(written(*b), c.file) << c.name;

@@ -7,11 +7,11 @@ namespace kestrava::editor {
 sel mapSel(const sel& s, std::span<const change> changes) {
   sel out = s;
   if (s.empty()) {
-    out.anchor = out.head = mapOffset(s.head, changes, true);
+    out.anchor = out.head = mapOffset(s.head, changes, Stick::After);
     return out;
   }
-  int64_t start = mapOffset(s.start(), changes, true);
-  int64_t end = std::max(start, mapOffset(s.end(), changes, false));
+  int64_t start = mapOffset(s.start(), changes, Stick::After);
+  int64_t end = std::max(start, mapOffset(s.end(), changes, Stick::Before));
   if (s.anchor <= s.head) {
     out.anchor = start;
     out.head = end;

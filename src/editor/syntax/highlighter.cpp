@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/buffer.h"
+#include "editor/snapshot.h"
 #include "rope/rope.h"
 
 namespace kestrava::syntax {

@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "editor/snapshot.h"
 #include "editor/syntax/language.h"
 #include "editor/syntax/tokens.h"
-
-namespace kestrava::editor {
-class Snapshot;
-struct Change;
-}  // namespace kestrava::editor
-
-namespace kestrava::rope {
-class Text;
-}
 
 namespace kestrava::syntax {
 
