@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/test_util.h"
+
 namespace kestrava::editor {
 namespace {
 

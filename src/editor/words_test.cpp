@@ -13,6 +13,8 @@
 namespace kestrava::editor {
 namespace {
 
+using testing::annotate;
+using testing::annotated;
 using testing::u8;
 
 struct RuneCase {
@@ -225,38 +227,40 @@ TEST(Words, Left) {
 }
 
 TEST(Words, At) {
+  // "^" is the offset asked about, "[ ]" the word it gives.
   struct Case {
-    std::string text;
+    const char* marked;
     std::string extra;
-    int64_t off;
-    int64_t start, end;
   };
   const Case cases[] = {
-      {"", "", 0, 0, 0},
-      {"foo\n\nbar", "", 4, 4, 4},
-      {"foo bar", "", 3, 0, 3},
-      {"foo bar", "", 4, 4, 7},
-      {"foo bar", "", 1, 0, 3},
-      {"foo bar", "", 7, 4, 7},
-      {"a    b", "", 3, 1, 5},
-      {"a    b", "", 1, 0, 1},
-      {"x.,y", "", 1, 0, 1},
-      {"x.,y", "", 2, 1, 3},
-      {u8(U"\u4E2D\u6587ab"), "", 0, 0, 3},
-      {u8(U"\u4E2D\u6587ab"), "", 3, 3, 6},
-      {u8(U"\u4E2D\u6587ab"), "", 6, 6, 8},
-      {u8(U"\u4E2D\u6587ab"), "", 8, 6, 8},
-      {"foo-bar", "-", 2, 0, 7},
-      {"foo-bar", "", 2, 0, 3},
-      {"foo\nbar", "", 3, 0, 3},
-      {"foo\nbar", "", 4, 4, 7},
-      {"ab", "", 99, 0, 2},
-      {"ab", "", -5, 0, 2},
+      {"[^]", ""},
+      {"foo\n[^]\nbar", ""},
+      {"[foo^] bar", ""},
+      {"foo [^bar]", ""},
+      {"[f^oo] bar", ""},
+      {"foo [bar^]", ""},
+      {"a[  ^  ]b", ""},
+      {"[a^]    b", ""},
+      {"[x^].,y", ""},
+      {"x[.^,]y", ""},
+      {"[^\u4E2D]\u6587ab", ""},
+      {"\u4E2D[^\u6587]ab", ""},
+      {"\u4E2D\u6587[^ab]", ""},
+      {"\u4E2D\u6587[ab^]", ""},
+      {"[fo^o-bar]", "-"},
+      {"[fo^o]-bar", ""},
+      {"[foo^]\nbar", ""},
+      {"foo\n[^bar]", ""},
   };
   for (const Case& c : cases) {
-    auto [s, e] = wordAt(rope::New(c.text), c.off, c.extra);
-    EXPECT_EQ(s, c.start) << "'" << c.text << "' at " << c.off;
-    EXPECT_EQ(e, c.end) << "'" << c.text << "' at " << c.off;
+    annotated a = annotate(c.marked);
+    auto [s, e] = wordAt(rope::New(a.text), a.points.at(0), c.extra);
+    EXPECT_EQ(std::pair(s, e), a.ranges.at(0)) << c.marked;
+  }
+  // Offsets outside the text are clamped into it.
+  for (int64_t off : {99, -5}) {
+    auto [s, e] = wordAt(rope::New("ab"), off, "");
+    EXPECT_EQ(std::pair(s, e), (std::pair<int64_t, int64_t>{0, 2})) << off;
   }
 }
 
