@@ -1,0 +1,93 @@
+// Fuzzy scores and the ranking order of quick open.
+#include "files/fuzzy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kestrava::files {
+namespace {
+
+TEST(FuzzyScore, Cases) {
+  struct scoreCase {
+    const char* path;
+    const char* query;
+    bool ok;
+    int score;
+  };
+  const scoreCase cases[] = {
+      // g after "/" (2 + 6), r e p consecutive (3 x 8), in the base name (+20), minus 20 / 4.
+      {"internal/app/grep.go", "grep", true, 47},
+      {"internal/app/grep.go", "GREP", true, 47},
+      {"internal/app/grep.go", "gReP", true, 47},
+      {"grep.go", "ga", false, 0},
+      {"grep.go", "", true, 0},  // no length penalty for the empty query
+      {"a", "a", true, 2 + 6 + 20},
+      {"ab", "ba", false, 0},
+      {"x_y", "y", true, 2 + 6 + 20},                 // after "_"
+      {"dir/x-y.go", "xy", true, 2 + 6 + 2 + 6 - 2},  // "y" after "-"; "xy" not a substring
+      {"aaa/bbb", "ab", true, 2 + 6 + 2 + 6 - 1},     // the base name lacks "a"
+      {"a\\b", "b", true, 2 + 6 + 20},                // "\" still counts as a separator byte
+      // Non-ASCII folds by code point, then matches by bytes: the lead byte of "ö" is
+      // found first in "ä" at 0 (2 + 6), its second byte at 8 (2), "l" right after (8).
+      {"ÄRGER/Öl.go", "öl", true, 2 + 6 + 2 + 8 + 20 - 3},
+      {"ÄRGER/Öl.go", "ÖL", true, 2 + 6 + 2 + 8 + 20 - 3},
+      {"docs/\xff\xfe.txt", "\xff\xfe", true,
+       2 + 6 + 8 + 20 - 2},  // bytes that are not UTF-8 match themselves
+      {"Kelvin\xe2\x84\xaa", "\xe2\x84\xaa", true, 2 + 6 + 20 - 2},  // KELVIN SIGN folds to "k"
+  };
+  for (const auto& c : cases) {
+    fuzzyMatch m = fuzzyScore(c.path, c.query);
+    EXPECT_EQ(m.ok, c.ok) << c.path << " / " << c.query;
+    if (c.ok) {
+      EXPECT_EQ(m.score, c.score) << c.path << " / " << c.query;
+    }
+  }
+}
+
+TEST(FuzzyScore, CaseFoldingIsSymmetric) {
+  // Upper- and lower-case spellings of the same path score alike for any query.
+  const char* paths[] = {"src/Main_Test.GO", "CMD/Server/Main.go", "ÉCOLE/Été.md"};
+  const char* queries[] = {"main", "MAIN", "mt", "sm", "go", "été", "ÉT"};
+  for (const char* p : paths)
+    for (const char* q : queries) {
+      std::string lower = p;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+      if (lower.find("\xc3\x89") != std::string::npos) continue;  // ASCII lowering leaves É
+      fuzzyMatch a = fuzzyScore(p, q), b = fuzzyScore(lower, q);
+      EXPECT_EQ(a.ok, b.ok) << p << " / " << q;
+      EXPECT_EQ(a.score, b.score) << p << " / " << q;
+    }
+}
+
+TEST(RankPaths, OrderAndLimit) {
+  std::vector<std::string> paths = {"b/x.go", "a/x.go", "c/x.go", "x", "zz/none.md"};
+  auto r = rankPaths(paths, "x", 10);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].rel, "x");  // shortest: least length penalty
+  // Equal scores: ascending by bytes.
+  EXPECT_EQ(r[1].rel, "a/x.go");
+  EXPECT_EQ(r[2].rel, "b/x.go");
+  EXPECT_EQ(r[3].rel, "c/x.go");
+  EXPECT_EQ(r[1].score, r[3].score);
+  EXPECT_EQ(rankPaths(paths, "x", 2).size(), 2u);
+  EXPECT_EQ(rankPaths(paths, "x", 2)[1].rel, "a/x.go");
+}
+
+TEST(RankPaths, EmptyQueryListsFirstPathsInOrder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 100; i++)
+    paths.push_back("f" + std::to_string(1000 - i * 7) + (i % 3 ? "/long/path.go" : ".go"));
+  auto r = rankPaths(paths, "", 60);
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(r.size(), 60u);
+  for (size_t i = 0; i < r.size(); i++) {
+    EXPECT_EQ(r[i].rel, sorted[i]);
+    EXPECT_EQ(r[i].score, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kestrava::files
