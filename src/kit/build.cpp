@@ -1,4 +1,5 @@
 // Building the element tree: node creation, identity and kept state.
+#include "kit/check.h"
 #include "kit/detail_core.h"
 
 namespace kestrava::kit::detail {
@@ -33,31 +34,39 @@ void Tree::clear() {
 }
 
 KeptState& WindowCore::stateFor(ElementId id) {
-  KeptState& s = states[id];
+  KeptState& s = build.states[id];
   see(s);
   return s;
 }
 
 static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkParent) {
-  Tree& t = c.tree;
+  Tree& t = c.build.tree;
   uint64_t pid = t.nodes[idParent].id;
   ElementId id;
   const std::string* key = nullptr;
-  if (c.pendingKey) {
-    t.keys.push_back(std::make_unique<std::string>(*c.pendingKey));
+  if (c.build.pendingKey) {
+    t.keys.push_back(std::make_unique<std::string>(*c.build.pendingKey));
     key = t.keys.back().get();
     id = mix(pid ^ mix(hashText(*key) + 1));
-  } else if (c.pendingIntKey) {
-    id = mix(pid ^ mix(uint64_t(*c.pendingIntKey) * 4 + 2));
+  } else if (c.build.pendingIntKey) {
+    id = mix(pid ^ mix(uint64_t(*c.build.pendingIntKey) * 4 + 2));
   } else {
     id = mix(pid ^ mix(uint64_t(t.nodes[idParent].count) * 4 + 3));
   }
   t.nodes[idParent].count++;
-  c.pendingKey.reset();
-  c.pendingIntKey.reset();
+  c.build.pendingKey.reset();
+  c.build.pendingIntKey.reset();
   if (id == 0) id = 1;  // 0 means "no element"
 
   uint32_t i = uint32_t(t.nodes.size());
+#ifndef NDEBUG
+  if (!c.build.builtIds.emplace(id, i).second) {
+    std::string what =
+        key ? "the key \"" + *key + "\" is built twice under one parent in one pass"
+            : "one element id is built twice in one pass (an integer key repeated under one parent)";
+    CheckFailed(what, __FILE__, __LINE__);
+  }
+#endif
   Node& n = t.nodes.emplace_back();
   n.id = id;
   n.kind = k;
@@ -71,24 +80,24 @@ static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkP
   p.last = i;
   // Trees change little between frames: the last tree's node at this index usually has
   // the same id, which saves a hash lookup.
-  if (i < c.last.nodes.size() && c.last.nodes[i].id == id) {
-    n.st = c.last.nodes[i].st;
+  if (i < c.build.last.nodes.size() && c.build.last.nodes[i].id == id) {
+    n.st = c.build.last.nodes[i].st;
     c.see(*n.st);
   } else {
     n.st = &c.stateFor(id);
   }
-  if (id == c.focused) {
-    c.focusChain.clear();
-    for (uint32_t a = i; a != NoNode; a = t.nodes[a].parent) c.focusChain.push_back(t.nodes[a].id);
+  if (id == c.input.focused) {
+    c.input.focusChain.clear();
+    for (uint32_t a = i; a != NoNode; a = t.nodes[a].parent) c.input.focusChain.push_back(t.nodes[a].id);
   }
   return i;
 }
 
 uint32_t WindowCore::addNode(Kind k) {
-  uint32_t parent = stack.back();
+  uint32_t parent = build.stack.back();
   return newNode(*this, k, parent, parent);
 }
 
-uint32_t WindowCore::addLayerNode(Kind k) { return newNode(*this, k, stack.back(), 1); }
+uint32_t WindowCore::addLayerNode(Kind k) { return newNode(*this, k, build.stack.back(), 1); }
 
 }  // namespace kestrava::kit::detail

@@ -157,16 +157,9 @@ class ServicesCore {
   std::function<void()> wakeup_;
 };
 
-struct WindowCore {
-  ViewFn view;
-  Shaper* shaper;
-  std::shared_ptr<ServicesCore> services = std::make_shared<ServicesCore>();
-  std::string locale = "zh-CN";  // the program's default UI language
-  bool active = true;
-  Theme theme = DarkTheme();
-
-  // frame
-  uint64_t frameNo = 0;
+// What the view passes of one frame share: the frame's own clock and pass count.
+struct FrameState {
+  uint64_t number = 0;
   Size size;
   float scale = 1;
   TimePoint time{};
@@ -174,41 +167,60 @@ struct WindowCore {
   bool reported = false;  // a query reported an event in this pass
   bool hadFrame = false, paintOnlyWanted = false;
   std::optional<TimePoint> repaintAt;
-  RepaintSink* sink = nullptr;
+};
 
+// Building the element tree: the trees, the kept state by id and the open containers.
+struct BuildState {
   Tree tree, last;  // the tree being built and the last complete one
   std::unordered_map<ElementId, KeptState> states;
   std::vector<uint32_t> stack;  // open containers while building
   std::optional<std::string> pendingKey;
   std::optional<int64_t> pendingIntKey;
+  size_t seenCount = 0;  // states seen in this frame
+#ifndef NDEBUG
+  std::unordered_map<ElementId, uint32_t> builtIds;  // ids built in this pass, by node
+#endif
+};
 
-  // input
+// Input as routed between frames: pointer, focus, hover and this frame's deliveries.
+struct InputState {
   std::optional<Point> pointerPos;
   Mods mods = 0;
   ElementId focused = 0;              // 0: none
   std::vector<ElementId> focusChain;  // focused element and its ancestors
   ElementId pressedId = 0;            // capture while the primary button is held
-  ElementId hoverTarget = 0;
   std::vector<ElementId> hoverChain;
   std::vector<Point> presses;  // this frame's presses (window coordinates)
   std::vector<Delivery> deliveries;
   ElementId topModal = 0, lastTopModal = 0;
   std::optional<ElementId> contextMenuFor;
   CursorShape cursor = CursorShape::Arrow;
-
-  size_t seenCount = 0;            // states seen in this frame
   std::vector<ElementId> touched;  // states given events or drag steps in this frame
+};
+
+struct WindowCore {
+  ViewFn view;
+  Shaper* shaper;
+  std::shared_ptr<ServicesCore> services = std::make_shared<ServicesCore>();
+  std::string locale = "zh-CN";  // the program's default UI language
+  bool active = true;
+  Theme theme = DarkTheme();
+  RepaintSink* sink = nullptr;
+
+  FrameState frame;
+  BuildState build;
+  InputState input;
 
   KeptState& stateFor(ElementId id);
   void see(KeptState& s) {
-    if (s.seen != frameNo) s.seen = frameNo, seenCount++;
+    if (s.seen != frame.number) s.seen = frame.number, build.seenCount++;
   }
   uint32_t addNode(Kind k);       // a child of the open container, id from key or position
   uint32_t addLayerNode(Kind k);  // a node of the overlay layer, id from the building position
-  void open(uint32_t i) { stack.push_back(i); }
-  void close() { stack.pop_back(); }
-  Node& node(uint32_t i) { return tree.nodes[i]; }
-  void mark() { reported = true; }
+  void open(uint32_t i) { build.stack.push_back(i); }
+  void close() { build.stack.pop_back(); }
+  Node& node(uint32_t i) { return build.tree.nodes[i]; }
+  void mark() { frame.reported = true; }
 };
 
 // Implemented in routing.cpp, layout.cpp and paint.cpp.

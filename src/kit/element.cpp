@@ -2,7 +2,9 @@
 #include "kit/element.h"
 
 #include <algorithm>
+#include <string>
 
+#include "kit/check.h"
 #include "kit/detail_core.h"
 
 namespace kestrava::kit {
@@ -15,91 +17,269 @@ WindowCore& core(Frame* f) { return *f->core(); }
 
 }  // namespace
 
-#define KIT_NODE Node& n = core(f_).node(i_)
-#define KIT_SET(expr) \
-  {                   \
-    KIT_NODE;         \
-    expr;             \
-    return *this;     \
-  }
+ElementId Element::id() const { return node().id; }
 
-ElementId Element::id() const { return core(f_).node(i_).id; }
+Node& Element::node() const { return core(f_).node(i_); }
 
-Element Element::width(float w) KIT_SET(n.width = w) Element Element::height(float h)
-    KIT_SET(n.height = h) Element Element::minWidth(float w)
-        KIT_SET(n.minW = w) Element Element::maxWidth(float w)
-            KIT_SET(n.maxW = w) Element Element::minHeight(float h)
-                KIT_SET(n.minH = h) Element Element::maxHeight(float h)
-                    KIT_SET(n.maxH = h) Element Element::fillWidth()
-                        KIT_SET(n.flags |= FFillW) Element Element::fillHeight()
-                            KIT_SET(n.flags |= FFillH) Element Element::grow(float g)
-                                KIT_SET(n.grow = g) Element Element::shrink(float s)
-                                    KIT_SET(n.shrink = s; n.flags |= FShrinkSet) Element
-    Element::gap(float g) KIT_SET(n.gap = g) Element Element::padding(Insets p)
-        KIT_SET(n.padding = p) Element Element::margin(Insets m)
-            KIT_SET(n.margin = m) Element Element::direction(Axis a)
-                KIT_SET(n.dir = a) Element Element::alignItems(Align a)
-                    KIT_SET(n.alignItems = a) Element Element::alignSelf(Align a)
-                        KIT_SET(n.alignSelf = a; n.flags |= FAlignSelf) Element Element::justify(Justify j)
-                            KIT_SET(n.justify = j) Element Element::textAlign(TextAlign a)
-                                KIT_SET(n.textAlign = a) Element Element::clip()
-                                    KIT_SET(n.flags |= FClip) Element Element::scrollbars(bool on)
-                                        KIT_SET(n.flags = on ? n.flags | FScrollbars : n.flags & ~FScrollbars)
+Element Element::width(float w) {
+  Node& n = node();
+  n.width = w;
+  return *this;
+}
 
-                                            Element Element::absolute(const Absolute& a) {
-  Tree& t = core(f_).tree;
+Element Element::height(float h) {
+  Node& n = node();
+  n.height = h;
+  return *this;
+}
+
+Element Element::minWidth(float w) {
+  Node& n = node();
+  n.minW = w;
+  return *this;
+}
+
+Element Element::maxWidth(float w) {
+  Node& n = node();
+  n.maxW = w;
+  return *this;
+}
+
+Element Element::minHeight(float h) {
+  Node& n = node();
+  n.minH = h;
+  return *this;
+}
+
+Element Element::maxHeight(float h) {
+  Node& n = node();
+  n.maxH = h;
+  return *this;
+}
+
+Element Element::fillWidth() {
+  Node& n = node();
+  n.flags |= FFillW;
+  return *this;
+}
+
+Element Element::fillHeight() {
+  Node& n = node();
+  n.flags |= FFillH;
+  return *this;
+}
+
+Element Element::grow(float g) {
+  Node& n = node();
+  n.grow = g;
+  return *this;
+}
+
+Element Element::shrink(float s) {
+  Node& n = node();
+  n.shrink = s;
+  n.flags |= FShrinkSet;
+  return *this;
+}
+
+Element Element::gap(float g) {
+  Node& n = node();
+  n.gap = g;
+  return *this;
+}
+
+Element Element::padding(Insets p) {
+  Node& n = node();
+  n.padding = p;
+  return *this;
+}
+
+Element Element::margin(Insets m) {
+  Node& n = node();
+  n.margin = m;
+  return *this;
+}
+
+Element Element::direction(Axis a) {
+  Node& n = node();
+  n.dir = a;
+  return *this;
+}
+
+Element Element::alignItems(Align a) {
+  Node& n = node();
+  n.alignItems = a;
+  return *this;
+}
+
+Element Element::alignSelf(Align a) {
+  Node& n = node();
+  n.alignSelf = a;
+  n.flags |= FAlignSelf;
+  return *this;
+}
+
+Element Element::justify(Justify j) {
+  Node& n = node();
+  n.justify = j;
+  return *this;
+}
+
+Element Element::textAlign(TextAlign a) {
+  Node& n = node();
+  n.textAlign = a;
+  return *this;
+}
+
+Element Element::clip() {
+  Node& n = node();
+  n.flags |= FClip;
+  return *this;
+}
+
+Element Element::scrollbars(bool on) {
+  Node& n = node();
+  n.flags = on ? n.flags | FScrollbars : n.flags & ~FScrollbars;
+  return *this;
+}
+
+Element Element::absolute(const Absolute& a) {
+  Tree& t = core(f_).build.tree;
   t.nodes[i_].absIdx = int32_t(t.absolutes.size());
   t.absolutes.push_back(a);
   return *this;
 }
 
-Element Element::background(Color c) KIT_SET(n.background = c) Element Element::border(float w, Color c)
-    KIT_SET(n.borderW = Insets(w); n.borderColor = c) Element Element::border(Insets w, Color c)
-        KIT_SET(n.borderW = w; n.borderColor = c) Element Element::radius(float r)
-            KIT_SET(n.radius = r) Element Element::textColor(Color c)
-                KIT_SET(n.textColor = c; n.flags |= FTextColor) Element Element::fontSize(float s)
-                    KIT_SET(n.fontSize = s) Element Element::fontWeight(int w)
-                        KIT_SET(n.fontWeight = w) Element Element::singleLine()
-                            KIT_SET(n.flags = (n.flags | FSingleLine) & ~FWrap) Element Element::wrap()
-                                KIT_SET(n.flags = (n.flags | FWrap) &
-                                                  ~FSingleLine) Element Element::cursor(CursorShape c)
-                                    KIT_SET(n.cursor = c; n.flags |= FCursor)
+Element Element::background(Color c) {
+  Node& n = node();
+  n.background = c;
+  return *this;
+}
 
-                                        Element Element::shadow(const Shadow& s) {
-  Tree& t = core(f_).tree;
+Element Element::border(float w, Color c) {
+  Node& n = node();
+  n.borderW = Insets(w);
+  n.borderColor = c;
+  return *this;
+}
+
+Element Element::border(Insets w, Color c) {
+  Node& n = node();
+  n.borderW = w;
+  n.borderColor = c;
+  return *this;
+}
+
+Element Element::radius(float r) {
+  Node& n = node();
+  n.radius = r;
+  return *this;
+}
+
+Element Element::textColor(Color c) {
+  Node& n = node();
+  n.textColor = c;
+  n.flags |= FTextColor;
+  return *this;
+}
+
+Element Element::fontSize(float s) {
+  Node& n = node();
+  n.fontSize = s;
+  return *this;
+}
+
+Element Element::fontWeight(int w) {
+  Node& n = node();
+  n.fontWeight = w;
+  return *this;
+}
+
+Element Element::singleLine() {
+  Node& n = node();
+  n.flags = (n.flags | FSingleLine) & ~FWrap;
+  return *this;
+}
+
+Element Element::wrap() {
+  Node& n = node();
+  n.flags = (n.flags | FWrap) & ~FSingleLine;
+  return *this;
+}
+
+Element Element::cursor(CursorShape c) {
+  Node& n = node();
+  n.cursor = c;
+  n.flags |= FCursor;
+  return *this;
+}
+
+Element Element::shadow(const Shadow& s) {
+  Tree& t = core(f_).build.tree;
   t.nodes[i_].shadowIdx = int32_t(t.shadows.size());
   t.shadows.push_back(s);
   return *this;
 }
 
 Element Element::font(const TextStyle& s) {
-  Tree& t = core(f_).tree;
+  Tree& t = core(f_).build.tree;
   t.nodes[i_].fontIdx = int32_t(t.fonts.size());
   t.fonts.push_back(s);
   return *this;
 }
 
-Element Element::focusable(bool on)
-    KIT_SET(n.flags = on ? n.flags | FFocusable | FPointer
-                         : n.flags & ~FFocusable) Element Element::focusRing(bool on)
-        KIT_SET(n.flags = on ? n.flags & ~FNoFocusRing
-                             : n.flags | FNoFocusRing) Element Element::keepFocusOnClick()
-            KIT_SET(n.flags |= FKeepFocus) Element Element::passThrough()
-                KIT_SET(n.flags |= FPassThrough) Element Element::inputShield()
-                    KIT_SET(n.flags |= FShield) Element Element::disabled(bool on)
-                        KIT_SET(n.flags = on ? n.flags | FDisabled : n.flags & ~FDisabled)
-                            Element Element::textInput(TextInputClient* client) KIT_SET(n.textInput = client)
+Element Element::focusable(bool on) {
+  Node& n = node();
+  n.flags = on ? n.flags | FFocusable | FPointer : n.flags & ~FFocusable;
+  return *this;
+}
 
-                                Element Element::onInput(InputHandler h) {
+Element Element::focusRing(bool on) {
+  Node& n = node();
+  n.flags = on ? n.flags & ~FNoFocusRing : n.flags | FNoFocusRing;
+  return *this;
+}
+
+Element Element::keepFocusOnClick() {
+  Node& n = node();
+  n.flags |= FKeepFocus;
+  return *this;
+}
+
+Element Element::passThrough() {
+  Node& n = node();
+  n.flags |= FPassThrough;
+  return *this;
+}
+
+Element Element::inputShield() {
+  Node& n = node();
+  n.flags |= FShield;
+  return *this;
+}
+
+Element Element::disabled(bool on) {
+  Node& n = node();
+  n.flags = on ? n.flags | FDisabled : n.flags & ~FDisabled;
+  return *this;
+}
+
+Element Element::textInput(TextInputClient* client) {
+  Node& n = node();
+  n.textInput = client;
+  return *this;
+}
+
+Element Element::onInput(InputHandler h) {
   WindowCore& c = core(f_);
-  c.tree.nodes[i_].handlerIdx = int32_t(c.tree.handlers.size());
-  c.tree.handlers.push_back(std::move(h));
+  c.build.tree.nodes[i_].handlerIdx = int32_t(c.build.tree.handlers.size());
+  c.build.tree.handlers.push_back(std::move(h));
   DeliverRaw(c, i_);
   return *this;
 }
 
 Element Element::draw(DrawFn fn) {
-  Tree& t = core(f_).tree;
+  Tree& t = core(f_).build.tree;
   t.nodes[i_].drawIdx = int32_t(t.draws.size());
   t.draws.push_back(std::move(fn));
   return *this;
@@ -107,14 +287,14 @@ Element Element::draw(DrawFn fn) {
 
 Element Element::contextMenu(MenuFn fn) {
   WindowCore& c = core(f_);
-  c.tree.nodes[i_].menuIdx = int32_t(c.tree.menus.size());
-  c.tree.menus.push_back(std::move(fn));
+  c.build.tree.nodes[i_].menuIdx = int32_t(c.build.tree.menus.size());
+  c.build.tree.menus.push_back(std::move(fn));
   DeliverBuiltins(c, i_);
   return *this;
 }
 
 Element Element::accessible(AccessibleFn fn) {
-  Tree& t = core(f_).tree;
+  Tree& t = core(f_).build.tree;
   t.nodes[i_].accessIdx = int32_t(t.accessibles.size());
   t.accessibles.push_back(std::move(fn));
   return *this;
@@ -134,24 +314,24 @@ bool takeEvent(WindowCore& c, Node& n, EventBit bit) {
 }  // namespace
 
 bool Element::clicked() {
-  KIT_NODE;
+  Node& n = node();
   return takeEvent(core(f_), n, EClick);
 }
 bool Element::rightClicked() {
-  KIT_NODE;
+  Node& n = node();
   return takeEvent(core(f_), n, ERightClick);
 }
 bool Element::doubleClicked() {
-  KIT_NODE;
+  Node& n = node();
   return takeEvent(core(f_), n, EDoubleClick);
 }
 bool Element::hovered() {
-  KIT_NODE;
+  Node& n = node();
   return n.st->hovered;
 }
 
 bool Element::pressed() {
-  KIT_NODE;
+  Node& n = node();
   n.flags |= FPointer;
   return n.st->pressed && !(n.flags & FDisabled);
 }
@@ -159,11 +339,11 @@ bool Element::pressed() {
 bool Element::pressedOutside() {
   WindowCore& c = core(f_);
   KeptState& s = *c.node(i_).st;
-  if (s.outsideReported == c.frameNo) return false;
-  bool outside =
-      std::any_of(c.presses.begin(), c.presses.end(), [&](Point p) { return !s.rect.contains(p); });
+  if (s.outsideReported == c.frame.number) return false;
+  bool outside = std::any_of(c.input.presses.begin(), c.input.presses.end(),
+                             [&](Point p) { return !s.rect.contains(p); });
   if (!outside) return false;
-  s.outsideReported = c.frameNo;
+  s.outsideReported = c.frame.number;
   c.mark();
   return true;
 }
@@ -183,22 +363,22 @@ bool Element::dragged(Axis axis, Point* acc) {
   return true;
 }
 
-bool Element::focused() { return core(f_).focused == id(); }
+bool Element::focused() { return core(f_).input.focused == id(); }
 
 bool Element::focusWithin() {
   WindowCore& c = core(f_);
-  return std::find(c.focusChain.begin(), c.focusChain.end(), id()) != c.focusChain.end();
+  return std::find(c.input.focusChain.begin(), c.input.focusChain.end(), id()) != c.input.focusChain.end();
 }
 
 bool Element::shortcut(Chord ch) {
   if (!focusWithin()) return false;
   WindowCore& c = core(f_);
   ElementId me = id();
-  for (Delivery& d : c.deliveries) {
+  for (Delivery& d : c.input.deliveries) {
     auto* k = d.ev.as<KeyDown>();
     if (!k || d.consumed || k->key != ch.key || k->mods != ch.mods) continue;
     if (std::find(d.chain.begin(), d.chain.end(), me) == d.chain.end()) continue;
-    Consume(c.deliveries, d);
+    Consume(c.input.deliveries, d);
     c.mark();
     return true;
   }
@@ -207,18 +387,26 @@ bool Element::shortcut(Chord ch) {
 
 Element Element::requestFocus() {
   WindowCore& c = core(f_);
-  c.focused = id();
-  c.focusChain.clear();
-  for (uint32_t a = i_; a != NoNode; a = c.tree.nodes[a].parent) c.focusChain.push_back(c.tree.nodes[a].id);
+  c.input.focused = id();
+  c.input.focusChain.clear();
+  for (uint32_t a = i_; a != NoNode; a = c.build.tree.nodes[a].parent)
+    c.input.focusChain.push_back(c.build.tree.nodes[a].id);
   return *this;
 }
 
-Element Element::scrollIntoView() KIT_SET(n.flags |= FScrollIntoView)
-
-    Rect Element::lastRect() const {
-  return core(f_).node(i_).st->rect;
+Element Element::scrollIntoView() {
+  Node& n = node();
+  n.flags |= FScrollIntoView;
+  return *this;
 }
 
+Rect Element::lastRect() const { return core(f_).node(i_).st->rect; }
+
 std::any& Element::stateSlot() { return core(f_).node(i_).st->user; }
+
+void Element::stateTypeMismatch(const std::type_info& stored, const std::type_info& asked) const {
+  std::string what = "state<" + std::string(asked.name()) + ">() of an element that keeps a " + stored.name();
+  CheckFailed(what, __FILE__, __LINE__);
+}
 
 }  // namespace kestrava::kit

@@ -23,6 +23,9 @@ class Frame;
 class TextInputClient;
 class MenuBuilder;      // context menus (built by a later layer)
 struct AccessibleNode;  // accessibility (built by a later layer)
+namespace detail {
+struct Node;
+}
 
 using ElementId = uint64_t;
 
@@ -128,13 +131,20 @@ class Element {
   template <class T>
   T& state() {
     std::any& a = stateSlot();
-    if (!std::any_cast<T>(&a)) a = T{};
+    if (!std::any_cast<T>(&a)) {
+#ifndef NDEBUG
+      if (a.has_value()) stateTypeMismatch(a.type(), typeid(T));
+#endif
+      a = T{};
+    }
     return *std::any_cast<T>(&a);
   }
 
  private:
   friend class Frame;
   std::any& stateSlot();
+  detail::Node& node() const;
+  [[noreturn]] void stateTypeMismatch(const std::type_info& stored, const std::type_info& asked) const;
   Frame* f_;
   uint32_t i_;
 };

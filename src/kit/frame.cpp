@@ -7,23 +7,23 @@ namespace kestrava::kit {
 
 using namespace detail;
 
-Size Frame::size() const { return c_->size; }
-TimePoint Frame::time() const { return c_->time; }
-float Frame::scale() const { return c_->scale; }
-int Frame::pass() const { return c_->pass; }
+Size Frame::size() const { return c_->frame.size; }
+TimePoint Frame::time() const { return c_->frame.time; }
+float Frame::scale() const { return c_->frame.scale; }
+int Frame::pass() const { return c_->frame.pass; }
 const Theme& Frame::theme() const { return c_->theme; }
 void Frame::setTheme(const Theme& t) { c_->theme = t; }
 const std::string& Frame::locale() const { return c_->locale; }
 Shaper& Frame::shaper() const { return *c_->shaper; }
 Services Frame::services() const { return Services(c_->services); }
-Mods Frame::modifiers() const { return c_->mods; }
-std::optional<Point> Frame::pointer() const { return c_->pointerPos; }
+Mods Frame::modifiers() const { return c_->input.mods; }
+std::optional<Point> Frame::pointer() const { return c_->input.pointerPos; }
 
 bool Frame::shortcut(Chord ch) {
-  for (Delivery& d : c_->deliveries) {
+  for (Delivery& d : c_->input.deliveries) {
     auto* k = d.ev.as<KeyDown>();
     if (!k || d.consumed || k->key != ch.key || k->mods != ch.mods) continue;
-    Consume(c_->deliveries, d);
+    Consume(c_->input.deliveries, d);
     c_->mark();
     return true;
   }
@@ -31,14 +31,14 @@ bool Frame::shortcut(Chord ch) {
 }
 
 Frame& Frame::key(std::string_view k) {
-  c_->pendingKey = std::string(k);
-  c_->pendingIntKey.reset();
+  c_->build.pendingKey = std::string(k);
+  c_->build.pendingIntKey.reset();
   return *this;
 }
 
 Frame& Frame::key(int64_t k) {
-  c_->pendingIntKey = k;
-  c_->pendingKey.reset();
+  c_->build.pendingIntKey = k;
+  c_->build.pendingKey.reset();
   return *this;
 }
 
@@ -182,17 +182,17 @@ bool Frame::modal(bool& open, Children ch) {
   Element backdrop(this, m);
   ElementId id = backdrop.id();
   if (backdrop.clicked()) open = false;
-  if (open && (c_->lastTopModal == 0 || c_->lastTopModal == id)) {
-    for (Delivery& d : c_->deliveries) {
+  if (open && (c_->input.lastTopModal == 0 || c_->input.lastTopModal == id)) {
+    for (Delivery& d : c_->input.deliveries) {
       auto* k = d.ev.as<KeyDown>();
       if (!k || d.consumed || k->key != Key::Escape || k->mods != 0) continue;
-      Consume(c_->deliveries, d);
+      Consume(c_->input.deliveries, d);
       open = false;
       c_->mark();
       break;
     }
   }
-  c_->topModal = id;
+  c_->input.topModal = id;
   return open;
 }
 

@@ -467,7 +467,7 @@ struct Layouter {
   }
 
   void placeLayer() {
-    Rect win{0, 0, c.size.w, c.size.h};
+    Rect win{0, 0, c.frame.size.w, c.frame.size.h};
     N(1).rect = win;
     for (uint32_t ch = N(1).first; ch != NoNode; ch = N(ch).next) {
       Node& n = N(ch);
@@ -510,7 +510,7 @@ struct Layouter {
 
   void run() {
     resolve();
-    place(0, {0, 0, c.size.w, c.size.h});
+    place(0, {0, 0, c.frame.size.w, c.frame.size.h});
     placeLayer();
     for (uint32_t i = 0; i < t.nodes.size(); i++)
       if (t.nodes[i].flags & FScrollIntoView) reveal(i);
@@ -521,8 +521,8 @@ struct Layouter {
 }  // namespace
 
 void Layout(WindowCore& c) {
-  c.tree.shaperGen = c.shaper->generation();
-  Layouter{c, c.tree, c.last}.run();
+  c.build.tree.shaperGen = c.shaper->generation();
+  Layouter{c, c.build.tree, c.build.last}.run();
 }
 
 }  // namespace kestrava::kit::detail

@@ -55,7 +55,7 @@ struct Paint {
     p.save();
     p.translate(n.rect.x, n.rect.y);
     Rect vis = clip.intersected(n.rect).translated(-n.rect.x, -n.rect.y);
-    p.setContext(c.sink, vis, c.scale, c.time);
+    p.setContext(c.sink, vis, c.frame.scale, c.frame.time);
     t.draws[size_t(n.drawIdx)](p, {0, 0, n.rect.w, n.rect.h});
     p.restore();
   }
@@ -88,7 +88,7 @@ struct Paint {
       p.restore();
       clip = saved;
     }
-    if (visible && n.id == c.focused && (n.flags & FFocusable) && !(n.flags & FNoFocusRing)) {
+    if (visible && n.id == c.input.focused && (n.flags & FFocusable) && !(n.flags & FNoFocusRing)) {
       float o = c.theme.focusRingOffset;
       p.focusRing({n.rect.x - o, n.rect.y - o, n.rect.w + 2 * o, n.rect.h + 2 * o}, n.radius + o,
                   c.theme.focus);
@@ -116,16 +116,16 @@ std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n) {
   float inset = (tw - r.style.thumbWidth) / 2;
   r.thumb = vert ? Rect{r.track.x + inset, r.track.y + at, r.style.thumbWidth, len}
                  : Rect{r.track.x + at, r.track.y + inset, len, r.style.thumbWidth};
-  r.hovered = c.pointerPos && r.track.contains(*c.pointerPos);
+  r.hovered = c.input.pointerPos && r.track.contains(*c.input.pointerPos);
   r.active = s.thumbDrag >= 0;
   return r;
 }
 
 void PaintTree(WindowCore& c, Painter& p) {
-  if (c.last.nodes.size() < 2) return;
-  Rect win{0, 0, c.size.w, c.size.h};
-  p.setContext(c.sink, win, c.scale, c.time);
-  Paint paint{c, c.last, p, win};
+  if (c.build.last.nodes.size() < 2) return;
+  Rect win{0, 0, c.frame.size.w, c.frame.size.h};
+  p.setContext(c.sink, win, c.frame.scale, c.frame.time);
+  Paint paint{c, c.build.last, p, win};
   paint.node(0);
   paint.node(1);
 }

@@ -76,7 +76,7 @@ struct Router {
 
   void deliver(const InputEvent& ev, uint32_t to, bool pointer) {
     if (to == NoNode) return;
-    c.deliveries.push_back({ev, idsUp(t, to), pointer, false});
+    c.input.deliveries.push_back({ev, idsUp(t, to), pointer, false});
   }
 
   void focusOnPress() {
@@ -84,18 +84,18 @@ struct Router {
       if (t.nodes[i].flags & FKeepFocus) return;
     for (uint32_t i : chain) {
       if (t.nodes[i].flags & FFocusable) {
-        c.focused = t.nodes[i].id;
-        c.focusChain = idsUp(t, i);
+        c.input.focused = t.nodes[i].id;
+        c.input.focusChain = idsUp(t, i);
         return;
       }
     }
-    c.focused = 0;
-    c.focusChain.clear();
+    c.input.focused = 0;
+    c.input.focusChain.clear();
   }
 
   KeptState* pressedState() {
-    auto it = c.states.find(c.pressedId);
-    return it == c.states.end() ? nullptr : &it->second;
+    auto it = c.build.states.find(c.input.pressedId);
+    return it == c.build.states.end() ? nullptr : &it->second;
   }
 
   uint32_t indexOf(ElementId id) {
@@ -118,7 +118,7 @@ struct Router {
             len = vert ? r->thumb.h : r->thumb.w;
       n.st->thumbDrag = int(n.dir);
       n.st->thumbGrab = at >= start && at < start + len ? at - start : len / 2;
-      c.pressedId = n.id;
+      c.input.pressedId = n.id;
       n.st->pressed = true;
       dragThumb(n, d.pos);
       return true;
@@ -138,16 +138,16 @@ struct Router {
   }
 
   void down(const InputEvent& ev, const PointerDown& d) {
-    c.pointerPos = d.pos;
-    c.presses.push_back(d.pos);
+    c.input.pointerPos = d.pos;
+    c.input.presses.push_back(d.pos);
     uint32_t T = target(d.pos);
     if (takeThumb(d)) return;
     focusOnPress();
     if (T != NoNode) {
       KeptState& s = *t.nodes[T].st;
-      c.touched.push_back(t.nodes[T].id);
+      c.input.touched.push_back(t.nodes[T].id);
       if (d.button == PrimaryButton) {
-        c.pressedId = t.nodes[T].id;
+        c.input.pressedId = t.nodes[T].id;
         s.pressed = true;
         s.dragging = false;
         s.dragDelta = {};
@@ -161,17 +161,17 @@ struct Router {
   }
 
   void up(const InputEvent& ev, const PointerUp& u) {
-    c.pointerPos = u.pos;
-    if (u.button == PrimaryButton && c.pressedId) {
-      uint32_t P = indexOf(c.pressedId);
-      c.touched.push_back(c.pressedId);
+    c.input.pointerPos = u.pos;
+    if (u.button == PrimaryButton && c.input.pressedId) {
+      uint32_t P = indexOf(c.input.pressedId);
+      c.input.touched.push_back(c.input.pressedId);
       if (KeptState* s = pressedState()) {
         if (s->rect.contains(u.pos) && s->thumbDrag < 0) s->events |= EClick;
         s->thumbDrag = -1;
         s->pressed = false;
         s->dragging = false;
       }
-      c.pressedId = 0;
+      c.input.pressedId = 0;
       deliver(ev, P, true);
       return;
     }
@@ -179,10 +179,10 @@ struct Router {
   }
 
   void move(const InputEvent& ev, const PointerMove& m) {
-    c.pointerPos = m.pos;
-    if (c.pressedId) {
-      c.touched.push_back(c.pressedId);
-      uint32_t P = indexOf(c.pressedId);
+    c.input.pointerPos = m.pos;
+    if (c.input.pressedId) {
+      c.input.touched.push_back(c.input.pressedId);
+      uint32_t P = indexOf(c.input.pressedId);
       if (P != NoNode && t.nodes[P].st->thumbDrag >= 0) {
         dragThumb(t.nodes[P], m.pos);
         lastPos = m.pos;
@@ -202,7 +202,7 @@ struct Router {
   }
 
   void wheel(const InputEvent& ev, const Wheel& w) {
-    c.pointerPos = w.pos;
+    c.input.pointerPos = w.pos;
     uint32_t T = target(w.pos);
     deliver(ev, T != NoNode ? T : (chain.empty() ? NoNode : chain.front()), true);
   }
@@ -212,15 +212,16 @@ struct Router {
   void keyboard(const InputEvent& ev, const InputEvent* before) {
     // Under a modal overlay only what the modal holds takes keys; the window behind
     // keeps its focus but sees none of them (Escape still reaches the modal).
-    bool behindModal =
-        c.topModal && std::find(c.focusChain.begin(), c.focusChain.end(), c.topModal) == c.focusChain.end();
-    c.deliveries.push_back({ev, behindModal ? std::vector<ElementId>{} : c.focusChain, false, false});
+    bool behindModal = c.input.topModal && std::find(c.input.focusChain.begin(), c.input.focusChain.end(),
+                                                     c.input.topModal) == c.input.focusChain.end();
+    c.input.deliveries.push_back(
+        {ev, behindModal ? std::vector<ElementId>{} : c.input.focusChain, false, false});
     auto* text = ev.as<TextInput>();
-    if (!text || !before || c.deliveries.size() < 2) return;
+    if (!text || !before || c.input.deliveries.size() < 2) return;
     auto* k = before->as<KeyDown>();
-    Delivery& prev = c.deliveries[c.deliveries.size() - 2];
+    Delivery& prev = c.input.deliveries[c.input.deliveries.size() - 2];
     if (k && !k->text.empty() && k->text == text->text && prev.ev.as<KeyDown>() && prev.typed < 0)
-      prev.typed = int32_t(c.deliveries.size() - 1);
+      prev.typed = int32_t(c.input.deliveries.size() - 1);
   }
 };
 
@@ -243,23 +244,23 @@ int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain) {
 }
 
 void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
-  Router r{c, c.last, {}, c.pointerPos.value_or(Point{})};
+  Router r{c, c.build.last, {}, c.input.pointerPos.value_or(Point{})};
   const InputEvent* before = nullptr;
   for (const InputEvent& ev : events) {
     if (auto* d = ev.as<PointerDown>())
-      c.mods = d->mods, r.down(ev, *d);
+      c.input.mods = d->mods, r.down(ev, *d);
     else if (auto* u = ev.as<PointerUp>())
-      c.mods = u->mods, r.up(ev, *u);
+      c.input.mods = u->mods, r.up(ev, *u);
     else if (auto* m = ev.as<PointerMove>())
-      c.mods = m->mods, r.move(ev, *m);
+      c.input.mods = m->mods, r.move(ev, *m);
     else if (auto* w = ev.as<Wheel>())
-      c.mods = w->mods, r.wheel(ev, *w);
+      c.input.mods = w->mods, r.wheel(ev, *w);
     else if (ev.as<PointerLeave>())
-      c.pointerPos.reset();
+      c.input.pointerPos.reset();
     else if (auto* m = ev.as<ModifiersChanged>())
-      c.mods = m->mods;
+      c.input.mods = m->mods;
     else {
-      if (auto* k = ev.as<KeyDown>()) c.mods = k->mods;
+      if (auto* k = ev.as<KeyDown>()) c.input.mods = k->mods;
       r.keyboard(ev, before);
     }
     before = &ev;
@@ -267,25 +268,25 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
 }
 
 void DeliverRaw(WindowCore& c, uint32_t i) {
-  if (c.pass != 0) return;
-  ElementId id = c.tree.nodes[i].id;
-  InputHandler handler = c.tree.handlers[size_t(c.tree.nodes[i].handlerIdx)];
-  for (size_t k = 0; k < c.deliveries.size(); k++) {
-    Delivery& d = c.deliveries[k];
+  if (c.frame.pass != 0) return;
+  ElementId id = c.build.tree.nodes[i].id;
+  InputHandler handler = c.build.tree.handlers[size_t(c.build.tree.nodes[i].handlerIdx)];
+  for (size_t k = 0; k < c.input.deliveries.size(); k++) {
+    Delivery& d = c.input.deliveries[k];
     if (d.consumed || d.chain.empty()) continue;
     if (d.pointer ? d.chain[0] != id : std::find(d.chain.begin(), d.chain.end(), id) == d.chain.end())
       continue;
-    InputEvent ev = toLocal(d.ev, c.tree.nodes[i]);
+    InputEvent ev = toLocal(d.ev, c.build.tree.nodes[i]);
     c.mark();
     // A handler may query shortcuts, which touch the deliveries: index again afterwards.
-    if (handler(ev)) Consume(c.deliveries, c.deliveries[k]);
+    if (handler(ev)) Consume(c.input.deliveries, c.input.deliveries[k]);
   }
 }
 
 void DeliverBuiltins(WindowCore& c, uint32_t i) {
-  if (c.pass != 0) return;
-  Node& n = c.tree.nodes[i];
-  for (Delivery& d : c.deliveries) {
+  if (c.frame.pass != 0) return;
+  Node& n = c.build.tree.nodes[i];
+  for (Delivery& d : c.input.deliveries) {
     if (d.consumed || std::find(d.chain.begin(), d.chain.end(), n.id) == d.chain.end()) continue;
     if (n.kind == Kind::Scroll) {
       auto* w = d.ev.as<Wheel>();
@@ -305,7 +306,7 @@ void DeliverBuiltins(WindowCore& c, uint32_t i) {
     } else if (n.menuIdx >= 0) {
       auto* p = d.ev.as<PointerDown>();
       if (!p || p->button != SecondaryButton) continue;
-      c.contextMenuFor = n.id;
+      c.input.contextMenuFor = n.id;
       d.consumed = true;
       c.mark();
     }
@@ -313,21 +314,21 @@ void DeliverBuiltins(WindowCore& c, uint32_t i) {
 }
 
 void UpdateHover(WindowCore& c) {
-  for (ElementId id : c.hoverChain) {
-    auto it = c.states.find(id);
-    if (it != c.states.end()) it->second.hovered = false;
+  for (ElementId id : c.input.hoverChain) {
+    auto it = c.build.states.find(id);
+    if (it != c.build.states.end()) it->second.hovered = false;
   }
-  c.hoverChain.clear();
-  c.cursor = CursorShape::Arrow;
-  if (!c.pointerPos) return;
+  c.input.hoverChain.clear();
+  c.input.cursor = CursorShape::Arrow;
+  if (!c.input.pointerPos) return;
   std::vector<uint32_t> chain;
-  HitChain(c.last, *c.pointerPos, chain);
+  HitChain(c.build.last, *c.input.pointerPos, chain);
   bool cursorSet = false;
   for (size_t k = chain.size(); k-- > 0;) {
-    const Node& n = c.last.nodes[chain[k]];
+    const Node& n = c.build.last.nodes[chain[k]];
     n.st->hovered = true;
-    c.hoverChain.push_back(n.id);
-    if (!cursorSet && (n.flags & FCursor)) c.cursor = n.cursor, cursorSet = true;
+    c.input.hoverChain.push_back(n.id);
+    if (!cursorSet && (n.flags & FCursor)) c.input.cursor = n.cursor, cursorSet = true;
   }
 }
 

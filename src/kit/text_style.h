@@ -14,6 +14,21 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
+// A font as a host asks for it; the fields a shaper does not use are carried for the views
+// that pass them on. An empty family and a size that is not positive mean the user's defaults.
+struct Font {
+  std::string family;
+  float size = 0;
+  int weight = 400;
+  bool italic = false;
+  std::vector<std::string> features;
+  std::string language;
+  float lineHeight = 0;  // a factor of the size; not positive: the view's default
+  bool thicken = false;
+  bool antialiased = true;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
 // An object laid out inline, in place of the characters of its span.
 struct InlineObject {
   float width = 0, ascent = 0, descent = 0;

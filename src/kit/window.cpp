@@ -15,35 +15,38 @@ constexpr ElementId RootId = 0x5EED0001, LayerId = 0x5EED0002;
 constexpr int MaxPasses = 3;
 
 void startTree(WindowCore& c) {
-  c.tree.clear();
-  c.tree.nodes.reserve(c.last.nodes.size());
-  c.stack.clear();
-  c.pendingKey.reset();
-  c.pendingIntKey.reset();
+  c.build.tree.clear();
+  c.build.tree.nodes.reserve(c.build.last.nodes.size());
+  c.build.stack.clear();
+  c.build.pendingKey.reset();
+  c.build.pendingIntKey.reset();
+#ifndef NDEBUG
+  c.build.builtIds.clear();
+#endif
   for (ElementId id : {RootId, LayerId}) {
-    Node& n = c.tree.nodes.emplace_back();
+    Node& n = c.build.tree.nodes.emplace_back();
     n.id = id;
     n.st = &c.stateFor(id);
   }
-  c.stack.push_back(0);
+  c.build.stack.push_back(0);
 }
 
 void sweep(WindowCore& c) {
   // Unasked events do not wait for a later frame.
-  for (ElementId id : c.touched) {
-    auto it = c.states.find(id);
-    if (it == c.states.end()) continue;
+  for (ElementId id : c.input.touched) {
+    auto it = c.build.states.find(id);
+    if (it == c.build.states.end()) continue;
     it->second.events = 0;
     it->second.dragDelta = {};
   }
-  c.touched.clear();
-  if (c.seenCount != c.states.size())
-    std::erase_if(c.states, [&](auto& kv) { return kv.second.seen != c.frameNo; });
-  if (c.focused && !c.states.contains(c.focused)) {
-    c.focused = 0;
-    c.focusChain.clear();
+  c.input.touched.clear();
+  if (c.build.seenCount != c.build.states.size())
+    std::erase_if(c.build.states, [&](auto& kv) { return kv.second.seen != c.frame.number; });
+  if (c.input.focused && !c.build.states.contains(c.input.focused)) {
+    c.input.focused = 0;
+    c.input.focusChain.clear();
   }
-  if (c.pressedId && !c.states.contains(c.pressedId)) c.pressedId = 0;
+  if (c.input.pressedId && !c.build.states.contains(c.input.pressedId)) c.input.pressedId = 0;
 }
 
 }  // namespace
@@ -62,12 +65,12 @@ void Window::setLocale(std::string locale) { c_->locale = std::move(locale); }
 void Window::setActive(bool active) { c_->active = active; }
 
 bool Window::pending(TimePoint now) const {
-  return !c_->hadFrame || c_->services->due(now) || c_->paintOnlyWanted ||
-         (c_->repaintAt && *c_->repaintAt <= now);
+  return !c_->frame.hadFrame || c_->services->due(now) || c_->frame.paintOnlyWanted ||
+         (c_->frame.repaintAt && *c_->frame.repaintAt <= now);
 }
 
 std::optional<TimePoint> Window::nextDeadline() const {
-  auto a = c_->services->deadline(), b = c_->repaintAt;
+  auto a = c_->services->deadline(), b = c_->frame.repaintAt;
   if (a && b) return std::min(*a, *b);
   return a ? a : b;
 }
@@ -79,86 +82,87 @@ FrameKind Window::runFrame(FrameInput in) {
     fn();
     ran = true;
   }
-  bool full = c.services->takeRedraw(in.time) || ran || !c.hadFrame || !in.events.empty() ||
-              in.size != c.size || in.scale != c.scale;
-  c.time = in.time;
+  bool full = c.services->takeRedraw(in.time) || ran || !c.frame.hadFrame || !in.events.empty() ||
+              in.size != c.frame.size || in.scale != c.frame.scale;
+  c.frame.time = in.time;
   if (!full) {
-    bool repaint = c.paintOnlyWanted || (c.repaintAt && *c.repaintAt <= in.time);
+    bool repaint = c.frame.paintOnlyWanted || (c.frame.repaintAt && *c.frame.repaintAt <= in.time);
     if (!repaint) return FrameKind::None;
-    c.paintOnlyWanted = false;
-    c.repaintAt.reset();
+    c.frame.paintOnlyWanted = false;
+    c.frame.repaintAt.reset();
     return FrameKind::PaintOnly;
   }
-  c.size = in.size;
-  c.scale = in.scale;
-  c.hadFrame = true;
-  c.paintOnlyWanted = false;
-  c.repaintAt.reset();
-  c.frameNo++;
-  c.seenCount = 0;
-  c.presses.clear();
-  c.deliveries.clear();
-  c.contextMenuFor.reset();
+  c.frame.size = in.size;
+  c.frame.scale = in.scale;
+  c.frame.hadFrame = true;
+  c.frame.paintOnlyWanted = false;
+  c.frame.repaintAt.reset();
+  c.frame.number++;
+  c.build.seenCount = 0;
+  c.input.presses.clear();
+  c.input.deliveries.clear();
+  c.input.contextMenuFor.reset();
   ProcessEvents(c, in.events);
   UpdateHover(c);
-  c.lastTopModal = c.topModal;
+  c.input.lastTopModal = c.input.topModal;
   Frame f(&c);
   int pass = 0;
   for (; pass < MaxPasses; pass++) {
-    c.pass = pass;
-    c.reported = false;
-    c.topModal = 0;
+    c.frame.pass = pass;
+    c.frame.reported = false;
+    c.input.topModal = 0;
     startTree(c);
     c.view(f);
-    if (!c.reported) break;
+    if (!c.frame.reported) break;
   }
-  c.lastPasses = std::min(pass + 1, MaxPasses);
+  c.frame.lastPasses = std::min(pass + 1, MaxPasses);
   sweep(c);
   Layout(c);
-  std::swap(c.tree, c.last);
+  std::swap(c.build.tree, c.build.last);
   UpdateHover(c);
   return FrameKind::Full;
 }
 
 void Window::paint(Painter& p) { PaintTree(*c_, p); }
 
-CursorShape Window::cursor() const { return c_->cursor; }
+CursorShape Window::cursor() const { return c_->input.cursor; }
 
 TextInputClient* Window::textInputClient() const {
-  if (!c_->active || !c_->focused) return nullptr;
-  for (const Node& n : c_->last.nodes)
-    if (n.id == c_->focused) return n.textInput;
+  if (!c_->active || !c_->input.focused) return nullptr;
+  for (const Node& n : c_->build.last.nodes)
+    if (n.id == c_->input.focused) return n.textInput;
   return nullptr;
 }
 
-ElementId Window::focus() const { return c_->focused; }
+ElementId Window::focus() const { return c_->input.focused; }
 
 bool Window::hovers(ElementId id) const {
-  return std::find(c_->hoverChain.begin(), c_->hoverChain.end(), id) != c_->hoverChain.end();
+  return std::find(c_->input.hoverChain.begin(), c_->input.hoverChain.end(), id) !=
+         c_->input.hoverChain.end();
 }
-int Window::lastPasses() const { return c_->lastPasses; }
+int Window::lastPasses() const { return c_->frame.lastPasses; }
 
 std::optional<ElementId> Window::idOfKey(std::string_view key) const {
-  for (const Node& n : c_->last.nodes)
+  for (const Node& n : c_->build.last.nodes)
     if (n.key && *n.key == key) return n.id;
   return std::nullopt;
 }
 
 std::optional<Rect> Window::rectOfKey(std::string_view key) const {
-  for (const Node& n : c_->last.nodes)
+  for (const Node& n : c_->build.last.nodes)
     if (n.key && *n.key == key) return n.rect;
   return std::nullopt;
 }
 
-std::optional<ElementId> Window::contextMenuRequest() const { return c_->contextMenuFor; }
+std::optional<ElementId> Window::contextMenuRequest() const { return c_->input.contextMenuFor; }
 
 void Window::requestFrame() {
-  c_->paintOnlyWanted = true;
+  c_->frame.paintOnlyWanted = true;
   c_->services->wake();
 }
 
 void Window::requestRepaintAt(TimePoint t) {
-  if (!c_->repaintAt || t < *c_->repaintAt) c_->repaintAt = t;
+  if (!c_->frame.repaintAt || t < *c_->frame.repaintAt) c_->frame.repaintAt = t;
   c_->services->wake();
 }
 
