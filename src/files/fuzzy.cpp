@@ -18,15 +18,17 @@ namespace {
 using u8 = unsigned char;
 
 bool isASCII(const char* p, size_t n) {
-  size_t i = 0;
 #if defined(__SSE2__)
-  __m128i acc = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16)
-    acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-  if (_mm_movemask_epi8(acc)) return false;
+  if (n >= 16) {
+    // The last chunk overlaps the one before it instead of ending in a byte loop.
+    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    for (size_t i = 0; i + 16 < n; i += 16)
+      acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    return _mm_movemask_epi8(acc) == 0;
+  }
 #endif
   u8 hi = 0;
-  for (; i < n; i++) hi |= u8(p[i]);
+  for (size_t i = 0; i < n; i++) hi |= u8(p[i]);
   return hi < 0x80;
 }
 
@@ -58,11 +60,18 @@ std::string lowerFull(std::string_view s) {
 size_t findEither(const u8* p, size_t from, size_t n, u8 a, u8 b) {
   size_t i = from;
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(char(a)), vb = _mm_set1_epi8(char(b));
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
-    if (m) return i + size_t(__builtin_ctz(unsigned(m)));
+  if (n >= 16) {
+    const __m128i va = _mm_set1_epi8(char(a)), vb = _mm_set1_epi8(char(b));
+    auto hits = [&](size_t at) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb))));
+    };
+    for (; i + 16 <= n; i += 16)
+      if (unsigned m = hits(i)) return i + size_t(__builtin_ctz(m));
+    if (i == n) return n;
+    // The tail as the last 16 bytes, without the ones already searched.
+    unsigned m = hits(n - 16) >> (16 - (n - i));
+    return m ? i + size_t(__builtin_ctz(m)) : n;
   }
 #endif
   for (; i < n; i++)
@@ -123,21 +132,29 @@ fuzzyMatch fuzzyScore(std::string_view path, std::string_view query) {
 }
 
 std::vector<scored> rankPaths(const std::vector<std::string>& paths, std::string_view query, size_t limit) {
-  std::vector<scored> out;
-  for (const auto& p : paths) {
-    fuzzyMatch m = fuzzyScore(p, query);
-    if (m.ok) out.push_back({p, m.score});
-  }
   auto better = [](const scored& a, const scored& b) {
     return a.score != b.score ? a.score > b.score : a.rel < b.rel;
   };
-  if (out.size() > limit) {
-    std::partial_sort(out.begin(), out.begin() + long(limit), out.end(), better);
-    out.resize(limit);
-  } else {
-    std::sort(out.begin(), out.end(), better);
+  // A heap of the best `limit` so far, its worst on top: most candidates of a short
+  // query are turned away by one comparison with it.
+  std::vector<scored> top;
+  if (limit == 0) return top;
+  top.reserve(std::min(limit, paths.size()));
+  for (const auto& p : paths) {
+    fuzzyMatch m = fuzzyScore(p, query);
+    if (!m.ok) continue;
+    scored c{p, m.score};
+    if (top.size() < limit) {
+      top.push_back(c);
+      std::push_heap(top.begin(), top.end(), better);
+    } else if (better(c, top.front())) {
+      std::pop_heap(top.begin(), top.end(), better);
+      top.back() = c;
+      std::push_heap(top.begin(), top.end(), better);
+    }
   }
-  return out;
+  std::sort_heap(top.begin(), top.end(), better);
+  return top;
 }
 
 }  // namespace kestrava::files
