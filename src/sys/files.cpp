@@ -1,0 +1,132 @@
+#include "sys/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/format.h"
+#include "sys/path.h"
+
+namespace kestrava::sys {
+
+namespace {
+
+Error pathError(std::string_view op, std::string_view path, int err) {
+  return Errorf("%s %s: %s", op, path, std::generic_category().message(err));
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Follows symbolic links to the file that is finally meant, which need not exist yet.
+Result<std::string> resolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      return Fail(pathError("lstat", path, errno));
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string target(size_t(st.st_size > 0 ? st.st_size : 256), '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return Fail(pathError("readlink", path, errno));
+    target.resize(size_t(n));
+    path = !target.empty() && target[0] == '/' ? target : JoinPath(DirName(path), target);
+  }
+  return Fail(pathError("open", path, ELOOP));
+}
+
+Result<void> writeAll(int fd, std::string_view data, const std::string& name) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(pathError("write", name, errno));
+    }
+    data.remove_prefix(size_t(n));
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return Fail(pathError("open", path, errno));
+  struct stat st;
+  std::string out;
+  if (fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(pathError("read", path, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+Result<void> MakeDirs(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Ok();
+    return Fail(pathError("mkdir", path, ENOTDIR));
+  }
+  std::string parent = DirName(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (auto r = MakeDirs(parent, mode); !r) return r;
+  }
+  if (mkdir(path.c_str(), mode) != 0) {
+    int err = errno;
+    // Someone else may have made it meanwhile.
+    if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok();
+    return Fail(pathError("mkdir", path, err));
+  }
+  return Ok();
+}
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts) {
+  auto real = resolveLinks(path);
+  if (!real) return Fail(real.error());
+  const std::string& target = *real;
+
+  mode_t mode = opts.newMode;
+  struct stat st;
+  if (!opts.forceMode && stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::string dir = DirName(target);
+  std::string tmp = JoinPath(dir, "." + BaseName(target) + ".tmp-XXXXXX");
+  // mkostemp makes the file 0600, so a secret is never readable by others on its way.
+  Fd f{mkostemp(tmp.data(), O_CLOEXEC)};
+  if (f.fd < 0) return Fail(pathError("create", tmp, errno));
+
+  auto fail = [&](Error e) -> Result<void> {
+    unlink(tmp.c_str());
+    return Fail(std::move(e));
+  };
+  if (auto r = writeAll(f.fd, data, target); !r) return fail(r.error());
+  if (fchmod(f.fd, mode) != 0) return fail(pathError("chmod", tmp, errno));
+  if (fsync(f.fd) != 0) return fail(pathError("sync", target, errno));
+  int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0) return fail(pathError("close", target, errno));
+  if (rename(tmp.c_str(), target.c_str()) != 0) return fail(pathError("rename", target, errno));
+
+  // Make the rename itself durable; a folder that cannot be synced is no reason to fail.
+  Fd d{open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) fsync(d.fd);
+  return Ok();
+}
+
+}  // namespace kestrava::sys

@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file reading and writing for the program's state files.
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kestrava::sys {
+
+// The whole content of a file.
+Result<std::string> ReadFile(const std::string& path);
+
+// Creates a folder and its missing parents with the given mode; an existing folder is fine.
+Result<void> MakeDirs(const std::string& path, mode_t mode = 0755);
+
+struct WriteOptions {
+  mode_t newMode = 0644;   // the mode of a file that does not exist yet
+  bool forceMode = false;  // give newMode to an existing file too (secrets)
+};
+
+// Replaces the file's content so that readers, and a crash, see either the old bytes or the
+// new ones, never a part: the bytes go to a temporary file in the target's real folder, are
+// synced, and the temporary file is renamed over the target. A symbolic link stays a link
+// (its final target is replaced) and an existing file keeps its permission bits. On failure
+// the old file is untouched and no temporary file is left.
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts = {});
+
+}  // namespace kestrava::sys

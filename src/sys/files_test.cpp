@@ -1,0 +1,134 @@
+#include "sys/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "sys/testing.h"
+
+namespace kestrava::sys {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+namespace fs = std::filesystem;
+
+mode_t modeOf(const std::string& p) {
+  struct stat st;
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+bool isLink(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> names(const std::string& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(WriteFileAtomic, NewFileIs0644WhateverTheUmask) {
+  TempDir d;
+  mode_t old = umask(077);
+  auto r = WriteFileAtomic(d / "f.json", "{}");
+  umask(old);
+  ASSERT_TRUE(r) << r.error().Text();
+  EXPECT_EQ(ReadAll(d / "f.json"), "{}");
+  EXPECT_EQ(modeOf(d / "f.json"), 0644u);
+  EXPECT_EQ(names(d.path()), std::vector<std::string>{"f.json"});
+}
+
+TEST(WriteFileAtomic, ModesOfExistingFiles) {
+  TempDir d;
+  WriteAll(d / "kept", "old");
+  chmod((d / "kept").c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomic(d / "kept", "new"));
+  EXPECT_EQ(modeOf(d / "kept"), 0640u);
+  EXPECT_EQ(ReadAll(d / "kept"), "new");
+
+  WriteAll(d / "secret", "old");
+  chmod((d / "secret").c_str(), 0644);
+  ASSERT_TRUE(WriteFileAtomic(d / "secret", "s", {.newMode = 0600, .forceMode = true}));
+  EXPECT_EQ(modeOf(d / "secret"), 0600u);
+}
+
+TEST(WriteFileAtomic, LinksStayLinks) {
+  TempDir d;
+  fs::create_directories(d / "real");
+  fs::create_directories(d / "links");
+  WriteAll(d / "real/settings.json", "old");
+  chmod((d / "real/settings.json").c_str(), 0600);
+  // links/a -> b (relative) -> ../real/settings.json (relative to links/)
+  fs::create_symlink("b", d / "links/a");
+  fs::create_symlink("../real/settings.json", d / "links/b");
+
+  ASSERT_TRUE(WriteFileAtomic(d / "links/a", "new"));
+  EXPECT_TRUE(isLink(d / "links/a"));
+  EXPECT_TRUE(isLink(d / "links/b"));
+  EXPECT_EQ(ReadAll(d / "real/settings.json"), "new");
+  EXPECT_EQ(modeOf(d / "real/settings.json"), 0600u);
+  EXPECT_EQ(names(d / "real"), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(names(d / "links"), (std::vector<std::string>{"a", "b"}));
+
+  // A link whose target does not exist yet creates the target.
+  fs::create_symlink(d / "real/later.json", d / "links/dangling");
+  ASSERT_TRUE(WriteFileAtomic(d / "links/dangling", "x"));
+  EXPECT_TRUE(isLink(d / "links/dangling"));
+  EXPECT_EQ(ReadAll(d / "real/later.json"), "x");
+  EXPECT_EQ(modeOf(d / "real/later.json"), 0644u);
+
+  fs::create_symlink("loop", d / "links/loop");
+  EXPECT_FALSE(WriteFileAtomic(d / "links/loop", "x"));
+}
+
+TEST(WriteFileAtomic, FailedWriteLeavesTheOldFile) {
+  TempDir d;
+  std::string old(300, 'o');
+  WriteAll(d / "f", old);
+  // The file-size limit makes write() fail half-way, the way a full disk does.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto prevHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = WriteFileAtomic(d / "f", std::string(1000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, prevHandler);
+
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Text().find("write "), std::string::npos) << r.error().Text();
+  EXPECT_EQ(ReadAll(d / "f"), old);
+  EXPECT_EQ(names(d.path()), std::vector<std::string>{"f"});
+}
+
+TEST(WriteFileAtomic, MissingFolderFails) {
+  TempDir d;
+  auto r = WriteFileAtomic(d / "no/such/f", "x");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Text().find(d / "no/such"), std::string::npos) << r.error().Text();
+}
+
+TEST(Files, MakeDirsAndReadFile) {
+  TempDir d;
+  ASSERT_TRUE(MakeDirs(d / "a/b/c", 0755));
+  EXPECT_TRUE(fs::is_directory(d / "a/b/c"));
+  EXPECT_EQ(modeOf(d / "a/b") & 0700, 0700u);
+  EXPECT_TRUE(MakeDirs(d / "a/b/c"));
+  WriteAll(d / "file", "content");
+  EXPECT_FALSE(MakeDirs(d / "file/sub"));
+  EXPECT_EQ(ReadFile(d / "file").value_or("?"), "content");
+  EXPECT_FALSE(ReadFile(d / "missing"));
+}
+
+}  // namespace
+}  // namespace kestrava::sys

@@ -1,0 +1,154 @@
+#pragma once
+// Test helpers for code that keeps files and secrets: a temporary folder, an in-memory
+// secret store, and a private D-Bus session with an unlocked keyring. Header-only, for tests.
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "sys/secret_store.h"
+
+namespace kestrava::sys::testing {
+
+// A fresh folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (std::filesystem::temp_directory_path() / "kestrava-test-XXXXXX").string();
+    if (mkdtemp(t.data())) path_ = t;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void WriteAll(const std::string& path, std::string_view data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(data.data(), std::streamsize(data.size()));
+}
+
+// Sets an environment variable (or unsets it for nullopt) and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A secret store in memory that can be told to refuse writes.
+class MemorySecretStore final : public SecretStore {
+ public:
+  Result<std::string> Read() override {
+    ++reads;
+    return value;
+  }
+  Result<void> Write(std::string_view secret) override {
+    ++writes;
+    if (failWrites) return Fail("store refused");
+    value = secret;
+    return Ok();
+  }
+  Result<void> Remove() override {
+    ++removes;
+    if (failWrites) return Fail("store refused");
+    value.clear();
+    return Ok();
+  }
+
+  std::string value;
+  bool failWrites = false;
+  int reads = 0, writes = 0, removes = 0;
+};
+
+// The first program of the keyring session that is not on PATH, or empty when all are.
+inline std::string MissingKeyringProgram() {
+  for (const char* p : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon", "secret-tool", "timeout"}) {
+    std::string cmd = std::string("command -v ") + p + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return p;
+  }
+  return "";
+}
+
+struct SessionRun {
+  int status = -1;  // the script's exit status
+  std::string output;
+};
+
+// Runs a shell script inside a private D-Bus session whose Secret Service (gnome-keyring) is
+// started and unlocked first; HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME point into `home`.
+// The keyring daemon is stopped when the script ends, and the bus with the session.
+inline SessionRun RunInKeyringSession(const std::string& home, const std::string& script) {
+  std::string file = home + "/session.sh";
+  WriteAll(
+      file,
+      "printf pass | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &\n"
+      "K=$!\n"
+      "i=0\n"
+      "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\\n"
+      "    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do\n"
+      "  i=$((i+1)); if [ $i -gt 400 ]; then echo 'keyring did not start'; kill $K; exit 97; fi\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "( " +
+          script +
+          "\n)\n"
+          "rc=$?\n"
+          "kill $K 2>/dev/null; wait $K 2>/dev/null\n"
+          "exit $rc\n");
+  std::filesystem::create_directories(home + "/run");
+  std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+  std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home + "' XDG_RUNTIME_DIR='" + home +
+                    "/run' XDG_CONFIG_HOME='" + home + "/cfg' timeout 120 dbus-run-session -- sh '" + file +
+                    "' 2>&1";
+  SessionRun run;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+  int st = pclose(p);
+  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return run;
+}
+
+// This test program's own path, to run one of its tests inside a session.
+inline std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+}  // namespace kestrava::sys::testing
