@@ -1,0 +1,142 @@
+#include "files/encoding.h"
+
+#include <cstring>
+
+#include "base/utf8.h"
+#include "files/codec.h"
+#include "rope/scan.h"
+
+namespace kestrava::files {
+
+namespace {
+
+constexpr std::string_view bomUTF8 = "\xef\xbb\xbf", bomLE = "\xff\xfe", bomBE = "\xfe\xff";
+constexpr std::string_view replacement = "\xef\xbf\xbd";
+
+bool validUTF8(std::string_view s) { return rope::scan::Full(s.data(), s.size()).valid; }
+
+// The text with each byte that is not valid UTF-8 turned into U+FFFD.
+std::string sanitized(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (size_t i = 0; i < s.size();) {
+    auto d = utf8::DecodeRune(s, i);
+    if (d.rune == utf8::RuneError && d.size == 1)
+      out += replacement;
+    else
+      out.append(s.substr(i, size_t(d.size)));
+    i += size_t(d.size);
+  }
+  return out;
+}
+
+std::string encodeUTF16(std::string_view text, bool bigEndian) {
+  std::u16string units = utf8::ToUTF16(text);
+  std::string out;
+  out.reserve(2 * text.size() + 2);
+  out += bigEndian ? bomBE : bomLE;
+  size_t at = out.size();
+  out.resize(at + 2 * units.size());
+  char* p = out.data() + at;
+  for (char16_t u : units) {
+    char hi = char(u >> 8), lo = char(u & 0xFF);
+    *p++ = bigEndian ? hi : lo;
+    *p++ = bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+std::string encodeGB18030(std::string_view text) {
+  std::string clean;
+  if (!validUTF8(text)) {
+    clean = sanitized(text);
+    text = clean;
+  }
+  std::string out;
+  out.reserve(text.size());
+  // Every code point of valid UTF-8 has a GB18030 form, so Stop never stops here;
+  // should it, substitution still writes the text in this file's encoding.
+  if (!codec::convert("GB18030", "UTF-8", text, out, codec::onError::Stop)) {
+    out.clear();
+    codec::convert("GB18030", "UTF-8", text, out, codec::onError::Substitute);
+  }
+  return out;
+}
+
+bool isHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+}  // namespace
+
+std::string_view encodingLabel(fileEncoding e) {
+  switch (e) {
+    case fileEncoding::UTF8BOM: return "UTF-8 BOM";
+    case fileEncoding::UTF16LE: return "UTF-16 LE";
+    case fileEncoding::UTF16BE: return "UTF-16 BE";
+    case fileEncoding::GB18030: return "GBK";
+    default: return "UTF-8";
+  }
+}
+
+std::string decodeUTF16(std::string_view bytes, bool bigEndian) {
+  bytes = bytes.substr(0, bytes.size() & ~size_t(1));
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  codec::convert("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE", bytes, out, codec::onError::Substitute);
+  return out;
+}
+
+decoded decodeFile(std::string bytes) {
+  std::string_view b = bytes;
+  if (b.starts_with(bomUTF8)) {
+    bytes.erase(0, bomUTF8.size());
+    return {std::move(bytes), fileEncoding::UTF8BOM, true};
+  }
+  if (b.starts_with(bomLE)) return {decodeUTF16(b.substr(2), false), fileEncoding::UTF16LE, true};
+  if (b.starts_with(bomBE)) return {decodeUTF16(b.substr(2), true), fileEncoding::UTF16BE, true};
+  if (validUTF8(b)) return {std::move(bytes), fileEncoding::UTF8, true};
+  // The codec stops at every illegal or unmapped sequence, so nothing is ever
+  // substituted: a U+FFFD in the result was written as one (84 31 A4 37), as
+  // encodeFile writes a byte that is not UTF-8, and such a file still opens.
+  std::string text;
+  if (codec::convert("UTF-8", "GB18030", b, text, codec::onError::Stop))
+    return {std::move(text), fileEncoding::GB18030, true};
+  return {std::move(bytes), fileEncoding::UTF8, false};
+}
+
+Result<std::string> encodeFile(std::string_view text, fileEncoding enc) {
+  switch (enc) {
+    case fileEncoding::UTF8BOM: {
+      std::string out;
+      out.reserve(bomUTF8.size() + text.size());
+      out += bomUTF8;
+      out += text;
+      return out;
+    }
+    case fileEncoding::UTF16LE: return encodeUTF16(text, false);
+    case fileEncoding::UTF16BE: return encodeUTF16(text, true);
+    case fileEncoding::GB18030: return encodeGB18030(text);
+    default: return std::string(text);
+  }
+}
+
+size_t completeLength(std::string_view b) {
+  if (b.starts_with(bomLE) || b.starts_with(bomBE)) {
+    bool be = b[0] == '\xfe';
+    size_t n = 2 + ((b.size() - 2) & ~size_t(1));
+    if (n >= 4) {
+      unsigned u = be ? unsigned(uint8_t(b[n - 2])) << 8 | uint8_t(b[n - 1])
+                      : unsigned(uint8_t(b[n - 1])) << 8 | uint8_t(b[n - 2]);
+      if (isHighSurrogate(u)) n -= 2;
+    }
+    return n;
+  }
+  size_t n = b.size();
+  if (rope::scan::EndsOpen(b.data(), n)) {
+    while (n > 0 && utf8::IsContinuation(uint8_t(b[n - 1]))) n--;
+    if (n > 0) n--;  // the lead byte of the cut sequence
+  }
+  if (b.starts_with(bomUTF8) || validUTF8(b.substr(0, n))) return n;
+  return b.size() - codec::gb18030Pending(b);
+}
+
+}  // namespace kestrava::files
