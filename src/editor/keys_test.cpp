@@ -185,7 +185,7 @@ std::set<std::string> pcUnbound() {
 
 class DefaultTable : public ::testing::TestWithParam<TableCase> {};
 
-TEST_P(DefaultTable, MatchesThePrintedTable) {
+TEST_P(DefaultTable, EqualsTheTestdataFileEntryByEntry) {
   const TableCase& c = GetParam();
   std::vector<Binding> got = DefaultBindings(c.primary);
   std::vector<Binding> want = readTable(c.file);

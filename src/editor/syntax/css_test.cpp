@@ -7,30 +7,15 @@
 namespace kestrava::syntax {
 namespace {
 
+using Case = testing::TokenCase;
 using testing::Span;
 
 constexpr TokenKind P = TokenPunctuation, K = TokenKeyword, N = TokenNumber, T = TokenTag, R = TokenProperty,
                     C = TokenConstant, F = TokenFunction, V = TokenVariable, M = TokenComment;
 
-struct Case {
-  const char* name;
-  std::string line;
-  uint64_t state;
-  std::vector<Span> want;
-  uint64_t wantState;
-};
+class Css : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Css : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Css, Cases) {
-  const auto& c = GetParam();
-  auto r = testing::run(cssLexer(), c.line, c.state);
-  EXPECT_TRUE(testing::covers(c.line, r.toks));
-  EXPECT_EQ(testing::visible(c.line, r.toks), c.want);
-  EXPECT_EQ(r.state, c.wantState);
-}
+TEST_P(Css, Cases) { testing::expectCase(cssLexer(), GetParam()); }
 
 constexpr uint64_t depth1 = 1 << 8;
 
@@ -126,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
              depth1},
         Case{"ScssVariable", "$x: 1px;", 0, {{"$x", V}, {":", K}, {"1px", N}, {";", P}}, 0},
         Case{"CloseAtDepthZero", "}", 0, {{"}", P}}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 TEST(Css, DepthSaturates) {
   auto r = testing::run(cssLexer(), std::string(30, '{') + std::string(30, '}'));

@@ -7,35 +7,45 @@
 namespace kestrava::syntax {
 namespace {
 
-struct Case {
-  std::string line;
-  std::vector<Token> want;
-};
+using Case = testing::TokenCase;
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+constexpr TokenKind M = TokenMeta, K = TokenKeyword, F = TokenFunction, I = TokenInserted, D = TokenDeleted,
+                    C = TokenComment, X = TokenPlain;
 
-class Diff : public ::testing::TestWithParam<Case> {};
+// The diff tokenizer ignores the state it is given and always ends in 0; it appends without
+// merging, so every token is spelled out.
+class Diff : public testing::TokenCases {};
 
-TEST_P(Diff, Lines) {
-  std::vector<Token> toks;
-  EXPECT_EQ(tokenizeDiff(GetParam().line, 99, toks), 0u);
-  EXPECT_EQ(toks, GetParam().want);
-}
+TEST_P(Diff, Lines) { testing::expectCase(TokenizerFunc(tokenizeDiff), GetParam(), testing::Blanks::shown); }
 
 INSTANTIATE_TEST_SUITE_P(
     Diff, Diff,
     ::testing::Values(
-        Case{"", {}}, Case{"+++ b/x.go", {{10, TokenMeta}}}, Case{"--- a/x.go", {{10, TokenMeta}}},
-        Case{"diff --git a b", {{14, TokenMeta}}}, Case{"index 1..2", {{10, TokenMeta}}},
-        Case{"new file mode 100644", {{20, TokenMeta}}}, Case{"deleted file", {{12, TokenMeta}}},
-        Case{"similarity index 90%", {{20, TokenMeta}}}, Case{"rename from x", {{13, TokenMeta}}},
-        Case{"old mode 1", {{10, TokenMeta}}}, Case{"new mode 1", {{10, TokenMeta}}},
-        Case{"@@ -1,2 +1,3 @@ func f() {", {{15, TokenKeyword}, {26, TokenFunction}}},
-        Case{"@@ -1 +1 @@", {{11, TokenKeyword}}}, Case{"@@@", {{3, TokenKeyword}}},
-        Case{"@@ -1", {{5, TokenKeyword}}}, Case{"+added", {{6, TokenInserted}}},
-        Case{"> added", {{7, TokenInserted}}}, Case{"-gone", {{5, TokenDeleted}}},
-        Case{"< gone", {{6, TokenDeleted}}}, Case{"\\ No newline at end of file", {{27, TokenComment}}},
-        Case{" context", {{8, TokenPlain}}}, Case{"diffx", {{5, TokenPlain}}}));
+        Case{"Empty", "", 99, {}, 0}, Case{"NewFileHeader", "+++ b/x.go", 99, {{"+++ b/x.go", M}}, 0},
+        Case{"OldFileHeader", "--- a/x.go", 99, {{"--- a/x.go", M}}, 0},
+        Case{"DiffGit", "diff --git a b", 99, {{"diff --git a b", M}}, 0},
+        Case{"Index", "index 1..2", 99, {{"index 1..2", M}}, 0},
+        Case{"NewFileMode", "new file mode 100644", 99, {{"new file mode 100644", M}}, 0},
+        Case{"DeletedFile", "deleted file", 99, {{"deleted file", M}}, 0},
+        Case{"Similarity", "similarity index 90%", 99, {{"similarity index 90%", M}}, 0},
+        Case{"RenameFrom", "rename from x", 99, {{"rename from x", M}}, 0},
+        Case{"OldMode", "old mode 1", 99, {{"old mode 1", M}}, 0},
+        Case{"NewMode", "new mode 1", 99, {{"new mode 1", M}}, 0},
+        Case{"HunkWithSection",
+             "@@ -1,2 +1,3 @@ func f() {",
+             99,
+             {{"@@ -1,2 +1,3 @@", K}, {" func f() {", F}},
+             0},
+        Case{"HunkWithoutSection", "@@ -1 +1 @@", 99, {{"@@ -1 +1 @@", K}}, 0},
+        Case{"ThreeAts", "@@@", 99, {{"@@@", K}}, 0}, Case{"HunkUnclosed", "@@ -1", 99, {{"@@ -1", K}}, 0},
+        Case{"Added", "+added", 99, {{"+added", I}}, 0},
+        Case{"AddedNormalStyle", "> added", 99, {{"> added", I}}, 0},
+        Case{"Removed", "-gone", 99, {{"-gone", D}}, 0},
+        Case{"RemovedNormalStyle", "< gone", 99, {{"< gone", D}}, 0},
+        Case{"NoNewlineMark", "\\ No newline at end of file", 99, {{"\\ No newline at end of file", C}}, 0},
+        Case{"Context", " context", 99, {{" context", X}}, 0},
+        Case{"DiffWithoutBlankIsContext", "diffx", 99, {{"diffx", X}}, 0}),
+    testing::caseName);
 
 TEST(Diff, WorksAsTokenizerFunc) {
   TokenizerFunc f(tokenizeDiff);

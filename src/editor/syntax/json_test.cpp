@@ -7,7 +7,7 @@
 namespace kestrava::syntax {
 namespace {
 
-using testing::Span;
+using Case = testing::TokenCase;
 
 const jsonLexer& json() {
   static const jsonLexer l(lexConfig{
@@ -20,27 +20,15 @@ const jsonLexer& json() {
   return l;
 }
 
-struct Case {
-  const char* name;
-  std::string line;
-  std::vector<Span> want;
-};
+class Json : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Json : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Json, Cases) {
-  auto r = testing::run(json(), GetParam().line);
-  EXPECT_TRUE(testing::covers(GetParam().line, r.toks));
-  EXPECT_EQ(testing::visible(GetParam().line, r.toks), GetParam().want);
-  EXPECT_EQ(r.state, 0u);
-}
+TEST_P(Json, Cases) { testing::expectCase(json(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Json, Json,
     ::testing::Values(Case{"KeyWithEscapeIsOneProperty",
                            R"({"a\"b": 1})",
+                           0,
                            {{"{", TokenPunctuation},
                             {R"("a\"b")", TokenProperty},
                             {":", TokenOperator},
@@ -48,12 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
                             {"}", TokenPunctuation}}},
                       Case{"KeyBeforeBlanksAndColon",
                            "\"k\" \t: \"v\",",
+                           0,
                            {{"\"k\"", TokenProperty},
                             {":", TokenOperator},
                             {"\"v\"", TokenString},
                             {",", TokenPunctuation}}},
                       Case{"StringValueStaysString",
                            R"(["a\n", "b"])",
+                           0,
                            {{"[", TokenPunctuation},
                             {"\"a", TokenString},
                             {"\\n", TokenEscape},
@@ -63,14 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                             {"]", TokenPunctuation}}},
                       Case{"Constants",
                            "true, false, null",
+                           0,
                            {{"true", TokenConstant},
                             {",", TokenPunctuation},
                             {"false", TokenConstant},
                             {",", TokenPunctuation},
                             {"null", TokenConstant}}},
-                      Case{"KeyWithColonOnNextLine", "\"k\"", {{"\"k\"", TokenString}}},
-                      Case{"Negative", "-1.5e-3", {{"-", TokenOperator}, {"1.5e-3", TokenNumber}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      Case{"KeyWithColonOnNextLine", "\"k\"", 0, {{"\"k\"", TokenString}}},
+                      Case{"Negative", "-1.5e-3", 0, {{"-", TokenOperator}, {"1.5e-3", TokenNumber}}}),
+    testing::caseName);
 
 TEST(Json, KeepsTokensBeforeItsOwn) {
   std::vector<Token> toks{{50, TokenPlain}};

@@ -141,168 +141,154 @@ void addDocuments(rowList& rows) {
 }
 
 void addBuildFiles(rowList& rows) {
-  add(rows,
-      Language{
-          .Name = "Dockerfile",
-          .Extensions = {".dockerfile"},
-          .Filenames = {"Dockerfile", "Containerfile"},
-          .LineComment = "#",
-          .Brackets = standardBrackets(),
-          .AutoClose = cAutoClose("\"'"),
-          .TabSize = 4,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"#"},
-              .strings = {str("\"", "\"", escapes | dollarVars), str("'", "'", noEscape)},
-              .words = words(TokenKeyword,
-                             "FROM AS RUN CMD LABEL MAINTAINER EXPOSE ENV ADD COPY ENTRYPOINT VOLUME USER "
-                             "WORKDIR ARG ONBUILD STOPSIGNAL HEALTHCHECK SHELL"),
-              .identChars = "-",
-              .variables = true,
-              .operators = "=&|;<>",
-          }),
-      });
-  add(rows, Language{
-                .Name = "Makefile",
-                .Extensions = {".mk", ".mak"},
-                .Filenames = {"Makefile", "makefile", "GNUmakefile"},
-                .Interpreters = {"make"},
-                .LineComment = "#",
-                .Brackets = standardBrackets(),
-                .AutoClose = cAutoClose("\"'"),
-                .TabSize = 4,
-                .HardTabs = true,
-                .Tokenizer = std::make_shared<lexer>(lexConfig{
-                    .lineComments = {"#"},
-                    .strings = {str("\"", "\"", escapes | dollarVars), str("'", "'", noEscape)},
-                    .words = words(TokenKeyword,
-                                   "ifeq ifneq ifdef ifndef else endif include define endef export override"),
-                    .identChars = "-./",
-                    .keys = true,
-                    .variables = true,
-                    .operators = "=:?+!@",
-                }),
-            });
+  addLexed(rows, commentSyntax{"#"},
+           Language{
+               .Name = "Dockerfile",
+               .Extensions = {".dockerfile"},
+               .Filenames = {"Dockerfile", "Containerfile"},
+               .Brackets = standardBrackets(),
+               .AutoClose = cAutoClose("\"'"),
+               .TabSize = 4,
+           },
+           lexConfig{
+               .strings = {str("\"", "\"", escapes | dollarVars), str("'", "'", noEscape)},
+               .words = words(TokenKeyword,
+                              "FROM AS RUN CMD LABEL MAINTAINER EXPOSE ENV ADD COPY ENTRYPOINT VOLUME USER "
+                              "WORKDIR ARG ONBUILD STOPSIGNAL HEALTHCHECK SHELL"),
+               .identChars = "-",
+               .variables = true,
+               .operators = "=&|;<>",
+           });
+  addLexed(rows, commentSyntax{"#"},
+           Language{
+               .Name = "Makefile",
+               .Extensions = {".mk", ".mak"},
+               .Filenames = {"Makefile", "makefile", "GNUmakefile"},
+               .Interpreters = {"make"},
+               .Brackets = standardBrackets(),
+               .AutoClose = cAutoClose("\"'"),
+               .TabSize = 4,
+               .HardTabs = true,
+           },
+           lexConfig{
+               .strings = {str("\"", "\"", escapes | dollarVars), str("'", "'", noEscape)},
+               .words = words(TokenKeyword,
+                              "ifeq ifneq ifdef ifndef else endif include define endef export override"),
+               .identChars = "-./",
+               .keys = true,
+               .variables = true,
+               .operators = "=:?+!@",
+           });
 }
 
 void addSchemas(rowList& rows) {
-  add(rows,
-      Language{
-          .Name = "Protobuf",
-          .Extensions = {".proto"},
-          .LineComment = "//",
-          .BlockComment = {"/*", "*/"},
-          .Brackets = standardBrackets(),
-          .AutoClose = cAutoClose("\""),
-          .Imports = pattern(R"(^import\s)"),
-          .TabSize = 2,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"//"},
-              .blockComments = {{"/*", "*/"}},
-              .strings = {cString('"'), cString('\'')},
-              .words = words(TokenKeyword,
-                             "syntax package import option message enum service rpc returns repeated "
-                             "optional required oneof map reserved extend extensions to max stream public "
-                             "weak",
-                             TokenType,
-                             "double float int32 int64 uint32 uint64 sint32 sint64 fixed32 fixed64 sfixed32 "
-                             "sfixed64 bool string bytes",
-                             TokenConstant, "true false"),
-              .capitalTypes = true,
-              .operators = "=<>",
-          }),
-      });
-  add(rows,
-      Language{
-          .Name = "GraphQL",
-          .Extensions = {".graphql", ".gql", ".graphqls"},
-          .LineComment = "#",
-          .Brackets = standardBrackets(),
-          .AutoClose = cAutoClose("\""),
-          .TabSize = 2,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"#"},
-              .strings =
-                  {
-                      str(R"(""")", R"(""")", noEscape | multiline),
-                      cString('"'),
-                      // The spread operator: an empty closer makes the opener one token.
-                      str("...", "", noEscape, TokenPunctuation),
-                  },
-              .words = words(TokenKeyword,
-                             "query mutation subscription fragment on type interface union enum input "
-                             "scalar schema extend implements directive repeatable",
-                             TokenType, "Int Float String Boolean ID", TokenConstant, "true false null"),
-              .capitalTypes = true,
-              .keys = true,
-              .decorator = '@',
-              .variables = true,
-              .operators = "!=:|&",
-          }),
-      });
+  addLexed(rows, cComments,
+           Language{
+               .Name = "Protobuf",
+               .Extensions = {".proto"},
+               .Brackets = standardBrackets(),
+               .AutoClose = cAutoClose("\""),
+               .Imports = pattern(R"(^import\s)"),
+               .TabSize = 2,
+           },
+           lexConfig{
+               .strings = {cString('"'), cString('\'')},
+               .words = words(TokenKeyword,
+                              "syntax package import option message enum service rpc returns repeated "
+                              "optional required oneof map reserved extend extensions to max stream public "
+                              "weak",
+                              TokenType,
+                              "double float int32 int64 uint32 uint64 sint32 sint64 fixed32 fixed64 sfixed32 "
+                              "sfixed64 bool string bytes",
+                              TokenConstant, "true false"),
+               .capitalTypes = true,
+               .operators = "=<>",
+           });
+  addLexed(rows, commentSyntax{"#"},
+           Language{
+               .Name = "GraphQL",
+               .Extensions = {".graphql", ".gql", ".graphqls"},
+               .Brackets = standardBrackets(),
+               .AutoClose = cAutoClose("\""),
+               .TabSize = 2,
+           },
+           lexConfig{
+               .strings =
+                   {
+                       str(R"(""")", R"(""")", noEscape | multiline),
+                       cString('"'),
+                       // The spread operator: an empty closer makes the opener one token.
+                       str("...", "", noEscape, TokenPunctuation),
+                   },
+               .words = words(TokenKeyword,
+                              "query mutation subscription fragment on type interface union enum input "
+                              "scalar schema extend implements directive repeatable",
+                              TokenType, "Int Float String Boolean ID", TokenConstant, "true false null"),
+               .capitalTypes = true,
+               .keys = true,
+               .decorator = '@',
+               .variables = true,
+               .operators = "!=:|&",
+           });
 }
 
 void addZigNix(rowList& rows) {
-  add(rows,
-      Language{
-          .Name = "Zig",
-          .Extensions = {".zig", ".zon"},
-          .LineComment = "//",
-          .Brackets = standardBrackets(),
-          .AutoClose = cAutoClose("\"'"),
-          .Imports = pattern(R"(^(pub\s+)?const\s+\w+\s*=\s*@import\()"),
-          .TabSize = 4,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"//"},
-              .strings =
-                  {
-                      cString('"'),
-                      cString('\''),
-                      // A multi-line string line: its closer is one NUL byte, which text does
-                      // not hold, so the form runs to the end of its line.
-                      str(R"(\\)", std::string(1, '\0'), noEscape),
-                  },
-              .words = words(
-                  TokenKeyword,
-                  "addrspace align allowzero and anyframe anytype asm async await break callconv catch "
-                  "comptime const continue defer else enum errdefer error export extern fn for if inline "
-                  "linksection noalias noinline nosuspend opaque or orelse packed pub resume return struct "
-                  "suspend switch test threadlocal try union unreachable usingnamespace var volatile while",
-                  TokenType,
-                  "i8 u8 i16 u16 i32 u32 i64 u64 i128 u128 isize usize f16 f32 f64 f80 f128 bool void "
-                  "noreturn type anyerror comptime_int comptime_float",
-                  TokenConstant, "true false null undefined"),
-              .capitalTypes = true,
-              .calls = true,
-              .decorator = '@',
-              .operators = std::string(cOperators),
-          }),
-      });
-  add(rows,
+  addLexed(rows, commentSyntax{"//"},
+           Language{
+               .Name = "Zig",
+               .Extensions = {".zig", ".zon"},
+               .Brackets = standardBrackets(),
+               .AutoClose = cAutoClose("\"'"),
+               .Imports = pattern(R"(^(pub\s+)?const\s+\w+\s*=\s*@import\()"),
+               .TabSize = 4,
+           },
+           lexConfig{
+               .strings =
+                   {
+                       cString('"'),
+                       cString('\''),
+                       // A multi-line string line: its closer is one NUL byte, which text does
+                       // not hold, so the form runs to the end of its line.
+                       str(R"(\\)", std::string(1, '\0'), noEscape),
+                   },
+               .words = words(
+                   TokenKeyword,
+                   "addrspace align allowzero and anyframe anytype asm async await break callconv catch "
+                   "comptime const continue defer else enum errdefer error export extern fn for if inline "
+                   "linksection noalias noinline nosuspend opaque or orelse packed pub resume return struct "
+                   "suspend switch test threadlocal try union unreachable usingnamespace var volatile while",
+                   TokenType,
+                   "i8 u8 i16 u16 i32 u32 i64 u64 i128 u128 isize usize f16 f32 f64 f80 f128 bool void "
+                   "noreturn type anyerror comptime_int comptime_float",
+                   TokenConstant, "true false null undefined"),
+               .capitalTypes = true,
+               .calls = true,
+               .decorator = '@',
+               .operators = std::string(cOperators),
+           });
+  addLexed(
+      rows, commentSyntax{"#", {"/*", "*/"}},
       Language{
           .Name = "Nix",
           .Extensions = {".nix"},
-          .LineComment = "#",
-          .BlockComment = {"/*", "*/"},
           .Brackets = standardBrackets(),
           .AutoClose = cAutoClose("\""),
           .WordChars = "-",
           .TabSize = 2,
-          .Tokenizer = std::make_shared<lexer>(lexConfig{
-              .lineComments = {"#"},
-              .blockComments = {{"/*", "*/"}},
-              .strings =
-                  {
-                      interp("\"", "\"", escapes | multiline, "${", "}"),
-                      interp("''", "''", noEscape | multiline, "${", "}"),
-                  },
-              .words = words(TokenKeyword, "assert else if in inherit let or rec then with", TokenConstant,
-                             "true false null builtins", TokenFunction,
-                             "import abort throw derivation toString map removeAttrs baseNameOf dirOf isNull "
-                             "fetchTarball fetchGit"),
-              .identChars = "-",
-              .assignKeys = true,
-              .operators = "+-*/=<>!&|?:@",
-          }),
+      },
+      lexConfig{
+          .strings =
+              {
+                  interp("\"", "\"", escapes | multiline, "${", "}"),
+                  interp("''", "''", noEscape | multiline, "${", "}"),
+              },
+          .words = words(TokenKeyword, "assert else if in inherit let or rec then with", TokenConstant,
+                         "true false null builtins", TokenFunction,
+                         "import abort throw derivation toString map removeAttrs baseNameOf dirOf isNull "
+                         "fetchTarball fetchGit"),
+          .identChars = "-",
+          .assignKeys = true,
+          .operators = "+-*/=<>!&|?:@",
       });
 }
 
@@ -336,31 +322,28 @@ void addJinja(rowList& rows) {
 }
 
 void addHCL(rowList& rows) {
-  add(rows,
+  addLexed<hclLexer>(
+      rows, commentSyntax{"#", {"/*", "*/"}, {"//"}},
       Language{
           .Name = "HCL",
           .Extensions = {".hcl", ".tf", ".tfvars"},
-          .LineComment = "#",
-          .BlockComment = {"/*", "*/"},
           .Brackets = standardBrackets(),
           .AutoClose = cAutoClose("\""),
           .IncreaseIndent = pattern(R"([\[({]\s*$)"),
           .WordChars = "-",
           .TabSize = 2,
-          .Tokenizer = std::make_shared<hclLexer>(lexConfig{
-              .lineComments = {"#", "//"},
-              .blockComments = {{"/*", "*/"}},
-              .strings = {interp("\"", "\"", escapes, "${", "}")},
-              .words = words(TokenKeyword,
-                             "for in if else endif endfor resource data variable output module provider "
-                             "locals terraform",
-                             TokenType, "string number bool list map set object tuple any", TokenConstant,
-                             "true false null"),
-              .identChars = "-",
-              .calls = true,
-              .assignKeys = true,
-              .operators = "+-*/%=<>!&|?:",
-          }),
+      },
+      lexConfig{
+          .strings = {interp("\"", "\"", escapes, "${", "}")},
+          .words = words(TokenKeyword,
+                         "for in if else endif endfor resource data variable output module provider "
+                         "locals terraform",
+                         TokenType, "string number bool list map set object tuple any", TokenConstant,
+                         "true false null"),
+          .identChars = "-",
+          .calls = true,
+          .assignKeys = true,
+          .operators = "+-*/%=<>!&|?:",
       });
 }
 

@@ -53,6 +53,16 @@ lexString prefixed(std::string_view prefix, lexString form) {
   return form;
 }
 
+void setComments(const commentSyntax& comments, Language& lang, lexConfig& cfg) {
+  lang.LineComment = comments.line;
+  lang.BlockComment = comments.block;
+  cfg.lineComments.clear();
+  if (!comments.line.empty()) cfg.lineComments.push_back(comments.line);
+  cfg.lineComments.insert(cfg.lineComments.end(), comments.moreLine.begin(), comments.moreLine.end());
+  cfg.blockComments.clear();
+  if (!comments.block.first.empty()) cfg.blockComments.push_back(comments.block);
+}
+
 std::shared_ptr<const Regex> pattern(std::string_view re) {
   auto compiled = Regex::Compile(re);
   if (!compiled) return nullptr;

@@ -2,7 +2,9 @@
 // Internal to the language table: the building blocks the rows are written with, and the
 // three parts of the table, each appending its rows in table order.
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/syntax/language.h"
@@ -44,6 +46,31 @@ lexString prefixed(std::string_view prefix, lexString form);
 
 // The C-family operator characters.
 inline constexpr std::string_view cOperators = "+-*/%=&|^!<>~?:@#";
+
+// A row's comment syntax, stated once for the row's comment fields and for its lexer: line
+// is the row's LineComment and its lexer's first line comment opener, block the row's
+// BlockComment and its lexer's only pair; moreLine are further openers that only the lexer
+// reads. Empty texts mean none.
+struct commentSyntax {
+  std::string line{};
+  std::pair<std::string, std::string> block{};
+  std::vector<std::string> moreLine{};
+};
+
+// "//" and "/*" "*/": the comments of the C family.
+inline const commentSyntax cComments{"//", {"/*", "*/"}};
+
+// Sets the comment fields of lang and the comment openers of cfg from comments.
+void setComments(const commentSyntax& comments, Language& lang, lexConfig& cfg);
+
+// Adds a row whose tokenizer is an L (the generic lexer or one built on it) over cfg, with
+// the comments of both given once.
+template <class L = lexer>
+const Language* addLexed(rowList& rows, const commentSyntax& comments, Language lang, lexConfig cfg) {
+  setComments(comments, lang, cfg);
+  lang.Tokenizer = std::make_shared<L>(std::move(cfg));
+  return add(rows, std::move(lang));
+}
 
 // A compiled pattern; the patterns of the table are constants, so a failure to compile is
 // a defect in the table (the tests compile every one of them).

@@ -8,7 +8,7 @@
 namespace kestrava::syntax {
 namespace {
 
-using testing::Span;
+using Case = testing::TokenCase;
 
 constexpr TokenKind P = TokenPunctuation, H = TokenHeading, X = TokenPlain, L = TokenLink, S = TokenString;
 
@@ -19,25 +19,9 @@ constexpr uint64_t comment = uint64_t(1) << 54;
 
 uint64_t position(std::string_view name) { return uint64_t(LanguagePosition(LanguageNamed(name))); }
 
-struct Case {
-  const char* name;
-  std::string line;
-  uint64_t state;
-  std::vector<Span> want;
-  uint64_t wantState;
-};
+class Markdown : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Markdown : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Markdown, Cases) {
-  const auto& c = GetParam();
-  auto r = testing::run(markdownLexer(), c.line, c.state);
-  EXPECT_TRUE(testing::covers(c.line, r.toks));
-  EXPECT_EQ(testing::spans(c.line, r.toks), c.want);
-  EXPECT_EQ(r.state, c.wantState);
-}
+TEST_P(Markdown, Cases) { testing::expectCase(markdownLexer(), GetParam(), testing::Blanks::shown); }
 
 INSTANTIATE_TEST_SUITE_P(
     Markdown, Markdown,
@@ -105,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
              comment},
         Case{"ClosedComment", "<!-- a --> b", 0, {{"<!-- a -->", TokenComment}, {" b", X}}, 0},
         Case{"Empty", "", 0, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName);
 
 TEST(Markdown, FencedLanguageStateCarries) {
   uint64_t js = position("js");

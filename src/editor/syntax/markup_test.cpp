@@ -9,7 +9,7 @@
 namespace kestrava::syntax {
 namespace {
 
-using testing::Span;
+using Case = testing::TokenCase;
 
 constexpr TokenKind P = TokenPunctuation, T = TokenTag, A = TokenAttribute, S = TokenString,
                     O = TokenOperator, V = TokenVariable, K = TokenKeyword, C = TokenComment;
@@ -34,34 +34,20 @@ const markupLexer html(markupConfig{.html = true, .script = js, .style = css});
 const markupLexer xml(markupConfig{});
 const markupLexer svelte(markupConfig{.html = true, .script = js, .style = css, .braces = true, .ts = ts});
 
-struct Case {
-  const char* name;
-  const markupLexer* lexer;
-  std::string line;
-  uint64_t state;
-  std::vector<Span> want;
-  uint64_t wantState;
-};
+class Html : public testing::TokenCases {};
+class Xml : public testing::TokenCases {};
+class Svelte : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Markup : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Markup, Cases) {
-  const auto& c = GetParam();
-  auto r = testing::run(*c.lexer, c.line, c.state);
-  EXPECT_TRUE(testing::covers(c.line, r.toks));
-  EXPECT_EQ(testing::visible(c.line, r.toks), c.want);
-  EXPECT_EQ(r.state, c.wantState);
-}
+TEST_P(Html, Cases) { testing::expectCase(html, GetParam()); }
+TEST_P(Xml, Cases) { testing::expectCase(xml, GetParam()); }
+TEST_P(Svelte, Cases) { testing::expectCase(svelte, GetParam()); }
 
 constexpr uint64_t inTag = 1, scriptContent = 6, braceMode = 8;
 
 INSTANTIATE_TEST_SUITE_P(
-    Markup, Markup,
+    Html, Html,
     ::testing::Values(
         Case{"ScriptEndsAtClosingTagInString",
-             &html,
              "<script>var s = \"</script>\";",
              0,
              {{"<", P},
@@ -77,49 +63,64 @@ INSTANTIATE_TEST_SUITE_P(
               {"\";", TokenPlain}},
              0},
         Case{"ScriptTagUpperCase",
-             &html,
              "<SCRIPT TYPE=x>",
              0,
              {{"<", P}, {"SCRIPT", T}, {"TYPE", A}, {"=", O}, {"x", A}, {">", P}},
              scriptContent},
-        Case{"ScriptContentCarriesState",
-             &html,
-             "/* a",
-             scriptContent,
-             {{"/* a", C}},
-             scriptContent | (1 << 16)},
+        Case{"ScriptContentCarriesState", "/* a", scriptContent, {{"/* a", C}}, scriptContent | (1 << 16)},
         Case{"ScriptClosesMixedCase",
-             &html,
              "b */ x</Script>",
              scriptContent | (1 << 16),
              {{"b */", C}, {"x", V}, {"</", P}, {"Script", T}, {">", P}},
              0},
         Case{"SelfClosingScript",
-             &html,
              "<script src=x/>",
              0,
              {{"<", P}, {"script", T}, {"src", A}, {"=", O}, {"x", A}, {"/>", P}},
              0},
-        Case{"XmlStyleIsPlain",
-             &xml,
-             "<style>a { b }",
-             0,
-             {{"<", P}, {"style", T}, {">", P}, {"a { b }", TokenPlain}},
-             0},
         Case{"StyleContent",
-             &html,
              "<style>a{}</style>",
              0,
              {{"<", P}, {"style", T}, {">", P}, {"a", T}, {"{}</", P}, {"style", T}, {">", P}},
              0},
-        Case{"SvelteIfBlock",
-             &svelte,
-             "{#if a > b}",
+        Case{"Escapes", "&amp;&#x27;&#39; &", 0, {{"&amp;&#x27;&#39;", TokenEscape}, {" &", TokenPlain}}, 0},
+        Case{"LongReferenceIsText",
+             "&" + std::string(32, 'a') + ";",
              0,
-             {{"{", P}, {"#if", K}, {"a", V}, {">", O}, {"b", V}, {"}", P}},
+             {{"&" + std::string(32, 'a') + ";", TokenPlain}},
              0},
-        Case{"SvelteExpressionInAttribute",
-             &svelte,
+        Case{"LongestReference",
+             "&" + std::string(31, 'a') + ";",
+             0,
+             {{"&" + std::string(31, 'a') + ";", TokenEscape}},
+             0},
+        Case{"Doctype", "<!DOCTYPE html>", 0, {{"<!DOCTYPE", TokenMeta}, {"html", A}, {">", P}}, 0},
+        Case{"CommentOpens", "<!-- a", 0, {{"<!-- a", C}}, 2},
+        Case{"CommentContinues", "b --> <i>", 2, {{"b -->", C}, {"<", P}, {"i", T}, {">", P}}, 0},
+        Case{"LessThanInText", "a < b", 0, {{"a < b", TokenPlain}}, 0},
+        Case{"AttributesSpanLines", "<script", 0, {{"<", P}, {"script", T}}, inTag | (1 << 4)},
+        Case{"QuotedValueSpansLines",
+             "<a title='x",
+             0,
+             {{"<", P}, {"a", T}, {"title", A}, {"=", O}, {"'x", S}},
+             4}),
+    testing::caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Xml, Xml,
+    ::testing::Values(Case{"StyleIsPlain",
+                           "<style>a { b }",
+                           0,
+                           {{"<", P}, {"style", T}, {">", P}, {"a { b }", TokenPlain}},
+                           0},
+                      Case{"CData", "<![CDATA[ x ]]>y", 0, {{"<![CDATA[ x ]]>", S}, {"y", TokenPlain}}, 0}),
+    testing::caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Svelte, Svelte,
+    ::testing::Values(
+        Case{"IfBlock", "{#if a > b}", 0, {{"{", P}, {"#if", K}, {"a", V}, {">", O}, {"b", V}, {"}", P}}, 0},
+        Case{"ExpressionInAttribute",
              "<a href=\"x{obj.x}y\">",
              0,
              {{"<", P},
@@ -135,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"y\"", S},
               {">", P}},
              0},
-        Case{"SvelteNestedBraces",
-             &svelte,
+        Case{"NestedBraces",
              "{a: {b: 1}} c",
              0,
              {{"{", P},
@@ -149,50 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
               {"}}", P},
               {" c", TokenPlain}},
              0},
-        Case{"SvelteBraceStaysOpen",
-             &svelte,
-             "{a + {",
-             0,
-             {{"{", P}, {"a", V}, {"+", O}, {"{", P}},
-             braceMode | (1 << 8)},
-        Case{"SvelteBraceResumes", &svelte, "}} x", braceMode | (1 << 8), {{"}}", P}, {" x", TokenPlain}}, 0},
-        Case{"SvelteBraceInTagReturnsToTag",
-             &svelte,
-             "<p {x}>",
-             0,
-             {{"<", P}, {"p", T}, {"{", P}, {"x", V}, {"}>", P}},
-             0},
-        Case{"Escapes",
-             &html,
-             "&amp;&#x27;&#39; &",
-             0,
-             {{"&amp;&#x27;&#39;", TokenEscape}, {" &", TokenPlain}},
-             0},
-        Case{"LongReferenceIsText",
-             &html,
-             "&" + std::string(32, 'a') + ";",
-             0,
-             {{"&" + std::string(32, 'a') + ";", TokenPlain}},
-             0},
-        Case{"LongestReference",
-             &html,
-             "&" + std::string(31, 'a') + ";",
-             0,
-             {{"&" + std::string(31, 'a') + ";", TokenEscape}},
-             0},
-        Case{"Doctype", &html, "<!DOCTYPE html>", 0, {{"<!DOCTYPE", TokenMeta}, {"html", A}, {">", P}}, 0},
-        Case{"CommentOpens", &html, "<!-- a", 0, {{"<!-- a", C}}, 2},
-        Case{"CommentContinues", &html, "b --> <i>", 2, {{"b -->", C}, {"<", P}, {"i", T}, {">", P}}, 0},
-        Case{"CData", &xml, "<![CDATA[ x ]]>y", 0, {{"<![CDATA[ x ]]>", S}, {"y", TokenPlain}}, 0},
-        Case{"LessThanInText", &html, "a < b", 0, {{"a < b", TokenPlain}}, 0},
-        Case{"AttributesSpanLines", &html, "<script", 0, {{"<", P}, {"script", T}}, inTag | (1 << 4)},
-        Case{"QuotedValueSpansLines",
-             &html,
-             "<a title='x",
-             0,
-             {{"<", P}, {"a", T}, {"title", A}, {"=", O}, {"'x", S}},
-             4}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Case{"BraceStaysOpen", "{a + {", 0, {{"{", P}, {"a", V}, {"+", O}, {"{", P}}, braceMode | (1 << 8)},
+        Case{"BraceResumes", "}} x", braceMode | (1 << 8), {{"}}", P}, {" x", TokenPlain}}, 0},
+        Case{"BraceInTagReturnsToTag", "<p {x}>", 0, {{"<", P}, {"p", T}, {"{", P}, {"x", V}, {"}>", P}}, 0}),
+    testing::caseName);
 
 TEST(Markup, SvelteTypeScriptNeedsQuotedLowerCaseValue) {
   auto kindOfNumber = [](std::string_view tag) {

@@ -10,7 +10,7 @@
 namespace kestrava::syntax {
 namespace {
 
-using testing::Span;
+using Case = testing::TokenCase;
 
 constexpr TokenKind M = TokenMeta, P = TokenPunctuation, T = TokenTag, V = TokenVariable, C = TokenComment,
                     K = TokenKeyword;
@@ -48,47 +48,36 @@ templateConfig jinjaConfig() {
                         .trims = "-+"};
 }
 
-struct Case {
-  const char* name;
-  bool erb;
-  std::string line;
-  uint64_t state;
-  std::vector<Span> want;
-  uint64_t wantState;
-};
+class Erb : public testing::TokenCases {};
+class Jinja : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+TEST_P(Erb, Cases) {
+  static const templateLexer erb(erbConfig());
+  testing::expectCase(erb, GetParam());
+}
 
-class Template : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Template, Cases) {
-  static const templateLexer erb(erbConfig()), jinja(jinjaConfig());
-  const auto& c = GetParam();
-  auto r = testing::run(c.erb ? erb : jinja, c.line, c.state);
-  EXPECT_TRUE(testing::covers(c.line, r.toks));
-  EXPECT_EQ(testing::visible(c.line, r.toks), c.want);
-  EXPECT_EQ(r.state, c.wantState);
+TEST_P(Jinja, Cases) {
+  static const templateLexer jinja(jinjaConfig());
+  testing::expectCase(jinja, GetParam());
 }
 
 constexpr uint64_t tag(uint64_t index) { return index << 62; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Template, Template,
+    Erb, Erb,
     ::testing::Values(
-        Case{"ErbOutputTag",
-             true,
+        Case{"OutputTag",
              "<p><%= @x %></p>",
              0,
              {{"<", P}, {"p", T}, {">", P}, {"<%=", M}, {"@x", V}, {"%>", M}, {"</", P}, {"p", T}, {">", P}},
              0},
-        Case{"ErbTrimJoinsCloser", true, "<% x -%>", 0, {{"<%", M}, {"x", V}, {"-%>", M}}, 0},
-        Case{"ErbEscapeIsHostText", true, "<%% x %>", 0, {{"<%% x %>", TokenPlain}}, 0},
-        Case{"ErbCommentSpansLines", true, "<%# a", 0, {{"<%# a", C}}, tag(1)},
-        Case{"ErbCommentEnds", true, "b %> <b>", tag(1), {{"b %>", C}, {"<", P}, {"b", T}, {">", P}}, 0},
-        Case{"ErbTagLeftOpen", true, "<% if x", 0, {{"<%", M}, {"if", K}, {"x", V}}, tag(2)},
-        Case{"ErbTagContinues", true, "y %>z", tag(2), {{"y", V}, {"%>", M}, {"z", TokenPlain}}, 0},
-        Case{"ErbOpenTagKeepsMarkupMode",
-             true,
+        Case{"TrimJoinsCloser", "<% x -%>", 0, {{"<%", M}, {"x", V}, {"-%>", M}}, 0},
+        Case{"EscapeIsHostText", "<%% x %>", 0, {{"<%% x %>", TokenPlain}}, 0},
+        Case{"CommentSpansLines", "<%# a", 0, {{"<%# a", C}}, tag(1)},
+        Case{"CommentEnds", "b %> <b>", tag(1), {{"b %>", C}, {"<", P}, {"b", T}, {">", P}}, 0},
+        Case{"TagLeftOpen", "<% if x", 0, {{"<%", M}, {"if", K}, {"x", V}}, tag(2)},
+        Case{"TagContinues", "y %>z", tag(2), {{"y", V}, {"%>", M}, {"z", TokenPlain}}, 0},
+        Case{"OpenTagKeepsMarkupMode",
              "<a href=\"<% x",
              0,
              {{"<", P},
@@ -98,18 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
               {"\"", TokenString},
               {"<%", M},
               {"x", V}},
-             tag(2) | (uint64_t(3) << 40)},
-        Case{"JinjaWithoutHost",
-             false,
+             tag(2) | (uint64_t(3) << 40)}),
+    testing::caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Jinja, Jinja,
+    ::testing::Values(
+        Case{"WithoutHost",
              "a {{ b }} c",
              0,
              {{"a ", TokenPlain}, {"{{", M}, {"b", V}, {"}}", M}, {" c", TokenPlain}},
              0},
-        Case{
-            "JinjaMarksAndTrims", false, "{%- if x +%}", 0, {{"{%-", M}, {"if", K}, {"x", V}, {"+%}", M}}, 0},
-        Case{"JinjaComment", false, "{# c #}x", 0, {{"{# c #}", C}, {"x", TokenPlain}}, 0},
-        Case{"JinjaFalseOpener", false, "{ a } {x", 0, {{"{ a } {x", TokenPlain}}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Case{"MarksAndTrims", "{%- if x +%}", 0, {{"{%-", M}, {"if", K}, {"x", V}, {"+%}", M}}, 0},
+        Case{"Comment", "{# c #}x", 0, {{"{# c #}", C}, {"x", TokenPlain}}, 0},
+        Case{"FalseOpener", "{ a } {x", 0, {{"{ a } {x", TokenPlain}}, 0}),
+    testing::caseName);
 
 // A host that counts its calls in the state it returns.
 class countingHost final : public Tokenizer {

@@ -1,9 +1,11 @@
 #pragma once
 // Helpers for the tokenizer tests: run a tokenizer on one line, view its tokens as
-// (text, kind) pairs, and check the list invariants every tokenizer keeps.
+// (text, kind) pairs, check the list invariants every tokenizer keeps, and run tables of
+// one-line cases.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,8 +31,31 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
+// Text in double quotes with C escapes for quotes, backslashes and control bytes; other
+// bytes as they are, so UTF-8 text reads as text.
+inline std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char b : text) {
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += char(b);
+    } else if (b == '\t') {
+      out += "\\t";
+    } else if (b == '\r') {
+      out += "\\r";
+    } else if (b < 0x20 || b == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      out += hex;
+    } else {
+      out += char(b);
+    }
+  }
+  return out + "\"";
+}
+
 inline void PrintTo(const Span& s, std::ostream* os) {
-  *os << "{\"" << s.text << "\", " << kindName(s.kind) << "}";
+  *os << "{" << quoted(s.text) << ", " << kindName(s.kind) << "}";
 }
 
 struct Result {
@@ -79,5 +104,41 @@ inline ::testing::AssertionResult covers(std::string_view line, const std::vecto
     return ::testing::AssertionFailure() << "tokens end at " << prev << ", line length " << line.size();
   return ::testing::AssertionSuccess();
 }
+
+// One line of a case table: the line and the state it starts in, the tokens it should get
+// and the state it should end in.
+struct TokenCase {
+  const char* name;
+  std::string line;
+  uint64_t state = 0;
+  std::vector<Span> want;
+  uint64_t wantState = 0;
+};
+
+inline void PrintTo(const TokenCase& c, std::ostream* os) {
+  *os << c.name << ": " << quoted(c.line) << " from state 0x" << std::hex << c.state << std::dec;
+}
+
+// Whether a case spells out plain tokens made of blanks only.
+enum class Blanks { hidden, shown };
+
+// Runs the case's line through t: the tokens cover the line, read as wanted, and end in the
+// wanted state.
+inline void expectCase(const Tokenizer& t, const TokenCase& c, Blanks blanks = Blanks::hidden) {
+  Result r = run(t, c.line, c.state);
+  EXPECT_TRUE(covers(c.line, r.toks));
+  std::vector<Span> tokens = blanks == Blanks::shown ? spans(c.line, r.toks) : visible(c.line, r.toks);
+  EXPECT_EQ(tokens, c.want);
+  EXPECT_EQ(r.state, c.wantState) << std::hex << "0x" << r.state << " != 0x" << c.wantState;
+}
+
+// The fixture of a case table, used as
+//   class Json : public testing::TokenCases {};
+//   TEST_P(Json, Cases) { testing::expectCase(json(), GetParam()); }
+//   INSTANTIATE_TEST_SUITE_P(Json, Json, ::testing::Values(...), testing::caseName);
+class TokenCases : public ::testing::TestWithParam<TokenCase> {};
+
+// Names each instantiated case after its name field.
+inline std::string caseName(const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; }
 
 }  // namespace kestrava::syntax::testing

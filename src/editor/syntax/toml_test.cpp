@@ -7,7 +7,7 @@
 namespace kestrava::syntax {
 namespace {
 
-using testing::Span;
+using Case = testing::TokenCase;
 
 const tomlLexer& toml() {
   static const tomlLexer l(lexConfig{
@@ -23,23 +23,9 @@ const tomlLexer& toml() {
   return l;
 }
 
-struct Case {
-  const char* name;
-  std::string line;
-  uint64_t state;
-  std::vector<Span> want;
-};
+class Toml : public testing::TokenCases {};
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Toml : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Toml, Cases) {
-  const auto& c = GetParam();
-  auto r = testing::run(toml(), c.line, c.state);
-  EXPECT_TRUE(testing::covers(c.line, r.toks));
-  EXPECT_EQ(testing::visible(c.line, r.toks), c.want);
-}
+TEST_P(Toml, Cases) { testing::expectCase(toml(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Toml, Toml,
@@ -68,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"MultilineOpens",
                            "s = '''x",
                            0,
-                           {{"s", TokenProperty}, {"=", TokenOperator}, {"'''x", TokenString}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                           {{"s", TokenProperty}, {"=", TokenOperator}, {"'''x", TokenString}},
+                           32 + 1}),
+    testing::caseName);
 
 TEST(Toml, CarriesTheLexerState) {
   EXPECT_EQ(testing::run(toml(), "s = \"\"\"x").state, 32u);
