@@ -61,19 +61,22 @@ Result<void> writeAll(int fd, std::string_view data, const std::string& name) {
 Result<std::string> ReadFile(const std::string& path) {
   Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return Fail(pathError("open", path, errno));
+  // Read straight into the result, sized by the file; a file that grows meanwhile still fits.
   struct stat st;
-  std::string out;
-  if (fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size));
-  char buf[65536];
+  size_t size = fstat(f.fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
+  std::string out(size, '\0');
+  size_t len = 0;
   for (;;) {
-    ssize_t n = read(f.fd, buf, sizeof buf);
+    if (len == out.size()) out.resize(out.size() * 2);
+    ssize_t n = read(f.fd, out.data() + len, out.size() - len);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(pathError("read", path, errno));
     }
     if (n == 0) break;
-    out.append(buf, size_t(n));
+    len += size_t(n);
   }
+  out.resize(len);
   return out;
 }
 
@@ -121,11 +124,9 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data, Wri
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0) return fail(pathError("close", target, errno));
+  // The folder is not synced: after a crash the rename may be lost, but then the old file is
+  // there whole, which is all a settings file needs.
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail(pathError("rename", target, errno));
-
-  // Make the rename itself durable; a folder that cannot be synced is no reason to fail.
-  Fd d{open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (d.fd >= 0) fsync(d.fd);
   return Ok();
 }
 
