@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the kit's implementation files: the element tree of a pass, the
 // kept per-element state and the window core. Not for use outside src/kit.
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "kit/element.h"
 #include "kit/frame.h"
+#include "kit/text_cache.h"
 #include "kit/window.h"
 
 namespace kestrava::kit::detail {
@@ -41,7 +43,6 @@ enum Flag : uint32_t {
   FAlignSelf = 1u << 14,
   FTextColor = 1u << 15,
   FCursor = 1u << 16,
-  FShrinkSet = 1u << 17,
 };
 
 // Events waiting for an element's queries; each is reported once.
@@ -60,6 +61,7 @@ struct KeptState {
   int thumbDrag = -1;            // axis of a thumb drag in progress, -1 for none
   float thumbGrab = 0;           // where the thumb was taken, from its start
   std::optional<float> thumbTo;  // offset asked for by the drag, applied when the container is built
+  TextSlot texts[3];             // text elements: unwrapped, wrapped, cut with an ellipsis
   std::any user;
 };
 
@@ -76,7 +78,7 @@ struct Node {
   CursorShape cursor = CursorShape::Arrow;
   uint32_t flags = 0;
   float width = Unset, height = Unset;
-  float minW = 0, maxW = Unbounded, minH = 0, maxH = Unbounded;
+  float minW = Unset, maxW = Unbounded, minH = Unset, maxH = Unbounded;  // unset min: automatic
   float grow = 0, shrink = 1, gap = 0;
   Insets padding, margin;
   int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1,
@@ -97,12 +99,20 @@ struct Node {
   int32_t rfont = -1;  // resolved font
   Color rtext;         // resolved text colour
   Rect rect;
-  float measuredFor = Unset, atFor = Unset;  // measure caches: available width, exact width
-  Size measured, atSize;
-  LayoutPtr shaped;  // the text shaped at shapedWrap
+  float minContent = Unset, maxContent = Unset;  // intrinsic border-box widths
+  float atFor = Unset, atHeight = 0;             // content height at border-box width atFor
+  LayoutPtr shaped;                              // the text shaped at shapedWrap
   float shapedWrap = Unset;
   LayoutPtr para;  // the text as painted (maybe cut with an ellipsis)
 };
+
+// The node's rectangle inside its border: absolute children are placed and clipping
+// elements clip there.
+inline Rect PaddingBox(const Node& n) {
+  const Insets& b = n.borderW;
+  return {n.rect.x + b.left, n.rect.y + b.top, std::max(0.f, n.rect.w - b.horizontal()),
+          std::max(0.f, n.rect.h - b.vertical())};
+}
 
 // One pass's element tree. Node 0 is the window root, node 1 the overlay layer.
 struct Tree {
@@ -177,6 +187,7 @@ struct BuildState {
   std::optional<std::string> pendingKey;
   std::optional<int64_t> pendingIntKey;
   size_t seenCount = 0;  // states seen in this frame
+  TextCache texts;       // shaped texts of text elements
 #ifndef NDEBUG
   std::unordered_map<ElementId, uint32_t> builtIds;  // ids built in this pass, by node
 #endif

@@ -78,7 +78,6 @@ Element Element::grow(float g) {
 Element Element::shrink(float s) {
   Node& n = node();
   n.shrink = s;
-  n.flags |= FShrinkSet;
   return *this;
 }
 

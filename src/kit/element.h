@@ -58,8 +58,9 @@ class Element {
   Element fillWidth();   // the parent's full content width
   Element fillHeight();  // the parent's full content height
   Element grow(float g = 1);
-  // Rows shrink their children by default (factor 1); in a column only scroll
-  // containers and children given a factor here shrink.
+  // Children shrink by default (factor 1), weighted by their basis, but not below their
+  // automatic minimum: their min-content size, or nothing for scroll containers, clipping
+  // elements and single-line text (cut with an ellipsis); minWidth/minHeight replace it.
   Element shrink(float s);
   Element noShrink() { return shrink(0); }
   Element gap(float g);

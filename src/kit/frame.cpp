@@ -145,6 +145,7 @@ Element Frame::popup(Element anchor, Corner anchorCorner, Corner popupCorner, Ch
   c_->open(i);
   ch();
   c_->close();
+  DeliverBuiltins(*c_, i);  // a pop-up given less height than its content scrolls
   return Element(this, i);
 }
 

@@ -132,7 +132,7 @@ std::vector<Case> cases() {
              .width(100)
              .height(10);
        },
-       {{"a", {0, 0, 70, 10}}, {"b", {70, 0, 50, 10}}}},
+       {{"a", {0, 0, 70, 10}}, {"b", {70, 0, 30, 10}}}},  // b takes what a's min left
       {"min and max height of a column child",
        [](Frame& f) {
          f.column([&] {
@@ -280,7 +280,9 @@ std::vector<Case> cases() {
       {"scroll content is moved by nothing at first",
        [](Frame& f) { f.key("s").scroll(Axis::Vertical, [&] { keyed(f, "a").height(500); }).height(100); },
        {{"s", {0, 0, 400, 100}}, {"a", {0, 0, 400, 500}}}},
-      {"a column gives way with its scroll container, not its other children",
+      // An empty box of a fixed height shrinks too (its automatic minimum is 0); the text
+      // does not shrink below its content, and the scroll container gives most.
+      {"a column shrinks with its scroll container",
        [](Frame& f) {
          f.column([&] {
             keyed(f, "header").height(30);
@@ -288,15 +290,15 @@ std::vector<Case> cases() {
             f.key("footer").text("status");
           }).height(300);
        },
-       {{"header", {0, 0, 400, 30}}, {"s", {0, 30, 400, 254}}, {"footer", {0, 284, 400, 16}}}},
-      {"a column child asked to shrink gives way",
+       {{"header", {0, 0, 400, 8.2718f}}, {"s", {0, 8.2718f, 400, 275.7282f}}, {"footer", {0, 284, 400, 16}}}},
+      {"column children shrink by their bases",
        [](Frame& f) {
          f.column([&] {
             keyed(f, "a").height(200).shrink(1);
             keyed(f, "b").height(200);
           }).height(300);
        },
-       {{"a", {0, 0, 400, 100}}, {"b", {0, 100, 400, 200}}}},
+       {{"a", {0, 0, 400, 150}}, {"b", {0, 150, 400, 150}}}},
       {"max height caps a scroll container",
        [](Frame& f) { f.key("s").scroll(Axis::Vertical, [&] { keyed(f, "a").height(500); }).maxHeight(120); },
        {{"s", {0, 0, 400, 120}}}},

@@ -24,8 +24,8 @@ TEST(Popup, CornerMeetsCornerAndStaysInsideTheWindow) {
       {"to the right", {100, 100, 50, 20}, Corner::TopRight, Corner::TopLeft, {150, 100}},
       {"right-aligned below", {300, 100, 50, 20}, Corner::BottomRight, Corner::TopRight, {250, 120}},
       {"pushed in from the right edge", {780, 100, 10, 10}, Corner::BottomLeft, Corner::TopLeft, {700, 110}},
-      {"pushed up from the bottom", {100, 580, 10, 10}, Corner::BottomLeft, Corner::TopLeft, {100, 540}},
-      {"pushed down from the top", {100, 20, 10, 10}, Corner::TopLeft, Corner::BottomLeft, {100, 0}},
+      {"flipped above at the bottom", {100, 580, 10, 10}, Corner::BottomLeft, Corner::TopLeft, {100, 520}},
+      {"flipped below at the top", {100, 20, 10, 10}, Corner::TopLeft, Corner::BottomLeft, {100, 30}},
       {"pushed in from the left", {-50, 100, 10, 10}, Corner::TopLeft, Corner::TopLeft, {0, 100}},
   };
   for (const PopupCase& c : cases) {

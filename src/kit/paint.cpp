@@ -78,9 +78,12 @@ struct Paint {
     if (clips && !visible) return;
     Rect saved = clip;
     if (clips) {
+      // At the padding box, so that scrolled content never paints over the border.
+      Rect box = PaddingBox(n);
+      float inset = std::max({n.borderW.top, n.borderW.right, n.borderW.bottom, n.borderW.left});
       p.save();
-      p.clipRect(n.rect, n.radius);
-      clip = clip.intersected(n.rect);
+      p.clipRect(box, std::max(0.f, n.radius - inset));
+      clip = clip.intersected(box);
     }
     for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) node(ch);
     if (n.kind == Kind::Scroll && (n.flags & FScrollbars)) scrollbars(n);

@@ -11,7 +11,11 @@ namespace {
 bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
   const Node& n = t.nodes[i];
   bool inside = n.rect.contains(p);
-  if (!inside && (n.flags & FClip)) return false;
+  bool clips = n.flags & FClip;
+  if (!inside && clips) return false;
+  // Children of a clipping element are hit only inside its padding box.
+  if (clips && !PaddingBox(n).contains(p))
+    return inside && !(n.flags & FPassThrough) ? (out.push_back(i), true) : false;
   uint32_t kids[64];
   std::vector<uint32_t> many;
   size_t k = 0;
@@ -288,14 +292,15 @@ void DeliverBuiltins(WindowCore& c, uint32_t i) {
   Node& n = c.build.tree.nodes[i];
   for (Delivery& d : c.input.deliveries) {
     if (d.consumed || std::find(d.chain.begin(), d.chain.end(), n.id) == d.chain.end()) continue;
-    if (n.kind == Kind::Scroll) {
+    if (n.kind == Kind::Scroll || n.kind == Kind::Popup) {
       auto* w = d.ev.as<Wheel>();
       if (!w) continue;
-      float delta = n.dir == Axis::Vertical ? w->dy : (w->dx != 0 ? w->dx : w->dy);
+      bool vert = n.kind == Kind::Popup || n.dir == Axis::Vertical;
+      float delta = vert ? w->dy : (w->dx != 0 ? w->dx : w->dy);
       if (delta == 0) continue;
       KeptState& s = *n.st;
-      float& off = n.dir == Axis::Vertical ? s.scroll.y : s.scroll.x;
-      float mx = n.dir == Axis::Vertical ? s.scrollMax.y : s.scrollMax.x;
+      float& off = vert ? s.scroll.y : s.scroll.x;
+      float mx = vert ? s.scrollMax.y : s.scrollMax.x;
       float next = std::clamp(off + delta, 0.f, std::max(0.f, mx));
       // A container that cannot move that way leaves the wheel to an enclosing one.
       if (next == off) continue;
