@@ -110,7 +110,7 @@ Result<Value> Parse(std::string_view text) {
   try {
     ok = Value::sax_parse(text.begin(), text.end(), &b);
   } catch (const nlohmann::json::exception&) {
-    // The builder refuses nothing that the parser would throw for; keep the promise anyway.
+    // Nothing in the builder throws, but no exception may leave this module.
     return Fail("syntax error");
   }
   if (!ok || b.failed()) return Fail(syntaxError(text, b.errorAt(), b.overflow()));

@@ -60,26 +60,28 @@ TEST_F(SettingsFile, NoFileGivesDefaultsAndWritesNothing) {
 }
 
 TEST_F(SettingsFile, SavedFilesAreTheGoldenBytesAndPythonAgrees) {
-  saveSettings(defaultSettings());
-  EXPECT_EQ(ReadAll(file()), golden("defaults.json"));
-  struct stat st;
-  ASSERT_EQ(stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
-
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-  put(golden("overrides.json"));
-  settings s = loadSettings();
-  s.AIAPIKey = "sk-in-memory";
-  saveSettings(s);
-  std::string out = dir_ / "redump.json";
-  std::string cmd =
-      "python3 -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1])), "
-      "indent=2, ensure_ascii=False))' '" +
-      file() + "' > '" + out + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(ReadAll(out), ReadAll(file()));
-  EXPECT_EQ(ReadAll(file()), golden("overrides.json"));
-  EXPECT_EQ(store_->value, "sk-in-memory");
+  bool python = std::system("command -v python3 >/dev/null 2>&1") == 0;
+  for (const char* name : {"defaults.json", "overrides.json"}) {
+    put(golden(name));
+    settings s = loadSettings();
+    s.AIAPIKey = "sk-in-memory";
+    fs::remove(file());
+    saveSettings(s);
+    EXPECT_EQ(ReadAll(file()), golden(name)) << name;
+    EXPECT_EQ(store_->value, "sk-in-memory");
+    struct stat st;
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    if (!python) continue;
+    std::string out = dir_ / "redump.json";
+    std::string cmd =
+        "python3 -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1])), "
+        "indent=2, ensure_ascii=False))' '" +
+        file() + "' > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadAll(out), ReadAll(file())) << name;
+  }
+  if (!python) GTEST_SKIP() << "python3 is not installed";
 }
 
 TEST_F(SettingsFile, UndecodableFilesAreLoggedOnceAndGiveDefaults) {
