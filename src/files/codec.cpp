@@ -52,26 +52,27 @@ bool convert(const char* toName, const char* fromName, std::string_view src, std
   UChar* pivotTarget = pivot;
   const char* s = src.data();
   const char* sEnd = s + src.size();
-  size_t start = out.size();
-  // A first guess that fits the usual ratios; the loop grows it when needed.
-  out.resize(start + src.size() + src.size() / 2 + 16);
-  size_t done = start;
-  bool reset = true;
-  for (;;) {
-    char* t = out.data() + done;
-    char* tEnd = out.data() + out.size();
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_convertEx(to, from, &t, tEnd, &s, sEnd, pivot, &pivotSource, &pivotTarget, pivot + std::size(pivot),
-                   reset, true, &err);
-    reset = false;
-    done = size_t(t - out.data());
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-      out.resize(out.size() + out.size() / 2 + 64);
-      continue;
-    }
-    out.resize(done);
-    return U_SUCCESS(err);
+  size_t done = out.size();
+  // Room for the usual ratios (GB18030 to UTF-8 grows by at most half); the loop grows
+  // it when a text needs more. The room is never zero-filled.
+  size_t room = done + src.size() + src.size() / 2 + 16;
+  bool reset = true, more = true, ok = false;
+  while (more) {
+    // The end is `room`: libstdc++ 12 passes the capacity as the callback's size.
+    out.resize_and_overwrite(room, [&](char* buf, size_t) {
+      char* t = buf + done;
+      UErrorCode err = U_ZERO_ERROR;
+      ucnv_convertEx(to, from, &t, buf + room, &s, sEnd, pivot, &pivotSource, &pivotTarget,
+                     pivot + std::size(pivot), reset, true, &err);
+      reset = false;
+      done = size_t(t - buf);
+      more = err == U_BUFFER_OVERFLOW_ERROR;
+      ok = U_SUCCESS(err);
+      return done;
+    });
+    room += room / 2 + 64;
   }
+  return ok;
 }
 
 size_t gb18030Pending(std::string_view bytes) {

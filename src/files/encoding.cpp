@@ -1,5 +1,6 @@
 #include "files/encoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/utf8.h"
@@ -13,7 +14,20 @@ namespace {
 constexpr std::string_view bomUTF8 = "\xef\xbb\xbf", bomLE = "\xff\xfe", bomBE = "\xfe\xff";
 constexpr std::string_view replacement = "\xef\xbf\xbd";
 
-bool validUTF8(std::string_view s) { return rope::scan::Full(s.data(), s.size()).valid; }
+// The rope's vectorised scan, a piece at a time, so that text that is not UTF-8
+// (GB18030 most of all) is refused near its first foreign byte rather than after
+// counting all of it. A cut before a byte that continues no sequence keeps valid
+// text valid, and no cut makes invalid text valid.
+bool validUTF8(std::string_view s) {
+  constexpr size_t piece = 64 << 10;
+  while (!s.empty()) {
+    size_t n = std::min(piece, s.size());
+    for (int back = 0; back < 3 && n < s.size() && utf8::IsContinuation(uint8_t(s[n])); back++) n--;
+    if (!rope::scan::Full(s.data(), n).valid) return false;
+    s.remove_prefix(n);
+  }
+  return true;
+}
 
 // The text with each byte that is not valid UTF-8 turned into U+FFFD.
 std::string sanitized(std::string_view s) {
@@ -33,16 +47,18 @@ std::string sanitized(std::string_view s) {
 std::string encodeUTF16(std::string_view text, bool bigEndian) {
   std::u16string units = utf8::ToUTF16(text);
   std::string out;
-  out.reserve(2 * text.size() + 2);
-  out += bigEndian ? bomBE : bomLE;
-  size_t at = out.size();
-  out.resize(at + 2 * units.size());
-  char* p = out.data() + at;
-  for (char16_t u : units) {
-    char hi = char(u >> 8), lo = char(u & 0xFF);
-    *p++ = bigEndian ? hi : lo;
-    *p++ = bigEndian ? lo : hi;
-  }
+  // libstdc++ 12 hands the capacity, not the size asked for, to the callback.
+  size_t size = 2 + 2 * units.size();
+  out.resize_and_overwrite(size, [&](char* p, size_t) {
+    std::memcpy(p, (bigEndian ? bomBE : bomLE).data(), 2);
+    p += 2;
+    for (char16_t u : units) {
+      char hi = char(u >> 8), lo = char(u & 0xFF);
+      *p++ = bigEndian ? hi : lo;
+      *p++ = bigEndian ? lo : hi;
+    }
+    return size;
+  });
   return out;
 }
 
@@ -53,7 +69,6 @@ std::string encodeGB18030(std::string_view text) {
     text = clean;
   }
   std::string out;
-  out.reserve(text.size());
   // Every code point of valid UTF-8 has a GB18030 form, so Stop never stops here;
   // should it, substitution still writes the text in this file's encoding.
   if (!codec::convert("GB18030", "UTF-8", text, out, codec::onError::Stop)) {
@@ -80,7 +95,6 @@ std::string_view encodingLabel(fileEncoding e) {
 std::string decodeUTF16(std::string_view bytes, bool bigEndian) {
   bytes = bytes.substr(0, bytes.size() & ~size_t(1));
   std::string out;
-  out.reserve(bytes.size() / 2);
   codec::convert("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE", bytes, out, codec::onError::Substitute);
   return out;
 }

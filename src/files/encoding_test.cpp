@@ -117,6 +117,22 @@ TEST(EncodeFile, RoundTrips) {
   EXPECT_EQ(decodeFile(encoded("ascii", fileEncoding::GB18030)).enc, fileEncoding::UTF8);
 }
 
+TEST(DecodeFile, LongTexts) {
+  // Multi-byte characters across every 64 KiB boundary of the validity scan.
+  for (std::string lead : {"", "a", "ab"}) {
+    std::string text = lead;
+    while (text.size() < 300000) text += "中\U0001F600é";
+    decoded d = decodeFile(text);
+    EXPECT_EQ(d.enc, fileEncoding::UTF8);
+    EXPECT_EQ(d.text, text);
+  }
+  std::string late(200000, 'a');
+  late += "\xc4\xe3";  // one GB18030 character at the very end
+  decoded d = decodeFile(late);
+  EXPECT_EQ(d.enc, fileEncoding::GB18030);
+  EXPECT_EQ(d.text, std::string(200000, 'a') + "你");
+}
+
 TEST(CompleteLength, CutReads) {
   struct cutCase {
     std::string whole;

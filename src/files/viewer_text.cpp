@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "i18n/catalog.h"
 
 namespace kestrava::files {
 
@@ -29,6 +30,10 @@ std::vector<std::string> hexDump(std::string_view bytes, size_t limit) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::string formatLabel(std::string_view fmtKey, fileKind kind) {
+  return std::string(i18n::T(fmtKey.empty() ? nameKey(kind) : fmtKey));
 }
 
 std::string humanSize(int64_t b) {

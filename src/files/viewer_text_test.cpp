@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "files/test_util.h"
+#include "i18n/catalog.h"
 
 namespace kestrava::files {
 namespace {
@@ -69,6 +70,35 @@ TEST(HumanSize, Units) {
       {int64_t(3) << 40, "3145728.0 MB"},
   };
   for (const auto& [b, text] : cases) EXPECT_EQ(humanSize(b), text) << b;
+}
+
+// Runs a check in one UI language and restores the one before.
+template <typename F>
+void inLang(std::string_view lang, F check) {
+  std::string before(i18n::Lang());
+  ASSERT_TRUE(i18n::SetLang(lang));
+  check();
+  i18n::SetLang(before);
+}
+
+TEST(FormatLabel, BothLanguages) {
+  inLang("en", [] {
+    EXPECT_EQ(formatLabel("fmt.png", fileKind::Image), "PNG image");
+    EXPECT_EQ(formatLabel("", fileKind::Image), "Image");
+    EXPECT_EQ(formatLabel("", fileKind::Markdown), "Markdown");
+    EXPECT_EQ(formatLabel("fmt.office", fileKind::Office), "Office document");
+    EXPECT_EQ(formatLabel("", fileKind(99)), "Binary file");
+  });
+  inLang("zh-CN", [] {
+    EXPECT_EQ(formatLabel("fmt.png", fileKind::Image), "PNG 图片");
+    EXPECT_EQ(formatLabel("", fileKind::Image), "图片");
+    EXPECT_EQ(formatLabel("", fileKind::Markdown), "Markdown 文档");
+    EXPECT_EQ(formatLabel("fmt.ole", fileKind::Office), "Office 复合文档");
+  });
+  // Every key detection can give has texts in both languages.
+  for (const sig& row : signatures())
+    for (const char* lang : {"en", "zh-CN"}) EXPECT_TRUE(i18n::uiCatalog(lang)->Find(row.key)) << row.key;
+  for (int k = 0; k < 9; k++) EXPECT_TRUE(i18n::uiCatalog("en")->Find(nameKey(fileKind(k))));
 }
 
 }  // namespace
