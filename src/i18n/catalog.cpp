@@ -11,7 +11,7 @@ namespace kestrava::i18n {
 namespace {
 
 // Open addressing over the rows, built once; both languages share it because every
-// key has both texts. A quarter-full power-of-two table keeps probes short.
+// key has both texts. A power-of-two table five times the row count keeps probes short.
 class KeyIndex {
  public:
   KeyIndex() : rows_(UiStrings()) {
