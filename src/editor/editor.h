@@ -1,0 +1,301 @@
+#pragma once
+// The editor object: the per-view state of the code editor. It binds a buffer to a text
+// view, holds the selections with their history, the scroll position and the pending
+// reveal request, and keeps every position it holds valid while the buffer changes
+// underneath (sync). One per editor tab, one per side of a diff view. UI thread only.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message.h"
+#include "editor/buffer.h"
+#include "editor/display/completion.h"
+#include "editor/display/diagnostic.h"
+#include "editor/display/hover.h"
+#include "editor/display/inlays.h"
+#include "editor/display/spans.h"
+#include "editor/display/theme.h"
+#include "editor/display/view.h"
+#include "editor/keys.h"
+#include "editor/marks.h"
+#include "editor/selection.h"
+#include "kit/geometry.h"
+#include "kit/services.h"
+#include "kit/text_style.h"
+#include "kit/theme.h"
+
+namespace kestrava::kit {
+class Element;
+class MenuBuilder;
+struct InputEvent;
+}  // namespace kestrava::kit
+
+namespace kestrava::editor {
+
+struct FindBar;
+struct GoToLineBar;
+struct CompletionMenu;
+struct HoverCard;
+class Editor;
+
+// The indentation character.
+enum IndentStyle : uint8_t { IndentDefault = 0, IndentSpaces = 1, IndentTabs = 2 };
+enum LineNumbers : uint8_t { LineNumbersAbsolute = 0, LineNumbersRelative = 1, LineNumbersHidden = 2 };
+// Where blanks are drawn.
+enum Whitespace : uint8_t {
+  WhitespaceSelection = 0,
+  WhitespaceNone = 1,
+  WhitespaceAll = 2,
+  WhitespaceTrailing = 3
+};
+enum CursorShape : uint8_t { CursorBar = 0, CursorBlock = 1, CursorUnderline = 2 };
+
+// The pending request to bring the primary caret into view on the next layout.
+enum reveal : uint8_t {
+  revealNone = 0,
+  revealMargin = 1,  // keep it inside the scroll margin
+  revealCentre = 2,  // centre it when it is outside the view
+  revealAlways = 3,  // centre it, visible or not
+};
+
+// One vertical scroll position shared by editors shown side by side. An editor leaves its
+// group when it is destroyed.
+struct sharedScroll {
+  double y = 0;
+  std::vector<Editor*> eds;
+
+  // Stores one y, clamped to the largest scroll range of the group, in every member.
+  void set(double y);
+  void join(Editor* e);
+  void leave(Editor* e);
+};
+
+// The diff decorator of a side of a diff view: collapsed lines and blocks between lines.
+class decor {
+ public:
+  virtual ~decor() = default;
+  // Collapsed line spans of the side, sorted.
+  virtual std::vector<lineSpan> collapsed() { return {}; }
+  // Whether the editor is a side of a diff view (its collapsed spans join the hidden ones).
+  virtual bool isDiffSide() const { return true; }
+};
+
+// An editor's options for one frame; replaced whole by every init.
+struct options {
+  int8_t diffSide = 0;  // 0 an ordinary editor, 1 the new and 2 the old side of a diff view
+  bool readOnly = false;
+  kit::Font font;
+  float lineHeight = 0;
+  int tabSize = 0;  // not positive: the language's
+  IndentStyle indent = IndentDefault;
+  bool wrap = false;
+  int wrapColumn = 0;
+  editor::LineNumbers lineNumbers = LineNumbersAbsolute;
+  editor::Whitespace whitespace = WhitespaceSelection;
+  std::vector<int> wrapGuides;
+  bool indentGuides = false;
+  bool scrollPastEnd = false;
+  int scrollMargin = 0;
+  bool autoClose = false;
+  bool folding = false;
+  bool activeLine = false;
+  editor::CursorShape cursorShape = CursorBar;
+  bool fitContent = false;
+  std::string placeholder, label;
+  const Theme* theme = nullptr;
+  std::vector<Binding> bindings;
+  std::vector<GutterMark> gutterMarks;
+  std::vector<LineBackground> backgrounds;
+  std::vector<TextBackground> textBgs;
+  std::shared_ptr<Buffer> diffBase;
+  std::function<void(const CompletionRequest&)> onCompletion;
+  std::function<void(const HoverRequest&)> onHover;
+  std::function<void(int64_t)> onDefinition;
+  std::function<void(int)> onGutterClick;
+  std::function<void(kit::MenuBuilder&)> contextMenu;
+  std::function<bool(const kit::InputEvent&)> onInput;
+  bool noInputMethod = false;
+  std::function<void(kit::Frame&, kit::Element&, FindBar*)> renderFindBar;
+  std::function<void(kit::Frame&, kit::Element&, GoToLineBar*)> renderGoToLine;
+  std::function<void(kit::Frame&, kit::Element&, CompletionMenu*)> renderCompletions;
+  std::function<void(kit::Frame&, kit::Element&, HoverCard*)> renderHover;
+  editor::decor* decor = nullptr;
+  bool noScrollbar = false;
+  bool keepScrollbars = false;
+  bool hideScrollbars = false;
+  kit::ScrollbarStyle scrollbar{0, 0, 0, 0, {}, {}, {}, {}};  // zeros: unset
+  int minDigits = 0;
+  editor::sharedScroll* sharedScroll = nullptr;
+  bool signs = false;
+  Duration hoverDelay{};
+  bool noPointerHover = false, noDefinitionClick = false, noDefinitionLink = false;
+};
+
+// A folded range: lines start+1 to end are hidden.
+struct fold {
+  int start = 0, end = 0;
+  friend bool operator==(const fold&, const fold&) = default;
+};
+
+// A closer that typing inserted automatically.
+struct autoclose {
+  int64_t offset = 0;
+};
+
+// An input-method composition range.
+struct markRange {
+  int64_t start = 0, end = 0;
+  friend bool operator==(const markRange&, const markRange&) = default;
+};
+
+// The find bar's state as far as the editor keeps it valid; the finder fills it further.
+struct finder {
+  bool open = false;
+  bool stale = true;     // the matches must be searched again
+  uint64_t version = 0;  // the buffer version the matches belong to
+  std::vector<sel> scope;
+  std::string lowered;  // the lower-cased text of the last search
+
+  // Follows an edit while the results are current.
+  void moved(const changeList&) {}
+};
+
+struct goToLine {
+  bool open = false;
+  std::string text;
+  bool focus = false;
+  double savedY = 0;
+  double savedX = 0;
+  int preview = -1;
+};
+
+// A selection gesture of the pointer.
+struct gesture {
+  bool active = false;
+};
+
+// The caret's position as a rectangle in document pixels.
+struct caretBox {
+  bool visible = false;
+  double x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const caretBox&, const caretBox&) = default;
+};
+
+// A line moved through a change list: lines before a change move by the line delta of the
+// changes before them; a line inside a change keeps its distance from the change's first
+// line, up to the change's new last line.
+int mapLine(int line, const changeList& changes);
+
+// The editor's own messages ("codeEditor" ...), in English and Chinese.
+const MessageCatalog& editorMessages();
+
+class Editor {
+ public:
+  Editor();
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  editor::view view;
+  editor::options o;
+  Theme theme;
+  kit::ScrollbarStyle barStyle;
+  std::string locale = "zh-CN";  // the UI locale for the editor's messages
+  std::vector<sel> sels;
+  int64_t nextID = 0;
+  editor::gesture gesture;
+  std::deque<std::vector<sel>> selUndo, selRedo;
+  std::vector<fold> folds;
+  std::vector<markRange> marked;
+  bool markedActive = false;
+  std::vector<autoclose> autoclosed;
+  double scrollY = 0;
+  double scrollX = 0;
+  int anchorLine = 0;
+  double anchorOff = 0;
+  uint8_t reveal = revealNone;
+  kit::Rect r;  // the element's box of the last layout; width 0: not laid out yet
+  double laidW = 0, gutterW = 0, textX = 0, viewH = 0;
+  bool focused = false;
+  TimePoint blinkStart{};
+  kit::Services services;
+  int hoverLine = -1;
+  TimePoint frameNow{};
+  bool needsBuild = false;
+  bool stale = false;
+  bool refocus = false;
+  bool wholeWord = false;
+  std::vector<std::vector<sel>> addStack;
+  std::vector<std::vector<sel>> larged;
+  bool toggledWrap = false, toggledNumbers = false;
+  std::string suggestion;
+  editor::finder find;
+  editor::goToLine goTo;
+  completions complete;
+  editor::hover hover;
+  std::vector<Diagnostic> diags;  // mapped to view.version, sorted by Start
+
+  // Applies the options of this frame and attaches the buffer.
+  void init(const std::shared_ptr<Buffer>& buffer, const kit::Theme* ui, const editor::options& opts);
+  // Forgets everything that belongs to the previous buffer.
+  void resetForBuffer();
+  int tabSize() const;
+  bool hardTabs() const;
+  std::string wordChars() const;
+  // Brings the view to the buffer's current version and maps every position through the changes.
+  void sync();
+  // Replaces the selections, keeping the old ones in the selection history.
+  void setSels(std::vector<sel> list, uint8_t level);
+  // A selection with a fresh id (the new primary) and no goal.
+  sel newSel(int64_t anchor, int64_t head);
+  std::vector<lineSpan> hiddenSpans() const;
+  std::vector<lineSpan> hiddenLines() const;
+  // Hands the hidden lines to the geometry; true when they changed.
+  bool updateHidden();
+  caretBox caretRect(int64_t offset);
+  int64_t offsetAt(double x, double y);
+  bool overTrailingInlay(double x, double y);
+  // The offset n rows down (negative: up) with the goal x; the goal is computed when negative.
+  std::pair<int64_t, double> verticalMove(int64_t offset, int n, double goal);
+  double scrollMax();
+  void setScroll(double y);
+  void restoreScroll();
+  void doReveal();
+  void unfoldLine(int line);
+  double gutterWidth();
+  std::pair<int, int> visibleLines(double top, double bottom);
+  std::string selectedText() const;
+  size_t primary() const;
+  bool numbersOn() const;
+  // The accessible name: the label option, else the message "codeEditor".
+  std::string label() const;
+  const std::shared_ptr<Buffer>& buf() const { return view.buf; }
+  std::string slice(int64_t start, int64_t end) const;
+  // Runs fn after a sync, again while the edit pipeline found the view stale; at most 8
+  // attempts, then false.
+  bool retry(FnRef<bool()> fn);
+  // Runs a command; true when it was handled.
+  bool run(Command c);
+  // Removes the inline suggestion, if one is shown.
+  void clearSuggestion();
+  // Shows a completion list for the primary caret; items replace the text from `start`
+  // (the start of the word before the caret when `start` is negative or past the caret).
+  void showCompletions(int64_t start, std::vector<Completion> items);
+  // Replaces the inlay hints; the inline suggestion stays.
+  void setInlays(std::vector<Inlay> list);
+  // Where the word that ends at an offset starts.
+  int64_t wordStartBefore(int64_t offset) const;
+
+ private:
+  void mapThrough(const changeList& changes, bool findCurrent);
+  void resolveScrollbar(const kit::Theme& ui, bool given);
+
+  editor::sharedScroll* joined_ = nullptr;  // the scroll group this editor is a member of
+};
+
+}  // namespace kestrava::editor
