@@ -207,6 +207,10 @@ struct InputState {
   std::optional<ElementId> contextMenuFor;
   CursorShape cursor = CursorShape::Arrow;
   std::vector<ElementId> touched;  // states given events or drag steps in this frame
+  Point pressAt;                   // where the primary button went down
+  bool focusVisible = false;       // the focus moved by keyboard since the last press
+  ElementId spaceArmed = 0;        // a button Space went down on, activated when it comes up
+  std::vector<KeyUp> keyUps;       // this frame's key releases
 };
 
 struct WindowCore {
@@ -239,6 +243,9 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events);
 void DeliverRaw(WindowCore& c, uint32_t node);       // raw handler just set on the node
 void DeliverBuiltins(WindowCore& c, uint32_t node);  // scroll and context-menu behaviour
 void UpdateHover(WindowCore& c);
+// After the first view pass: Tab and Shift+Tab move the focus, Enter and Space activate
+// the focused button, when no element took the key. Answers whether anything happened.
+bool KeyboardBuiltins(WindowCore& c);
 void Layout(WindowCore& c);
 void PaintTree(WindowCore& c, Painter& p);
 int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain);  // root..deepest

@@ -352,7 +352,8 @@ bool Element::dragged(Axis axis, Point* acc) {
   Node& n = c.node(i_);
   n.flags |= FPointer;
   KeptState& s = *n.st;
-  if (!s.dragging || (n.flags & FDisabled)) return false;
+  // A release in the frame of the last move still reports that move.
+  if ((!s.dragging && s.dragDelta == Point{}) || (n.flags & FDisabled)) return false;
   float d = axis == Axis::Horizontal ? s.dragDelta.x : s.dragDelta.y;
   s.dragDelta = {};
   if (d != 0) {
@@ -363,6 +364,8 @@ bool Element::dragged(Axis axis, Point* acc) {
 }
 
 bool Element::focused() { return core(f_).input.focused == id(); }
+
+bool Element::focusVisible() { return focused() && core(f_).input.focusVisible; }
 
 bool Element::focusWithin() {
   WindowCore& c = core(f_);

@@ -121,6 +121,7 @@ class Element {
   // axis to *accumulated and answers true.
   bool dragged(Axis axis, Point* accumulated);
   bool focused();
+  bool focusVisible();  // focused, and the focus ring shows (it moved by keyboard)
   bool focusWithin();
   bool shortcut(Chord c);  // a key-down of the chord while the focus is within
   Element requestFocus();

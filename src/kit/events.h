@@ -63,8 +63,19 @@ struct ModifiersChanged {
   Mods mods = 0;
 };
 
+// A key released. Only the kit's own controls act on releases (Space activates the
+// focused button when it comes up); raw handlers do not see it.
+struct KeyUp {
+  Key key = Key::None;
+  Mods mods = 0;
+};
+
+// A press that moves farther than this (device-independent pixels) before its release
+// is a drag, not a click.
+inline constexpr float DragThreshold = 4;
+
 using EventData = std::variant<KeyDown, TextInput, EditAction, PointerDown, PointerUp, PointerMove, Wheel,
-                               PointerLeave, ModifiersChanged>;
+                               PointerLeave, ModifiersChanged, KeyUp>;
 
 struct InputEvent {
   EventData data;

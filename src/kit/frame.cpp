@@ -105,8 +105,9 @@ Element Frame::text(std::string_view s) {
   return Element(this, i);
 }
 
+// Buttons are in the keyboard focus order: Enter and Space activate the focused one.
 Element Frame::button(Children content) {
-  return container(c_, this, Kind::Button, Axis::Horizontal, &content).alignItems(Align::Center);
+  return container(c_, this, Kind::Button, Axis::Horizontal, &content).alignItems(Align::Center).focusable();
 }
 
 namespace {
@@ -117,6 +118,7 @@ Element labelButton(WindowCore* c, Frame* f, ButtonLook look, std::string_view l
   c->node(i).dir = Axis::Horizontal;
   c->node(i).alignItems = Align::Center;
   c->node(i).justify = Justify::Center;
+  c->node(i).flags |= FFocusable | FPointer;
   c->open(i);
   f->text(label).singleLine();
   c->close();

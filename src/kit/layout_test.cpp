@@ -290,7 +290,9 @@ std::vector<Case> cases() {
             f.key("footer").text("status");
           }).height(300);
        },
-       {{"header", {0, 0, 400, 8.2718f}}, {"s", {0, 8.2718f, 400, 275.7282f}}, {"footer", {0, 284, 400, 16}}}},
+       {{"header", {0, 0, 400, 8.2718f}},
+        {"s", {0, 8.2718f, 400, 275.7282f}},
+        {"footer", {0, 284, 400, 16}}}},
       {"column children shrink by their bases",
        [](Frame& f) {
          f.column([&] {

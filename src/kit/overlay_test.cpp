@@ -180,3 +180,119 @@ TEST(Overlay, ABackdropReportsClicksOutsideAPanel) {
 
 }  // namespace
 }  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+using testing::Harness;
+
+// In an 800 x 600 window: pop-ups of a given size beside an anchor near each edge.
+struct PlacementCase {
+  const char* name;
+  Rect anchor;
+  Corner anchorCorner, popupCorner;
+  Size size;
+  Rect want;
+};
+
+TEST(Popup, FlipsToTheRoomierSideAndGetsAMaximumHeight) {
+  const Corner BL = Corner::BottomLeft, TL = Corner::TopLeft, TR = Corner::TopRight;
+  const PlacementCase cases[] = {
+      {"below, fitting", {100, 100, 50, 20}, BL, TL, {100, 200}, {100, 120, 100, 200}},
+      {"above when there is more room", {100, 500, 50, 20}, BL, TL, {100, 200}, {100, 300, 100, 200}},
+      {"below and shortened when above is smaller",
+       {100, 150, 50, 20},
+       BL,
+       TL,
+       {100, 500},
+       {100, 170, 100, 430}},
+      {"taller than both sides: the larger, shortened",
+       {100, 400, 50, 20},
+       BL,
+       TL,
+       {100, 700},
+       {100, 0, 100, 400}},
+      {"a card above flips below at the top", {100, 50, 50, 20}, TL, BL, {100, 100}, {100, 70, 100, 100}},
+      {"beside, flipped left at the right edge",
+       {700, 100, 100, 20},
+       TR,
+       TL,
+       {100, 100},
+       {600, 100, 100, 100}},
+      {"beside on the left, flipped right at the left edge",
+       {0, 100, 50, 20},
+       TL,
+       TR,
+       {100, 100},
+       {50, 100, 100, 100}},
+      {"beside, moved up from the bottom", {100, 580, 50, 20}, TR, TL, {100, 100}, {150, 500, 100, 100}},
+      {"wider than the window", {10, 10, 10, 10}, BL, TL, {1000, 50}, {0, 20, 800, 50}},
+  };
+  for (const PlacementCase& c : cases) {
+    Harness h([&](Frame& f) {
+      auto anchor = f.key("anchor").box().absolute(
+          {.left = c.anchor.x, .top = c.anchor.y, .width = c.anchor.w, .height = c.anchor.h});
+      f.key("pop").popup(anchor, c.anchorCorner, c.popupCorner, [&] { f.box().size(c.size.w, c.size.h); });
+    });
+    h.frame();
+    auto r = h.rect("pop");
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(*r, c.want) << c.name << ": " << r->x << ", " << r->y << ", " << r->w << ", " << r->h;
+  }
+}
+
+TEST(Popup, AShortenedPopupClipsAndScrolls) {
+  bool reveal = true;
+  Harness h([&](Frame& f) {
+    auto anchor = f.key("anchor").box().absolute({.left = 0, .top = 400, .width = 50, .height = 20});
+    f.key("pop")
+        .popup(anchor, Corner::BottomLeft, Corner::TopLeft,
+               [&] {
+                 for (int i = 0; i < 10; i++) f.key(i).box().size(100, 50);
+                 auto last = f.key("last").box().size(100, 50);
+                 if (reveal) last.scrollIntoView();
+               })
+        .border(1, Hex("#fff"));
+  });
+  h.frame();
+  Rect pop = *h.rect("pop");
+  EXPECT_EQ(pop, (Rect{0, 0, 102, 400}));  // above the anchor, the larger side
+  auto clips = h.painter.of(testing::PaintOp::Kind::Clip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].rect, (Rect{1, 1, 100, 398}));
+  Rect last = *h.rect("last");
+  EXPECT_EQ(last.bottom(), 399);  // revealed at the bottom of the viewport
+  reveal = false;
+  h.wheel({50, 200}, 0, -100).frame();
+  EXPECT_EQ(h.rect("last")->bottom(), 499);
+}
+
+TEST(Scroll, ContentIsClippedAtThePaddingBox) {
+  ScrollState st;
+  int hits = 0;
+  Harness h([&](Frame& f) {
+    f.key("s")
+        .scroll(Axis::Vertical, st,
+                [&] {
+                  if (f.key("row").button([] {}).height(400).clicked()) hits++;
+                })
+        .size(200, 100)
+        .border(3, Hex("#fff"))
+        .padding(5)
+        .radius(8);
+  });
+  h.frame();
+  auto clips = h.painter.of(testing::PaintOp::Kind::Clip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].rect, (Rect{3, 3, 194, 94}));
+  EXPECT_EQ(clips[0].radius, 5);
+  h.wheel({100, 50}, 0, 50).frame();
+  ASSERT_LT(h.rect("row")->y, 0);
+  h.click({100, 1});  // on the border, over the scrolled content: not the content's
+  EXPECT_EQ(hits, 0);
+  h.click({100, 50});
+  EXPECT_EQ(hits, 1);
+}
+
+}  // namespace
+}  // namespace kestrava::kit

@@ -91,7 +91,8 @@ struct Paint {
       p.restore();
       clip = saved;
     }
-    if (visible && n.id == c.input.focused && (n.flags & FFocusable) && !(n.flags & FNoFocusRing)) {
+    if (visible && c.input.focusVisible && n.id == c.input.focused && (n.flags & FFocusable) &&
+        !(n.flags & FNoFocusRing)) {
       float o = c.theme.focusRingOffset;
       p.focusRing({n.rect.x - o, n.rect.y - o, n.rect.w + 2 * o, n.rect.h + 2 * o}, n.radius + o,
                   c.theme.focus);

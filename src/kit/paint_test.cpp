@@ -82,15 +82,22 @@ TEST(Paint, PrimaryButtonFollowsHoverAndPress) {
   EXPECT_EQ(text[0].color, t.textOnAccent);
 }
 
-TEST(Paint, FocusRingOnTheFocusedElementUnlessSwitchedOff) {
+TEST(Paint, FocusRingAfterKeyboardMovesOnlyUnlessSwitchedOff) {
   Harness h([](Frame& f) {
     f.key("a").custom().size(20, 20).focusable();
     f.key("b").custom().size(20, 20).focusable().focusRing(false);
   });
   h.frame();
   h.click(h.center("a"));
+  EXPECT_TRUE(h.focused("a"));
+  EXPECT_TRUE(h.painter.of(K::FocusRing).empty());  // a press shows none
+  h.key(Key::Tab).frame();
+  EXPECT_TRUE(h.focused("b"));
+  EXPECT_TRUE(h.painter.of(K::FocusRing).empty());
+  h.key(Key::Tab, ModShift).frame();
+  EXPECT_TRUE(h.focused("a"));
   EXPECT_EQ(h.painter.of(K::FocusRing).size(), 1u);
-  h.click(h.center("b"));
+  h.click(h.center("a"));
   EXPECT_TRUE(h.painter.of(K::FocusRing).empty());
 }
 

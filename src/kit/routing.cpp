@@ -1,6 +1,7 @@
 // Input routing: hit testing on the last laid-out tree, kept pointer and focus state,
 // and the raw events handed to handlers and built-in behaviour during the first pass.
 #include <algorithm>
+#include <cmath>
 
 #include "kit/detail_core.h"
 
@@ -84,10 +85,11 @@ struct Router {
   }
 
   void focusOnPress() {
+    c.input.focusVisible = false;
     for (uint32_t i : chain)
       if (t.nodes[i].flags & FKeepFocus) return;
     for (uint32_t i : chain) {
-      if (t.nodes[i].flags & FFocusable) {
+      if ((t.nodes[i].flags & FFocusable) && !(t.nodes[i].flags & FDisabled)) {
         c.input.focused = t.nodes[i].id;
         c.input.focusChain = idsUp(t, i);
         return;
@@ -152,6 +154,7 @@ struct Router {
       c.input.touched.push_back(t.nodes[T].id);
       if (d.button == PrimaryButton) {
         c.input.pressedId = t.nodes[T].id;
+        c.input.pressAt = d.pos;
         s.pressed = true;
         s.dragging = false;
         s.dragDelta = {};
@@ -170,7 +173,7 @@ struct Router {
       uint32_t P = indexOf(c.input.pressedId);
       c.input.touched.push_back(c.input.pressedId);
       if (KeptState* s = pressedState()) {
-        if (s->rect.contains(u.pos) && s->thumbDrag < 0) s->events |= EClick;
+        if (s->rect.contains(u.pos) && s->thumbDrag < 0 && !s->dragging) s->events |= EClick;
         s->thumbDrag = -1;
         s->pressed = false;
         s->dragging = false;
@@ -193,9 +196,15 @@ struct Router {
         return;
       }
       if (KeptState* s = pressedState()) {
-        s->dragDelta.x += m.pos.x - lastPos.x;
-        s->dragDelta.y += m.pos.y - lastPos.y;
-        s->dragging = true;
+        if (s->dragging) {
+          s->dragDelta.x += m.pos.x - lastPos.x;
+          s->dragDelta.y += m.pos.y - lastPos.y;
+        } else if (std::hypot(m.pos.x - c.input.pressAt.x, m.pos.y - c.input.pressAt.y) > DragThreshold) {
+          // Past the threshold the drag starts, with the whole way from the press.
+          s->dragging = true;
+          s->dragDelta.x += m.pos.x - c.input.pressAt.x;
+          s->dragDelta.y += m.pos.y - c.input.pressAt.y;
+        }
       }
       lastPos = m.pos;
       deliver(ev, P, true);
@@ -263,6 +272,8 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
       c.input.pointerPos.reset();
     else if (auto* m = ev.as<ModifiersChanged>())
       c.input.mods = m->mods;
+    else if (auto* k = ev.as<KeyUp>())
+      c.input.keyUps.push_back(*k);
     else {
       if (auto* k = ev.as<KeyDown>()) c.input.mods = k->mods;
       r.keyboard(ev, before);

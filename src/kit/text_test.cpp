@@ -126,3 +126,75 @@ TEST(TextElements, TextAlign) {
 
 }  // namespace
 }  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+using testing::Harness;
+
+// Rows of texts, positional or keyed by index; inserting one row at the top shifts every
+// later row's id (positional) or position in the tree (keyed).
+TEST(TextElements, InsertingAtTheTopShapesOnlyTheNewTexts) {
+  for (bool keyed : {false, true}) {
+    bool inserted = false;
+    Harness h([&](Frame& f) {
+      f.scroll(Axis::Vertical, [&] {
+        if (inserted) f.row([&] { f.text("a new row"); });
+        for (int i = 0; i < 300; i++) {
+          if (keyed) f.key(int64_t(i));
+          f.row([&] {
+             f.text("row " + std::to_string(i));
+             f.text("detail " + std::to_string(i % 7)).singleLine();
+           }).gap(4);
+        }
+      });
+    });
+    h.frame();
+    int before = h.shaper.shapeCalls();
+    inserted = true;
+    h.window.services().redraw();
+    h.frame();
+    EXPECT_LE(h.shaper.shapeCalls() - before, 1) << (keyed ? "keyed" : "positional");
+    before = h.shaper.shapeCalls();
+    inserted = false;
+    h.window.services().redraw();
+    h.frame();
+    EXPECT_EQ(h.shaper.shapeCalls() - before, 0) << (keyed ? "keyed" : "positional");
+  }
+}
+
+TEST(TextElements, AViewOfManyDistinctTextsIsShapedOnce) {
+  Harness h([&](Frame& f) {
+    f.scroll(Axis::Vertical, [&] {
+      for (int i = 0; i < 6000; i++) f.text("text " + std::to_string(i));
+    });
+  });
+  h.frame();
+  int first = h.shaper.shapeCalls();
+  EXPECT_GE(first, 6000);
+  for (int k = 0; k < 3; k++) {
+    h.window.services().redraw();
+    h.frame();
+  }
+  EXPECT_EQ(h.shaper.shapeCalls(), first);
+}
+
+TEST(TextElements, AnEllipsisIsShapedOnceForItsWidth) {
+  float width = 60;
+  Harness h([&](Frame& f) { f.row([&] { f.text("a long label here").singleLine(); }).width(width); });
+  h.frame();
+  int first = h.shaper.shapeCalls();
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_EQ(h.shaper.shapeCalls(), first);
+  width = 80;
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_EQ(h.shaper.shapeCalls(), first + 1);  // the new cut only
+  auto lines = h.painter.of(testing::PaintOp::Kind::DrawLine);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].glyphs, 10);  // nine characters and the ellipsis in 80 px
+}
+
+}  // namespace
+}  // namespace kestrava::kit

@@ -102,6 +102,7 @@ FrameKind Window::runFrame(FrameInput in) {
   c.input.presses.clear();
   c.input.deliveries.clear();
   c.input.contextMenuFor.reset();
+  c.input.keyUps.clear();
   ProcessEvents(c, in.events);
   UpdateHover(c);
   c.input.lastTopModal = c.input.topModal;
@@ -113,6 +114,7 @@ FrameKind Window::runFrame(FrameInput in) {
     c.input.topModal = 0;
     startTree(c);
     c.view(f);
+    if (pass == 0 && KeyboardBuiltins(c)) c.mark();
     if (!c.frame.reported) break;
   }
   c.frame.lastPasses = std::min(pass + 1, MaxPasses);

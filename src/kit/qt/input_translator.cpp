@@ -1,5 +1,6 @@
 #include "kit/qt/input_translator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QGuiApplication>
@@ -59,14 +60,26 @@ void InputTranslator::keyPress(const QKeyEvent& e, TimePoint t, std::vector<Inpu
   // Only plain (or shifted) keys type; with Ctrl, Alt or Super held the key is a shortcut.
   const bool types = !k.text.empty() && (k.mods & (ModCtrl | ModAlt | ModSuper)) == 0;
   std::string text = types ? k.text : std::string();
+  if (!e.isAutoRepeat() && k.key != Key::None && !modifierOfKey(e.key()) &&
+      std::find(down_.begin(), down_.end(), e.key()) == down_.end())
+    down_.push_back(e.key());
   out.push_back({std::move(k), t});
   if (types) out.push_back({TextInput{std::move(text)}, t});
 }
 
+// A modifier's release changes the modifiers held; another key's release pairs with its
+// press (a release whose press went elsewhere is not reported).
 void InputTranslator::keyRelease(const QKeyEvent& e, TimePoint t, std::vector<InputEvent>& out) {
+  if (e.isAutoRepeat()) return;
   const Qt::KeyboardModifiers released = modifierOfKey(e.key());
-  if (!released || e.isAutoRepeat()) return;
-  out.push_back({ModifiersChanged{ModifierBits(e.modifiers() & ~released)}, t});
+  if (released) {
+    out.push_back({ModifiersChanged{ModifierBits(e.modifiers() & ~released)}, t});
+    return;
+  }
+  auto it = std::find(down_.begin(), down_.end(), e.key());
+  if (it == down_.end()) return;
+  down_.erase(it);
+  out.push_back({KeyUp{LogicalKey(e.key(), e.modifiers()), ModifierBits(e.modifiers())}, t});
 }
 
 void InputTranslator::press(const QMouseEvent& e, int button, TimePoint t, std::vector<InputEvent>& out) {

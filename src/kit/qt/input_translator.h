@@ -52,7 +52,8 @@ class InputTranslator {
 
   ClickCounter clicks_;
   int wheelLines_;
-  unsigned held_ = 0;  // bit per kit button
+  unsigned held_ = 0;      // bit per kit button
+  std::vector<int> down_;  // Qt keys pressed and not yet released
   bool inside_ = false;
   Point pointer_;
 };

@@ -115,6 +115,21 @@ TEST(InputTranslatorTest, PlainKeysTypeTextAndShortcutsDoNot) {
   EXPECT_EQ(texts(w.got), (std::vector<std::string>{"A", " "}));
 }
 
+TEST(InputTranslatorTest, KeyReleasesPairWithTheirPresses) {
+  Recorder w;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  for (QKeyEvent* e : {&down, &repeat}) w.tr.keyPress(*e, {}, w.got);
+  for (QKeyEvent* e : {&repeatUp, &up, &up}) w.tr.keyRelease(*e, {}, w.got);
+  std::vector<Key> ups;
+  for (const InputEvent& e : w.got)
+    if (auto* u = e.as<KeyUp>()) ups.push_back(u->key);
+  EXPECT_EQ(ups, std::vector<Key>{Key::Space});  // one, for the first press, at the real release
+  EXPECT_EQ(keyDowns(w.got).size(), 2u);
+}
+
 TEST(InputTranslatorTest, ControlCharactersAreDroppedFromKeyText) {
   Recorder w;
   QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));

@@ -49,6 +49,11 @@ Harness& Harness::key(Key k, Mods mods, std::string text) {
   return *this;
 }
 
+Harness& Harness::keyUp(Key k, Mods mods) {
+  queue(KeyUp{k, mods});
+  return *this;
+}
+
 Harness& Harness::type(std::string text) {
   queue(TextInput{std::move(text)});
   return *this;

@@ -33,6 +33,7 @@ class Harness {
   Harness& move(Point p, Mods mods = 0);
   Harness& wheel(Point p, float dx, float dy);
   Harness& key(Key k, Mods mods = 0, std::string text = "");
+  Harness& keyUp(Key k, Mods mods = 0);
   Harness& type(std::string text);
   Harness& edit(std::string action);
   Harness& leave();

@@ -1,0 +1,171 @@
+// Keyboard focus: the Tab order, activating buttons by Enter and Space, and the drag
+// threshold that tells a click from a drag.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/frame.h"
+#include "kit/testing/harness.h"
+
+namespace kestrava::kit {
+namespace {
+
+using testing::Harness;
+
+// Which element has the focus after each Tab (or Shift+Tab, "-"), from the start focus.
+struct OrderCase {
+  const char* name;
+  std::function<void(Frame&)> view;
+  const char* start;  // a key to click first, or nullptr for no focus
+  std::vector<std::string> steps;
+  std::vector<std::string> want;
+};
+
+std::vector<OrderCase> orderCases() {
+  auto nested = [](Frame& f) {
+    f.column([&] {
+      f.key("a").custom().size(20, 20).focusable();
+      f.row([&] {
+        f.key("b").button([] {}).size(20, 20);
+        f.box([&] { f.key("c").custom().size(20, 20).focusable(); }).padding(2);
+      });
+      f.key("off").primaryButton("Off").disabled();
+      f.box([&] { f.key("inOff").custom().size(20, 20).focusable(); }).disabled();
+      f.key("e").plainButton("E");
+      f.key("plain").box().size(20, 20);
+    });
+  };
+  auto modal = [](Frame& f) {
+    f.key("x").custom().size(20, 20).focusable();
+    f.key("y").custom().size(20, 20).focusable();
+    static bool open = true;
+    open = true;
+    f.modal(open, [&] {
+      f.key("m1").button([] {}).size(20, 20);
+      f.key("m2").custom().size(20, 20).focusable();
+    });
+  };
+  return {
+      {"tree order, skipping disabled ones, wrapping",
+       nested,
+       nullptr,
+       {"+", "+", "+", "+", "+"},
+       {"a", "b", "c", "e", "a"}},
+      {"backwards from nothing starts at the end",
+       nested,
+       nullptr,
+       {"-", "-", "-", "-"},
+       {"e", "c", "b", "a"}},
+      {"backwards wraps from the first", nested, "a", {"-", "+"}, {"e", "a"}},
+      {"inside the top modal only", modal, nullptr, {"+", "+", "+", "-"}, {"m1", "m2", "m1", "m2"}},
+  };
+}
+
+TEST(Focus, TabOrder) {
+  for (const OrderCase& c : orderCases()) {
+    Harness h(c.view);
+    h.frame();
+    if (c.start) h.click(h.center(c.start));
+    std::vector<std::string> got;
+    for (const std::string& s : c.steps) {
+      h.key(Key::Tab, s == "-" ? ModShift : 0).frame();
+      std::string who = "none";
+      for (const char* k : {"a", "b", "c", "e", "off", "inOff", "plain", "x", "y", "m1", "m2"})
+        if (h.focused(k)) who = k;
+      got.push_back(who);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+TEST(Focus, ATabAnElementTakesDoesNotMoveTheFocus) {
+  Harness h([](Frame& f) {
+    f.key("ed").custom().size(20, 20).focusable().onInput([](const InputEvent& e) {
+      auto* k = e.as<KeyDown>();
+      return k && k->key == Key::Tab;  // indents instead
+    });
+    f.key("next").custom().size(20, 20).focusable();
+  });
+  h.frame();
+  h.click(h.center("ed"));
+  h.key(Key::Tab).frame();
+  EXPECT_TRUE(h.focused("ed"));
+}
+
+TEST(Focus, EnterActivatesAtOnceSpaceOnRelease) {
+  int clicks = 0, typed = 0;
+  bool pressed = false, shortcutEnter = false;
+  Harness h([&](Frame& f) {
+    if (shortcutEnter) f.shortcut({0, Key::Enter});
+    f.box([&] {
+       auto b = f.key("b").button([&] { f.text("Go"); });
+       if (b.clicked()) clicks++;
+       pressed = b.pressed();
+     }).onInput([&](const InputEvent& e) {
+      if (e.as<TextInput>()) typed++;
+      return false;
+    });
+  });
+  h.frame();
+  h.key(Key::Tab).frame();
+  ASSERT_TRUE(h.focused("b"));
+  h.key(Key::Enter).frame();
+  EXPECT_EQ(clicks, 1);
+  h.key(Key::Space, 0, " ").type(" ").frame();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(pressed);
+  h.keyUp(Key::Space).frame();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(pressed);
+  EXPECT_EQ(typed, 1);  // an ancestor's handler sees the text before the button's default
+  // A key someone took does not activate; a Space whose focus moved away neither.
+  shortcutEnter = true;
+  h.key(Key::Enter).frame();
+  EXPECT_EQ(clicks, 2);
+  h.key(Key::Space).frame();
+  h.click({700, 500});
+  h.keyUp(Key::Space).frame();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(Focus, ADisabledButtonIsNotActivated) {
+  int clicks = 0;
+  Harness h([&](Frame& f) {
+    if (f.key("b").primaryButton("Go").disabled().clicked()) clicks++;
+  });
+  h.frame();
+  h.click(h.center("b"));
+  h.key(Key::Enter).frame();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(h.focused("b"));
+}
+
+TEST(DragThreshold, APressThatMovesFarIsADragNotAClick) {
+  int clicks = 0;
+  std::vector<bool> dragging;
+  Point acc;
+  Harness h([&](Frame& f) {
+    auto b = f.key("b").button([] {}).size(100, 40);
+    if (b.clicked()) clicks++;
+    dragging.push_back(b.dragged(Axis::Horizontal, &acc));
+  });
+  h.frame();
+  h.press({10, 10}).move({13, 12}).release({13, 12}).frame();  // within 4 px: a click
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(acc, (Point{}));
+  h.press({10, 10}).move({13, 10}).frame();
+  dragging.clear();
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_EQ(dragging, std::vector<bool>{false});
+  h.move({16, 10}).frame();  // 6 px from the press: the drag starts with all of it
+  EXPECT_EQ(acc, (Point{6, 0}));
+  h.move({20, 10}).release({20, 10}).frame();
+  EXPECT_EQ(acc, (Point{10, 0}));
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace kestrava::kit
