@@ -3,6 +3,7 @@
 // small content.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <random>
@@ -173,4 +174,14 @@ BENCHMARK(BM_DetectFile)->Arg(int64_t(size32M))->Arg(8192)->Unit(benchmark::kMic
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Large buffers come from the heap and stay mapped once freed, so that both sides
+  // write warm memory: on this machine first touches of fresh pages cost more than
+  // the conversions and vary tenfold from run to run.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

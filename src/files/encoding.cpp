@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "files/codec.h"
+#include "files/gb18030.h"
 #include "rope/scan.h"
 
 namespace kestrava::files {
@@ -12,7 +13,6 @@ namespace kestrava::files {
 namespace {
 
 constexpr std::string_view bomUTF8 = "\xef\xbb\xbf", bomLE = "\xff\xfe", bomBE = "\xfe\xff";
-constexpr std::string_view replacement = "\xef\xbf\xbd";
 
 // The rope's vectorised scan, a piece at a time, so that text that is not UTF-8
 // (GB18030 most of all) is refused near its first foreign byte rather than after
@@ -27,21 +27,6 @@ bool validUTF8(std::string_view s) {
     s.remove_prefix(n);
   }
   return true;
-}
-
-// The text with each byte that is not valid UTF-8 turned into U+FFFD.
-std::string sanitized(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 16);
-  for (size_t i = 0; i < s.size();) {
-    auto d = utf8::DecodeRune(s, i);
-    if (d.rune == utf8::RuneError && d.size == 1)
-      out += replacement;
-    else
-      out.append(s.substr(i, size_t(d.size)));
-    i += size_t(d.size);
-  }
-  return out;
 }
 
 std::string encodeUTF16(std::string_view text, bool bigEndian) {
@@ -63,18 +48,8 @@ std::string encodeUTF16(std::string_view text, bool bigEndian) {
 }
 
 std::string encodeGB18030(std::string_view text) {
-  std::string clean;
-  if (!validUTF8(text)) {
-    clean = sanitized(text);
-    text = clean;
-  }
   std::string out;
-  // Every code point of valid UTF-8 has a GB18030 form, so Stop never stops here;
-  // should it, substitution still writes the text in this file's encoding.
-  if (!codec::convert("GB18030", "UTF-8", text, out, codec::onError::Stop)) {
-    out.clear();
-    codec::convert("GB18030", "UTF-8", text, out, codec::onError::Substitute);
-  }
+  gb18030::encode(text, out);
   return out;
 }
 
@@ -95,7 +70,7 @@ std::string_view encodingLabel(fileEncoding e) {
 std::string decodeUTF16(std::string_view bytes, bool bigEndian) {
   bytes = bytes.substr(0, bytes.size() & ~size_t(1));
   std::string out;
-  codec::convert("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE", bytes, out, codec::onError::Substitute);
+  codec::decode(bigEndian ? "UTF-16BE" : "UTF-16LE", bytes, out, codec::onError::Substitute);
   return out;
 }
 
@@ -112,8 +87,7 @@ decoded decodeFile(std::string bytes) {
   // substituted: a U+FFFD in the result was written as one (84 31 A4 37), as
   // encodeFile writes a byte that is not UTF-8, and such a file still opens.
   std::string text;
-  if (codec::convert("UTF-8", "GB18030", b, text, codec::onError::Stop))
-    return {std::move(text), fileEncoding::GB18030, true};
+  if (gb18030::decode(b, text)) return {std::move(text), fileEncoding::GB18030, true};
   return {std::move(bytes), fileEncoding::UTF8, false};
 }
 

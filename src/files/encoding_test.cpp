@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "files/codec.h"
+#include "files/gb18030.h"
 #include "files/test_util.h"
 
 namespace kestrava::files {
@@ -187,10 +188,59 @@ std::vector<std::string> lines(const std::string& s) {
   return out;
 }
 
+std::string hex(std::string_view s) {
+  static const char* d = "0123456789ABCDEF";
+  std::string o;
+  for (unsigned char c : s) {
+    o += d[c >> 4];
+    o += d[c & 15];
+  }
+  return o;
+}
+
+// Our decoding of GB18030 bytes, "" when refused.
 std::string gbToUTF8(const std::string& code) {
   std::string out;
-  if (!codec::convert("UTF-8", "GB18030", code, out, codec::onError::Stop)) return "";
+  if (!gb18030::decode(code, out)) return "";
   return out;
+}
+
+// ICU's own converter, which the tables are filled from.
+std::string icuToUTF8(const std::string& code) {
+  std::string out;
+  if (!codec::decode("GB18030", code, out, codec::onError::Stop)) return "";
+  return out;
+}
+
+std::string icuFromUTF8(const std::string& text) {
+  std::string out;
+  if (!codec::encode("GB18030", text, out, codec::onError::Stop)) return "";
+  return out;
+}
+
+TEST(GB18030, TablesAreICUs) {
+  size_t refused = 0;
+  auto same = [&](const std::string& code) {
+    std::string ours = gbToUTF8(code);
+    refused += ours.empty();
+    EXPECT_EQ(ours, icuToUTF8(code)) << ::testing::PrintToString(code);
+  };
+  for (int a = 0; a <= 0xFF; a++) same(bytesOf({a}));
+  for (int a = 0x81; a <= 0xFE; a++)
+    for (int b = 0x30; b <= 0xFF; b++) same(bytesOf({a, b}));
+  for (int a = 0x81; a <= 0xFE; a++)  // all of the BMP range, samples of the rest
+    for (int b = 0x30; b <= 0x39; b++)
+      for (int c = 0x81; c <= 0xFE; c++)
+        for (int d = 0x30; d <= 0x39; d++)
+          if (a <= 0x84 || (c + d + a) % 23 == 0) same(bytesOf({a, b, c, d}));
+  EXPECT_GT(refused, 0u);
+  for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 97) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text = utf8::EncodeRune(c);
+    std::string ours;
+    gb18030::encode(text, ours);
+    ASSERT_EQ(hex(ours), hex(icuFromUTF8(text))) << std::hex << uint32_t(c);
+  }
 }
 
 // ICU 72 keeps GB18030-2005's mapping; glibc follows GB18030-2022, which moved these
@@ -204,16 +254,6 @@ const std::set<std::string> fourByteOnlyICU = {"82359037", "82359038", "82359039
                                                "82359132", "82359133", "82359134", "84318236", "84318237",
                                                "84318238", "84318239", "84318330", "84318331", "84318332",
                                                "84318333", "84318334", "84318335"};
-
-std::string hex(std::string_view s) {
-  static const char* d = "0123456789ABCDEF";
-  std::string o;
-  for (unsigned char c : s) {
-    o += d[c >> 4];
-    o += d[c & 15];
-  }
-  return o;
-}
 
 TEST(GB18030, CodeTablesAgreeWithIconv) {
   if (!testing::havePeer("iconv")) GTEST_SKIP() << "iconv is not installed";
