@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrava::files {
 
 namespace {
@@ -73,12 +77,30 @@ bool matches(std::string_view content, const sig& row) {
 // At most one control byte in 50 and no 00 byte; tab, line breaks, form feed and
 // escape are not control bytes here, nor is anything from 80 up.
 bool looksLikeText(std::string_view sample) {
-  size_t controls = 0;
-  for (unsigned char c : sample) {
+  const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
+  size_t n = sample.size(), i = 0, controls = 0;
+#if defined(__SSE2__)
+  // Signed compares: bytes from 80 up are negative and fail every test below.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))) return false;
+    __m128i ascii = _mm_cmpgt_epi8(x, _mm_set1_epi8(-1));
+    __m128i low = _mm_cmplt_epi8(x, _mm_set1_epi8(0x09));
+    __m128i mid =
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x0D)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    mid = _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B)), mid);
+    __m128i ctl =
+        _mm_or_si128(_mm_and_si128(ascii, _mm_or_si128(low, mid)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+    controls += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(ctl))));
+  }
+#endif
+  for (; i < n; i++) {
+    unsigned char c = p[i];
     if (c == 0) return false;
     controls += (c < 0x09) | (c >= 0x0E && c < 0x20 && c != 0x1B) | (c == 0x7F);
   }
-  return controls * 50 <= sample.size();
+  return controls * 50 <= n;
 }
 
 }  // namespace

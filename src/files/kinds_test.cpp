@@ -87,6 +87,23 @@ std::string unhex(std::string_view hex) {
   return out;
 }
 
+TEST(DetectFile, TextTestByteClasses) {
+  // Every byte value, alone among letters at each position of a 16-byte block and in
+  // the tail: 00 is binary at once, control bytes count, the rest do not.
+  for (int v = 0; v < 256; v++) {
+    bool control = v < 0x09 || (v >= 0x0E && v < 0x20 && v != 0x1B) || v == 0x7F;
+    for (size_t at : {0, 5, 15, 16, 31, 40}) {
+      std::string s(41, 'a');
+      s[at] = char(v);
+      // One control byte in 41 is too many; in 60 it is not.
+      EXPECT_EQ(detectFile("x", s).kind, control || v == 0 ? fileKind::Binary : fileKind::Text)
+          << v << " at " << at;
+      s.resize(60, 'a');
+      EXPECT_EQ(detectFile("x", s).kind, v == 0 ? fileKind::Binary : fileKind::Text) << v << " at " << at;
+    }
+  }
+}
+
 TEST(Signatures, TableAsPrinted) {
   struct row {
     const char* hex;
