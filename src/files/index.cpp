@@ -31,7 +31,7 @@ std::string joinRoot(std::string_view root, std::string_view rel) {
   return out;
 }
 
-indexState::indexState() : files_(emptyList()), limit_(IndexFileLimit) {}
+indexState::indexState() : files_(emptyList()) {}
 
 void indexState::buildIndex(const std::string& root, const jobRunner& run) {
   ignoreSet rules = loadIgnoreRules(root);
@@ -40,13 +40,12 @@ void indexState::buildIndex(const std::string& root, const jobRunner& run) {
     std::lock_guard lock(mu_);
     rootStop = rootStop_.get_token();
   }
-  size_t limit = limit_;
-  run([this, root, rules, rootStop, limit](std::stop_token stop) {
+  run([this, root, rules, rootStop](std::stop_token stop) {
     // Either the runner or a change of root ends the walk.
     std::stop_source both;
     std::stop_callback byRunner(stop, [&] { both.request_stop(); });
     std::stop_callback byRoot(rootStop, [&] { both.request_stop(); });
-    walkResult w = walkWorkspace(root, rules, limit, both.get_token());
+    walkResult w = walkWorkspace(root, rules, IndexFileLimit, both.get_token());
     if (both.stop_requested()) return;
     std::sort(w.files.begin(), w.files.end());
     store(root, std::move(w.files), w.truncated);

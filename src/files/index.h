@@ -50,9 +50,6 @@ class indexState {
   // Quick open's rows for a query (as typed), best first, at most `limit`.
   std::vector<quickItem> quickResults(std::string_view query, size_t limit) const;
 
-  // The walk's file limit; tests lower it.
-  void setFileLimit(size_t limit) { limit_ = limit; }
-
  private:
   void store(const std::string& root, std::vector<std::string> files, bool truncated);
 
@@ -62,7 +59,6 @@ class indexState {
   bool ready_ = false;
   bool truncated_ = false;
   std::stop_source rootStop_;  // asked to stop when root_ changes
-  size_t limit_;
 };
 
 // Joins a root and a relative path with "/".
