@@ -23,6 +23,16 @@ std::string bytesOf(std::initializer_list<int> v) {
   return s;
 }
 
+std::string hex(std::string_view s) {
+  static const char* d = "0123456789ABCDEF";
+  std::string o;
+  for (unsigned char c : s) {
+    o += d[c >> 4];
+    o += d[c & 15];
+  }
+  return o;
+}
+
 std::string encoded(std::string_view text, fileEncoding e) { return encodeFile(text, e).value(); }
 
 TEST(DecodeFile, Cases) {
@@ -169,6 +179,64 @@ TEST(CompleteLength, CutReads) {
   EXPECT_EQ(d.enc, fileEncoding::GB18030);
 }
 
+TEST(CompleteLength, EveryCutDecodesToAPrefix) {
+  // Cut anywhere, trimmed, a read decodes in its own encoding to a prefix of the text.
+  const std::string text = "go 中文\U0001F600é\r\n// 注释 \u20ac\U00020087 end";
+  for (fileEncoding e : {fileEncoding::UTF8, fileEncoding::UTF8BOM, fileEncoding::UTF16LE,
+                         fileEncoding::UTF16BE, fileEncoding::GB18030}) {
+    std::string bytes = encoded(text, e);
+    size_t mark = e == fileEncoding::UTF8BOM                                 ? 3
+                  : e == fileEncoding::UTF16LE || e == fileEncoding::UTF16BE ? 2
+                                                                             : 0;
+    for (size_t cut = mark; cut <= bytes.size(); cut++) {
+      std::string read = bytes.substr(0, cut);
+      read.resize(completeLength(read));
+      decoded d = decodeFile(read);
+      SCOPED_TRACE(::testing::Message() << "encoding " << int(e) << " cut at " << cut);
+      EXPECT_TRUE(d.ok);
+      // A GB18030 prefix of ASCII only is UTF-8 too.
+      if (!(e == fileEncoding::GB18030 && d.enc == fileEncoding::UTF8)) {
+        EXPECT_EQ(d.enc, e);
+      }
+      EXPECT_TRUE(text.starts_with(d.text)) << ::testing::PrintToString(d.text);
+      EXPECT_GE(read.size() + 4, cut);  // never more than one character is dropped
+    }
+  }
+}
+
+TEST(GB18030, AcceptedBytesEncodeBackToThemselves) {
+  // Random mixes of valid codes and stray bytes: whatever is accepted as GB18030
+  // comes back byte for byte, since the mapping goes both ways.
+  std::mt19937 rng(18030);
+  int accepted = 0;
+  for (int round = 0; round < 3000; round++) {
+    std::string b;
+    int parts = 1 + int(rng() % 12);
+    for (int k = 0; k < parts; k++) {
+      switch (rng() % 5) {
+        case 0: b += char(0x20 + rng() % 0x5F); break;
+        case 1: b += bytesOf({int(0x81 + rng() % 126), int(0x40 + rng() % 191)}); break;
+        case 2:
+          b += bytesOf({int(0x81 + rng() % 4), int(0x30 + rng() % 10), int(0x81 + rng() % 126),
+                        int(0x30 + rng() % 10)});
+          break;
+        case 3:
+          b += bytesOf({int(0x90 + rng() % 84), int(0x30 + rng() % 10), int(0x81 + rng() % 126),
+                        int(0x30 + rng() % 10)});
+          break;
+        default: b += char(rng()); break;
+      }
+    }
+    std::string text;
+    if (!gb18030::decode(b, text)) continue;
+    accepted++;
+    std::string back;
+    gb18030::encode(text, back);
+    EXPECT_EQ(hex(back), hex(b));
+  }
+  EXPECT_GT(accepted, 500);
+}
+
 // What glibc's iconv makes of bytes.
 std::string iconv(const std::string& bytes, const char* from, const char* to, bool skipInvalid = false) {
   scratchDir d;
@@ -186,16 +254,6 @@ std::vector<std::string> lines(const std::string& s) {
       start = i + 1;
     }
   return out;
-}
-
-std::string hex(std::string_view s) {
-  static const char* d = "0123456789ABCDEF";
-  std::string o;
-  for (unsigned char c : s) {
-    o += d[c >> 4];
-    o += d[c & 15];
-  }
-  return o;
 }
 
 // Our decoding of GB18030 bytes, "" when refused.
