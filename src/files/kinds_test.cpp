@@ -313,9 +313,10 @@ TEST(DetectFile, AgreesWithFile) {
 TEST(DetectFile, SourceFilesAreTextForFileToo) {
   if (!testing::havePeer("file")) GTEST_SKIP() << "file is not installed";
   std::vector<fs::path> sources;
-  for (const auto& e : fs::directory_iterator(fs::path(KESTRAVA_SOURCE_DIR) / "src/files"))
-    if (e.path().extension() == ".cpp" || e.path().extension() == ".h") sources.push_back(e.path());
-  ASSERT_GT(sources.size(), 5u);
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(KESTRAVA_SOURCE_DIR) / "src"))
+    if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+      sources.push_back(e.path());
+  ASSERT_GT(sources.size(), 50u);
   auto encodings = fileSays("--mime-encoding", sources);
   ASSERT_EQ(encodings.size(), sources.size());
   for (size_t i = 0; i < sources.size(); i++) {
