@@ -1,7 +1,8 @@
 #pragma once
-// Whole-buffer conversions between UTF-8 and a charset through ICU converters, for the
-// encodings that need a codec. ICU converts to and from UTF-16; the UTF-8 side of
-// each pass is ours, which is several times faster than ICU's UTF-8 converter.
+// Whole-buffer conversions between UTF-8 and any charset through ICU converters: UTF-16
+// decoding, what ICU leaves pending of GB18030, and ICU's own GB18030 to check the
+// table codec against. ICU converts to and from UTF-16; the UTF-8 side of each pass
+// is ours, which is several times faster than ICU's UTF-8 converter.
 #include <string>
 #include <string_view>
 
