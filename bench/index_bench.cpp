@@ -29,7 +29,8 @@ using namespace kestrava::files;
 constexpr const char* benchRules =
     "# build products\n*.o\n*.a\n*.so\n/bin/\n**/tmp\n*.log\n!keep.log\ncoverage/\n*.swp\n*~\n"
     "/dist-old\ndocs/**/*.png\n**/gen/*.pb.go\nscratch?\ncache[0-9]\n[Tt]emp*\n*.bak\n.DS_Store\n"
-    "node?/\nsrc/**/testdata/big\n*.prof\n/local.env\n*.cover\nold_*\n\\#*\n*.orig\n*.rej\nlogs/\n!logs/"
+    "node?/\nsrc/**/testdata/big\n*.prof\n*.tmp\n/local.env\n*.cover\nold_*\n\\#*\n*.orig\n*.rej\nlogs/"
+    "\n!logs/"
     "keep\n";
 
 const char* words[] = {"server", "client", "internal", "api", "handler", "store", "cache", "config", "util",
