@@ -21,7 +21,32 @@ uint64_t hashText(std::string_view s) {
 
 }  // namespace
 
+std::string_view TextStore::add(std::string_view s) {
+  if (s.empty()) return {};
+  if (s.size() > Block) {
+    large_.push_back(std::make_unique<char[]>(s.size()));
+    std::copy(s.begin(), s.end(), large_.back().get());
+    return {large_.back().get(), s.size()};
+  }
+  if (blocks_.empty() || used_ + s.size() > Block) {
+    if (!blocks_.empty()) block_++;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(Block));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::copy(s.begin(), s.end(), at);
+  used_ += s.size();
+  return {at, s.size()};
+}
+
+void TextStore::clear() {
+  large_.clear();
+  block_ = 0;
+  used_ = 0;
+}
+
 void Tree::clear() {
+  texts.clear();
   nodes.clear();
   absolutes.clear();
   shadows.clear();
@@ -35,9 +60,24 @@ void Tree::clear() {
 
 KeptState& WindowCore::stateFor(ElementId id) {
   KeptState& s = build.states[id];
+  // Not built in the last frame: dropped, though the sweep may not have erased it yet.
+  if (s.seen != 0 && s.seen + 1 < frame.number) s = KeptState{};
   see(s);
   return s;
 }
+
+namespace {
+
+KeptState* lastState(BuildState& b, uint32_t i, ElementId id) {
+  const std::vector<Node>& last = b.last.nodes;
+  if (i < last.size() && last[i].id == id) return last[i].st;
+  int64_t j = int64_t(i) + b.shift;
+  if (b.shift != 0 && j >= 0 && size_t(j) < last.size() && last[size_t(j)].id == id)
+    return last[size_t(j)].st;
+  return nullptr;
+}
+
+}  // namespace
 
 static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkParent) {
   Tree& t = c.build.tree;
@@ -73,19 +113,25 @@ static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkP
   n.key = key;
   n.parent = linkParent;
   Node& p = t.nodes[linkParent];
+  n.prev = p.last;
   if (p.last == NoNode)
     p.first = i;
   else
     t.nodes[p.last].next = i;
   p.last = i;
-  // Trees change little between frames: the last tree's node at this index usually has
-  // the same id, which saves a hash lookup.
-  if (i < c.build.last.nodes.size() && c.build.last.nodes[i].id == id) {
-    n.st = c.build.last.nodes[i].st;
+  // Trees change little between frames: the last tree's node at this index, or at the
+  // index shifted by the last insertion or removal seen, usually has the same id, which
+  // saves a hash lookup.
+  n.st = lastState(c.build, i, id);
+  if (n.st) {
     c.see(*n.st);
   } else {
     n.st = &c.stateFor(id);
+    uint32_t was = n.st->node;
+    if (was < c.build.last.nodes.size() && c.build.last.nodes[was].id == id)
+      c.build.shift = int64_t(was) - int64_t(i);
   }
+  n.st->node = i;
   if (id == c.input.focused) {
     c.input.focusChain.clear();
     for (uint32_t a = i; a != NoNode; a = t.nodes[a].parent) c.input.focusChain.push_back(t.nodes[a].id);

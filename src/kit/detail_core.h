@@ -5,9 +5,11 @@
 #include <any>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +51,8 @@ enum Flag : uint32_t {
 enum EventBit : uint8_t { EClick = 1, ERightClick = 2, EDoubleClick = 4 };
 
 struct KeptState {
-  uint64_t seen = 0;  // frame number of the last build
+  uint64_t seen = 0;       // frame number of the last build
+  uint32_t node = NoNode;  // its index in the tree that built it last
   Rect rect;
   bool hovered = false, pressed = false, dragging = false;
   uint8_t events = 0;
@@ -67,7 +70,7 @@ struct KeptState {
 
 struct Node {
   ElementId id = 0;
-  uint32_t parent = NoNode, first = NoNode, last = NoNode, next = NoNode;
+  uint32_t parent = NoNode, first = NoNode, last = NoNode, next = NoNode, prev = NoNode;
   uint32_t count = 0;  // children built so far (position keys)
   Kind kind = Kind::Box;
   ButtonLook look = ButtonLook::Unstyled;
@@ -88,7 +91,7 @@ struct Node {
   Color background, borderColor, textColor;
   Insets borderW{0};
   float radius = 0;
-  std::string text;
+  std::string_view text;             // in the tree's text store
   const std::string* key = nullptr;  // explicit string key, for inspection
   TextInputClient* textInput = nullptr;
   ScrollState* boundScroll = nullptr;
@@ -114,8 +117,22 @@ inline Rect PaddingBox(const Node& n) {
           std::max(0.f, n.rect.h - b.vertical())};
 }
 
+// Texts of one tree's elements, copied into blocks that never move.
+class TextStore {
+ public:
+  std::string_view add(std::string_view s);
+  void clear();
+
+ private:
+  static constexpr size_t Block = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> large_;  // texts longer than a block
+  size_t block_ = 0, used_ = 0;                 // the block being filled and its use
+};
+
 // One pass's element tree. Node 0 is the window root, node 1 the overlay layer.
 struct Tree {
+  TextStore texts;
   std::vector<Node> nodes;
   std::vector<Absolute> absolutes;
   std::vector<Shadow> shadows;
@@ -187,6 +204,7 @@ struct BuildState {
   std::optional<std::string> pendingKey;
   std::optional<int64_t> pendingIntKey;
   size_t seenCount = 0;  // states seen in this frame
+  int64_t shift = 0;     // index in the last tree minus index in this one, at the last miss
   TextCache texts;       // shaped texts of text elements
 #ifndef NDEBUG
   std::unordered_map<ElementId, uint32_t> builtIds;  // ids built in this pass, by node

@@ -101,7 +101,7 @@ Element Frame::scroll(Axis axis, ScrollState& state, Children ch) {
 
 Element Frame::text(std::string_view s) {
   uint32_t i = c_->addNode(Kind::Text);
-  c_->node(i).text.assign(s);
+  c_->node(i).text = c_->build.tree.texts.add(s);
   return Element(this, i);
 }
 

@@ -123,7 +123,7 @@ LayoutPtr Layouter::ellipsize(Node& n, const LayoutPtr& full, float maxW) {
   size_t bytes = 0;
   for (int k = 0; k < keep && bytes < n.text.size(); k++)
     bytes += size_t(utf8::DecodeRune(n.text, bytes).size);
-  return c.build.texts.get(*c.shaper, &n.st->texts[2], n.text.substr(0, bytes) + ell, style, 0,
+  return c.build.texts.get(*c.shaper, &n.st->texts[2], std::string(n.text.substr(0, bytes)) + ell, style, 0,
                            c.frame.number);
 }
 

@@ -17,18 +17,7 @@ bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
   // Children of a clipping element are hit only inside its padding box.
   if (clips && !PaddingBox(n).contains(p))
     return inside && !(n.flags & FPassThrough) ? (out.push_back(i), true) : false;
-  uint32_t kids[64];
-  std::vector<uint32_t> many;
-  size_t k = 0;
-  for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) {
-    if (k < 64)
-      kids[k] = ch;
-    else
-      many.push_back(ch);
-    k++;
-  }
-  for (size_t j = k; j-- > 0;) {
-    uint32_t ch = j < 64 ? kids[j] : many[j - 64];
+  for (uint32_t ch = n.last; ch != NoNode; ch = t.nodes[ch].prev) {  // the last painted lies in front
     if (hit(t, ch, p, out)) {
       out.push_back(i);
       return true;

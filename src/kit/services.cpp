@@ -1,5 +1,7 @@
 #include "kit/services.h"
 
+#include <atomic>
+
 #include "kit/detail_core.h"
 
 namespace kestrava::kit {
@@ -79,6 +81,21 @@ void Services::redrawAt(TimePoint t) const {
 
 void Services::post(std::function<void()> fn) const {
   if (core_) core_->post(std::move(fn));
+}
+
+namespace {
+std::atomic<Clipboard*> processClipboard{nullptr};
+}
+
+Clipboard* SetClipboard(Clipboard* c) { return processClipboard.exchange(c); }
+
+std::string Services::readClipboard() const {
+  Clipboard* c = processClipboard.load();
+  return c ? c->read() : std::string();
+}
+
+void Services::writeClipboard(std::string_view text) const {
+  if (Clipboard* c = processClipboard.load()) c->write(text);
 }
 
 }  // namespace kestrava::kit

@@ -4,6 +4,8 @@
 // Every call is safe from any thread.
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/clock.h"
 
@@ -12,6 +14,19 @@ namespace kestrava::kit {
 namespace detail {
 class ServicesCore;
 }
+
+// The platform's plain-text clipboard. One per process: the backend installs its own,
+// tests install a fake. UI thread only.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual std::string read() = 0;
+  virtual void write(std::string_view text) = 0;
+};
+
+// Installs the process clipboard (none: reads give "" and writes are dropped) and returns
+// the one installed before.
+Clipboard* SetClipboard(Clipboard* c);
 
 class Services {
  public:
@@ -23,6 +38,10 @@ class Services {
   void redrawAt(TimePoint t) const;
   // Runs fn on the UI thread, in the order of post calls, then redraws.
   void post(std::function<void()> fn) const;
+  // The process clipboard's plain text; the clipboard belongs to the process, so these
+  // work on a handle without a window too. UI thread only.
+  std::string readClipboard() const;
+  void writeClipboard(std::string_view text) const;
 
   bool valid() const { return core_ != nullptr; }
   friend bool operator==(const Services& a, const Services& b) { return a.core_ == b.core_; }

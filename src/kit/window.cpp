@@ -16,7 +16,7 @@ constexpr int MaxPasses = 3;
 
 void startTree(WindowCore& c) {
   c.build.tree.clear();
-  c.build.tree.nodes.reserve(c.build.last.nodes.size());
+  c.build.tree.nodes.reserve(c.build.last.nodes.size() + c.build.last.nodes.size() / 8 + 16);  // room to grow
   c.build.stack.clear();
   c.build.pendingKey.reset();
   c.build.pendingIntKey.reset();
@@ -40,13 +40,21 @@ void sweep(WindowCore& c) {
     it->second.dragDelta = {};
   }
   c.input.touched.clear();
-  if (c.build.seenCount != c.build.states.size())
+  // States not built in this frame are dead (stateFor starts them afresh); erasing them
+  // waits until they are a good share, so that one element coming and going does not
+  // cost a walk over every state each frame.
+  size_t dead = c.build.states.size() - c.build.seenCount;
+  if (dead > c.build.states.size() / 4 + 64)
     std::erase_if(c.build.states, [&](auto& kv) { return kv.second.seen != c.frame.number; });
-  if (c.input.focused && !c.build.states.contains(c.input.focused)) {
+  auto built = [&](ElementId id) {
+    auto it = c.build.states.find(id);
+    return it != c.build.states.end() && it->second.seen == c.frame.number;
+  };
+  if (c.input.focused && !built(c.input.focused)) {
     c.input.focused = 0;
     c.input.focusChain.clear();
   }
-  if (c.input.pressedId && !c.build.states.contains(c.input.pressedId)) c.input.pressedId = 0;
+  if (c.input.pressedId && !built(c.input.pressedId)) c.input.pressedId = 0;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ QString FallbackFor(const QString& family) {
 QFont FontFor(const TextStyle& style) {
   const QString family = style.family.empty() ? qstr(UiFamily) : ToQString(style.family);
   QFont f;
-  f.setFamilies(QStringList{family, FallbackFor(family)});
+  f.setFamilies(QStringList{family, FallbackFor(family), qstr(EmojiFallback)});
   f.setPixelSize(std::max(1, int(std::lround(style.size))));
   f.setWeight(QFont::Weight(std::clamp(style.weight, 1, 1000)));
   f.setItalic(style.italic);

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include "kit/qt/qt_shaper.h"
+#include "kit/qt/shadow.h"
 
 namespace kestrava::kit::qt {
 namespace {
@@ -114,19 +115,7 @@ void QtPainter::doStrokePath(const Path& path, Color c, float width) {
   p_.strokePath(qpath(path), pen(c, width, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void QtPainter::doShadow(const Rect& r, float radius, const Shadow& s) {
-  // Layers of growing rectangles at a fraction of the colour approximate the blur.
-  const int layers = std::clamp(int(std::ceil(s.blur / 2)), 1, 12);
-  const QRectF base = qrect(r).translated(qreal(s.dx), qreal(s.dy));
-  Color c = s.color;
-  c.a = std::max<uint8_t>(1, uint8_t(std::lround(s.color.a / double(layers))));
-  for (int i = layers; i >= 1; i--) {
-    const qreal grow = qreal(s.spread) + qreal(s.blur) * i / layers;
-    const QRectF q = base.adjusted(-grow, -grow, grow, grow);
-    if (q.isEmpty()) continue;
-    p_.fillPath(roundedRect(q, qreal(radius) + grow), qcolor(c));
-  }
-}
+void QtPainter::doShadow(const Rect& r, float radius, const Shadow& s) { DrawShadow(p_, r, radius, s); }
 
 // Two pixels centred on the rectangle the kit gives (the element grown by the ring's offset).
 void QtPainter::doFocusRing(const Rect& r, float radius, Color c) { doStrokeRect(r, c, 2, radius); }

@@ -2,11 +2,14 @@
 // clips and invisible colours.
 #include "kit/qt/qt_painter.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
 
 #include "kit/qt/qt_shaper.h"
+#include "kit/qt/shadow.h"
 #include "kit/qt/test_app.h"
 
 namespace kestrava::kit::qt {
@@ -130,6 +133,55 @@ TEST(QtPainterTest, RoundedShapesAreAntialiasedAndStrokesCentred) {
   EXPECT_EQ(cv.img.pixelColor(108, 30), QColor(Qt::blue));
   EXPECT_EQ(cv.img.pixelColor(111, 30), QColor(Qt::blue));
   EXPECT_EQ(cv.img.pixelColor(113, 30), QColor(Qt::white));
+}
+
+TEST(QtPainterTest, EmojiPaintInColour) {
+  QtShaper shaper;
+  TextStyle style;
+  style.size = 32;
+  const LayoutPtr l = shaper.shape("\xF0\x9F\x98\x80", style);  // a yellow face
+  Canvas cv;
+  {
+    QPainter qp(&cv.img);
+    QtPainter p(qp, shaper);
+    p.drawLine(*l, 0, 10, 40, Color{0, 0, 0, 255});
+  }
+  int coloured = 0;
+  for (int y = 0; y < cv.img.height(); y++)
+    for (int x = 0; x < cv.img.width(); x++) {
+      const QColor c = cv.img.pixelColor(x, y);
+      if (c.red() > 180 && c.green() > 120 && c.blue() < 100) coloured++;
+    }
+  EXPECT_GT(coloured, 50);
+}
+
+// Alpha of the shadow along a row through the middle of the box, leftwards from its edge.
+TEST(QtPainterTest, ShadowsAreBlurredSmoothlyAndTheirImagesCached) {
+  QtShaper shaper;
+  QImage img(240, 160, QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&](Rect r) {
+    img.fill(Qt::transparent);
+    QPainter qp(&img);
+    QtPainter p(qp, shaper);
+    p.shadow(r, 6, {0, 0, 16, 0, Color{0, 0, 0, 200}});
+  };
+  const size_t before = ShadowImagesMade();
+  paint({60, 40, 120, 80});
+  std::vector<int> alpha;
+  for (int x = 60; x >= 60 - 30; x--) alpha.push_back(qAlpha(img.pixel(x, 80)));
+  EXPECT_GT(alpha.front(), 60);  // half-way at the edge
+  EXPECT_LT(alpha.front(), 140);
+  EXPECT_EQ(alpha.back(), 0);  // nothing past the blur
+  std::set<int> levels(alpha.begin(), alpha.end());
+  EXPECT_GE(levels.size(), 12u);  // a ramp, not a few bands
+  for (size_t k = 1; k < alpha.size(); k++) {
+    EXPECT_LE(alpha[k], alpha[k - 1]) << k;
+    EXPECT_LE(alpha[k - 1] - alpha[k], 20) << k;
+  }
+  EXPECT_GT(qAlpha(img.pixel(120, 80)), 190);  // full inside
+  paint({10, 10, 200, 120});                   // another size: the same nine-patch
+  EXPECT_EQ(ShadowImagesMade(), before + 1);
+  EXPECT_NEAR(qAlpha(img.pixel(10, 70)), alpha.front(), 3);
 }
 
 TEST(QtPainterTest, ScrollbarThumbFollowsItsState) {

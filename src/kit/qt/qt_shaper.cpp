@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTextCharFormat>
 #include <QTextOption>
+#include <unicode/uchar.h>
 
 #include "kit/qt/fonts.h"
 
@@ -26,8 +28,61 @@ const StyleSpan* objectAt(std::span<const StyleSpan> spans, int pos) {
   return nullptr;
 }
 
+bool isRegional(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
+bool isTag(char32_t r) { return r >= 0xE0020 && r <= 0xE007F; }
+bool pictographic(char32_t r) { return u_hasBinaryProperty(UChar32(r), UCHAR_EXTENDED_PICTOGRAPHIC); }
+
+// Where an emoji shown as a picture starts: emoji presentation by default, a pictograph
+// or keycap base asked for it by U+FE0F or U+20E3, a regional-indicator flag.
+bool emojiStart(char32_t r, char32_t next) {
+  if (u_hasBinaryProperty(UChar32(r), UCHAR_EMOJI_PRESENTATION) || isRegional(r)) return true;
+  return (next == 0xFE0F || next == 0x20E3) && u_hasBinaryProperty(UChar32(r), UCHAR_EMOJI);
+}
+
+// What continues an emoji: selectors, skin tones, keycaps, tags and joined pictographs.
+bool emojiContinues(char32_t prev, char32_t r) {
+  if (r == 0xFE0F || r == 0x20E3 || r == 0x200D || isTag(r)) return true;
+  if (u_hasBinaryProperty(UChar32(r), UCHAR_EMOJI_MODIFIER)) return true;
+  return prev == 0x200D && pictographic(r);
+}
+
+// The colour emoji face for every emoji run: the text's own families may have plain
+// outline glyphs for some of them.
+void emojiFormats(const QtText& t, QList<QTextLayout::FormatRange>& out) {
+  const QString& s = t.text();
+  std::vector<char32_t> cps;
+  for (qsizetype i = 0; i < s.size();) {
+    char32_t r = s[i].unicode();
+    if (QChar::isHighSurrogate(r) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+      cps.push_back(QChar::surrogateToUcs4(s[i], s[i + 1]));
+      i += 2;
+    } else {
+      cps.push_back(r);
+      i++;
+    }
+  }
+  QTextCharFormat emoji;
+  emoji.setFontFamilies(QStringList{QString::fromUtf8(EmojiFallback.data(), qsizetype(EmojiFallback.size()))});
+  for (size_t k = 0; k < cps.size();) {
+    if (!emojiStart(cps[k], k + 1 < cps.size() ? cps[k + 1] : 0)) {
+      k++;
+      continue;
+    }
+    size_t e = k + 1;
+    if (isRegional(cps[k]) && e < cps.size() && isRegional(cps[e])) e++;
+    while (e < cps.size() && emojiContinues(cps[e - 1], cps[e])) e++;
+    QTextLayout::FormatRange r;
+    r.start = t.toUtf16(int(k));
+    r.length = t.toUtf16(int(e)) - r.start;
+    r.format = emoji;
+    out.push_back(r);
+    k = e;
+  }
+}
+
 QList<QTextLayout::FormatRange> formatsOf(const QtText& t, std::span<const StyleSpan> spans) {
   QList<QTextLayout::FormatRange> out;
+  emojiFormats(t, out);
   for (const StyleSpan& s : spans) {
     if (s.weight < 0 && !s.italic) continue;
     const int a = t.toUtf16(s.start), b = t.toUtf16(s.end);
@@ -102,8 +157,8 @@ QtShaper::~QtShaper() { QObject::disconnect(fontsChanged_); }
 
 void QtShaper::invalidate() {
   generation_++;
-  cache_.clear();
-  order_.clear();
+  recent_.clear();
+  older_.clear();
   families_.clear();
 }
 
@@ -130,17 +185,16 @@ std::string QtShaper::cacheKey(std::string_view text, const TextStyle& style,
 LayoutPtr QtShaper::shape(std::string_view text, const TextStyle& style, std::span<const StyleSpan> spans,
                           float wrapWidth) {
   std::string key = cacheKey(text, style, spans, wrapWidth);
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    order_.splice(order_.end(), order_, it->second.at);
-    return it->second.layout;
+  if (auto it = recent_.find(key); it != recent_.end()) return it->second;
+  LayoutPtr l;
+  if (auto it = older_.find(key); it != older_.end()) {
+    l = std::move(it->second);
+    older_.erase(it);
+  } else {
+    l = shapeUncached(text, style, spans, wrapWidth);
   }
-  LayoutPtr l = shapeUncached(text, style, spans, wrapWidth);
-  if (cache_.size() >= capacity_) {
-    cache_.erase(order_.front());
-    order_.pop_front();
-  }
-  order_.push_back(key);
-  cache_.emplace(std::move(key), Entry{l, std::prev(order_.end())});
+  if (recent_.size() >= capacity_) older_ = std::exchange(recent_, {});
+  recent_.emplace(std::move(key), l);
   return l;
 }
 

@@ -3,7 +3,6 @@
 // QFontDatabase). Layouts carry their QTextLayout as native data so that QtPainter can
 // draw them. UI thread only.
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,7 +34,9 @@ const NativeLayout* NativeOf(const ParagraphLayout& l);
 class QtShaper final : public Shaper {
  public:
   // Needs a QGuiApplication; watches its font database for changes.
-  explicit QtShaper(size_t cacheEntries = 4096);
+  // cacheEntries bounds each of the cache's two generations.
+  explicit QtShaper(size_t cacheEntries = DefaultCacheEntries);
+  static constexpr size_t DefaultCacheEntries = 8192;
   ~QtShaper() override;
   QtShaper(const QtShaper&) = delete;
   QtShaper& operator=(const QtShaper&) = delete;
@@ -57,13 +58,10 @@ class QtShaper final : public Shaper {
 
   uint64_t generation_ = 1;
   size_t capacity_;
-  // Least recently used first.
-  std::list<std::string> order_;
-  struct Entry {
-    LayoutPtr layout;
-    std::list<std::string>::iterator at;
-  };
-  std::unordered_map<std::string, Entry> cache_;
+  // Two generations of layouts: a hit in the older one moves to the recent one; when the
+  // recent one is full it becomes the older one. A working set up to the capacity stays
+  // whole without the bookkeeping of a strict LRU order.
+  std::unordered_map<std::string, LayoutPtr> recent_, older_;
   std::vector<FontFamily> families_;
   QMetaObject::Connection fontsChanged_;
 };

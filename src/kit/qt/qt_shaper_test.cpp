@@ -121,6 +121,18 @@ TEST(QtShaperFallbackTest, ChineseUsesTheSimplifiedFaces) {
             QString::fromUtf8(CjkMonoFallback.data(), qsizetype(CjkMonoFallback.size())));
 }
 
+TEST(QtShaperFallbackTest, EmojiUseTheColourEmojiFace) {
+  QtShaper shaper;
+  const LayoutPtr l = shaper.shape("ok \xF0\x9F\x98\x80", styleOf("", 14));  // "ok 😀"
+  const NativeLayout* n = NativeOf(*l);
+  ASSERT_NE(n, nullptr);
+  const auto runs = n->layout.lineAt(0).glyphRuns(3, 2);
+  ASSERT_FALSE(runs.isEmpty());
+  EXPECT_EQ(runs.front().rawFont().familyName(),
+            QString::fromUtf8(EmojiFallback.data(), qsizetype(EmojiFallback.size())));
+  EXPECT_GT(l->caretX(4) - l->caretX(3), 8);
+}
+
 TEST(QtShaperTest, InvalidBytesAreOnePositionEach) {
   QtShaper shaper;
   const LayoutPtr l = shaper.shape(
@@ -195,6 +207,16 @@ TEST(QtShaperTest, CacheKeepsItsBound) {
   shaper.shape("a", style);  // a is now the most recent
   shaper.shape("c", style);  // evicts b
   EXPECT_EQ(shaper.shape("a", style), a);
+}
+
+TEST(QtShaperTest, MoreDistinctTextsThanTheOldBoundStayCached) {
+  QtShaper shaper;
+  const TextStyle style;
+  std::vector<LayoutPtr> first;
+  for (int i = 0; i < 6000; i++) first.push_back(shaper.shape("text " + std::to_string(i), style));
+  for (int round = 0; round < 2; round++)
+    for (int i = 0; i < 6000; i++)
+      ASSERT_EQ(shaper.shape("text " + std::to_string(i), style), first[size_t(i)]) << i;
 }
 
 TEST(QtShaperTest, FamiliesCarryTheMonospacedFlag) {

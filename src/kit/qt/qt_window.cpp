@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QWindow>
 
+#include "kit/qt/clipboard.h"
 #include "kit/qt/key_map.h"
 #include "kit/qt/qt_painter.h"
 #include "kit/qt/qt_text.h"
@@ -56,6 +57,7 @@ QtWindow::QtWindow(ViewFn view, QtShaper& shaper)
     : shaper_(shaper),
       kit_(std::make_unique<Window>(std::move(view), shaper)),
       wake_(std::make_shared<WakeTarget>()) {
+  InstallClipboard();
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);

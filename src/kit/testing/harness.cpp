@@ -4,6 +4,8 @@ namespace kestrava::kit::testing {
 
 Harness::Harness(ViewFn view, Size size) : window(std::move(view), shaper), size_(size) {}
 
+Harness::Harness(ViewFn view, Shaper& other, Size size) : window(std::move(view), other), size_(size) {}
+
 FrameKind Harness::frame() {
   FrameKind k = window.runFrame({size_, 1, clock.Now(), std::exchange(events_, {})});
   if (k != FrameKind::None) {

@@ -15,6 +15,8 @@ namespace kestrava::kit::testing {
 class Harness {
  public:
   explicit Harness(ViewFn view, Size size = {800, 600});
+  // With another shaper (the Qt one, offscreen); the fake one is then unused.
+  Harness(ViewFn view, Shaper& shaper, Size size);
 
   FakeShaper shaper;
   RecordingPainter painter;
