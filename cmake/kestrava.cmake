@@ -68,6 +68,8 @@ endfunction()
 function(kestrava_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
+  # bench/ headers (the shared corpus) are included from the project root.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE
     KESTRAVA_DATA="${PROJECT_SOURCE_DIR}/../shared/data"

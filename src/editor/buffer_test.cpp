@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <atomic>
 #include <cstdint>
 
@@ -249,6 +252,28 @@ TEST(MapOffset, Table) {
   for (const Case& c : cases) {
     EXPECT_EQ(mapOffset(c.offset, *c.changes, c.stick), c.want)
         << c.offset << " " << ::testing::PrintToString(c.stick);
+  }
+}
+
+TEST(MapOffset, MapperAgreesInAnyOrder) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    changeList cl;
+    int64_t at = 0, shift = 0;
+    for (int k = 0, n = int(rng() % 6); k < n; ++k) {
+      at += int64_t(rng() % 4);  // changes may share a start
+      int64_t end = at + int64_t(rng() % 3), len = int64_t(rng() % 3);
+      cl.push_back({at, end, at + shift, at + shift + len, 0, 0, 0, 0});
+      shift += len - (end - at);
+      at = end;
+    }
+    std::vector<int64_t> offsets;
+    for (int k = 0; k < 20; ++k) offsets.push_back(int64_t(rng() % 24));
+    if (round % 2) std::sort(offsets.begin(), offsets.end());
+    for (Stick stick : {Stick::Before, Stick::After}) {
+      offsetMapper m(cl);
+      for (int64_t o : offsets) ASSERT_EQ(m.map(o, stick), mapOffset(o, cl, stick)) << round << " " << o;
+    }
   }
 }
 

@@ -37,4 +37,17 @@ enum class Stick : bool {
 // inside a replaced range, goes to the side of the new text that `stick` says.
 int64_t mapOffset(int64_t offset, std::span<const change> changes, Stick stick);
 
+// mapOffset for many offsets through one change list: offsets asked in ascending order
+// cost a step along the list each instead of a search (any order gives the same answers).
+class offsetMapper {
+ public:
+  explicit offsetMapper(std::span<const change> changes) : changes_(changes) {}
+  int64_t map(int64_t offset, Stick stick);
+
+ private:
+  std::span<const change> changes_;
+  size_t i_ = 0;       // changes starting at or before last_
+  int64_t last_ = -1;  // the offset asked last
+};
+
 }  // namespace kestrava::editor

@@ -170,14 +170,21 @@ std::string Editor::wordChars() const {
 
 void Editor::sync() {
   const bool findCurrent = !find.stale && find.version == view.version;
-  view.sync([&](const changeList& changes) { mapThrough(changes, findCurrent); });
+  bool changed = false;
+  view.sync([&](const changeList& changes) {
+    changed = true;
+    mapThrough(changes, findCurrent);
+  });
   if (findCurrent && !find.stale) find.version = view.version;
-  sels = mergeSels(std::move(sels));
+  // The list is kept merged, so only mapping can make selections meet.
+  if (changed) sels = mergeSels(std::move(sels));
 }
 
 void Editor::mapThrough(const changeList& changes, bool findCurrent) {
+  // Every list is sorted, so a mapper walks the changes once per list.
   auto mapAll = [&](std::vector<sel>& list) {
-    for (sel& s : list) s = mapSel(s, changes);
+    offsetMapper m(changes);
+    for (sel& s : list) s = mapSel(s, m);
   };
   mapAll(sels);
   for (auto& list : selUndo) mapAll(list);
@@ -189,9 +196,10 @@ void Editor::mapThrough(const changeList& changes, bool findCurrent) {
   }
   std::erase_if(folds, [](const fold& f) { return f.start >= f.end; });
   for (autoclose& a : autoclosed) a.offset = mapOffset(a.offset, changes, Stick::After);
+  offsetMapper starts(changes), ends(changes);
   for (Diagnostic& d : diags) {
-    d.Start = mapOffset(d.Start, changes, Stick::After);
-    d.End = std::max(d.Start, mapOffset(d.End, changes, Stick::Before));
+    d.Start = starts.map(d.Start, Stick::After);
+    d.End = std::max(d.Start, ends.map(d.End, Stick::Before));
   }
   // Text typed at either edge of a composition joins it.
   for (markRange& m : marked) {

@@ -5,13 +5,18 @@
 namespace kestrava::editor {
 
 sel mapSel(const sel& s, std::span<const change> changes) {
+  offsetMapper m(changes);
+  return mapSel(s, m);
+}
+
+sel mapSel(const sel& s, offsetMapper& m) {
   sel out = s;
   if (s.empty()) {
-    out.anchor = out.head = mapOffset(s.head, changes, Stick::After);
+    out.anchor = out.head = m.map(s.head, Stick::After);
     return out;
   }
-  int64_t start = mapOffset(s.start(), changes, Stick::After);
-  int64_t end = std::max(start, mapOffset(s.end(), changes, Stick::Before));
+  int64_t start = m.map(s.start(), Stick::After);
+  int64_t end = std::max(start, m.map(s.end(), Stick::Before));
   if (s.anchor <= s.head) {
     out.anchor = start;
     out.head = end;

@@ -25,5 +25,7 @@ struct sel {
 // the forward bias, a range's end with the backward bias, so that text
 // inserted at either edge stays outside. Orientation, id and goal are kept.
 sel mapSel(const sel& s, std::span<const change> changes);
+// The same through a mapper, for a list of selections in order.
+sel mapSel(const sel& s, offsetMapper& m);
 
 }  // namespace kestrava::editor
