@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kit/frame.h"
+#include "kit/testing/fake_clipboard.h"
 #include "kit/testing/harness.h"
 
 namespace kestrava::kit {
@@ -58,6 +59,33 @@ TEST(Services, APostedClosureIsFollowedByAFullFrame) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(views, 2);
   EXPECT_FALSE(h.window.pending(h.clock.Now()));
+}
+
+}  // namespace
+}  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+TEST(Services, TheClipboardIsTheProcesssWithOrWithoutAWindow) {
+  Services none;
+  none.writeClipboard("dropped");  // no clipboard installed: nothing happens
+  EXPECT_EQ(none.readClipboard(), "");
+  {
+    testing::FakeClipboard outer;
+    testing::Harness h([](Frame&) {});
+    h.window.services().writeClipboard("from the window");
+    EXPECT_EQ(outer.text, "from the window");
+    {
+      testing::FakeClipboard inner;  // the innermost one is installed while it lives
+      none.writeClipboard("一 two");
+      EXPECT_EQ(inner.text, "一 two");
+      EXPECT_EQ(h.window.services().readClipboard(), "一 two");
+    }
+    EXPECT_EQ(none.readClipboard(), "from the window");
+    EXPECT_EQ(outer.writes, 1);
+  }
+  EXPECT_EQ(none.readClipboard(), "");
 }
 
 }  // namespace

@@ -207,6 +207,15 @@ TEST(QtWindowTest, TitleMarkMinimumSizeAndIcon) {
   EXPECT_FALSE(win.setIconPng(junk));
 }
 
+TEST(ClipboardTest, AWindowMakesThePlatformClipboardTheServicesOne) {
+  QtShaper shaper;
+  QtWindow win([](Frame&) {}, shaper);
+  win.services().writeClipboard("经由 services");
+  EXPECT_EQ(ReadClipboard(), "经由 services");
+  WriteClipboard("back");
+  EXPECT_EQ(Services().readClipboard(), "back");  // the process's, without a window too
+}
+
 TEST(ClipboardTest, PlainTextRoundTrips) {
   WriteClipboard("复制 copy\n第二行");
   EXPECT_EQ(ReadClipboard(), "复制 copy\n第二行");
