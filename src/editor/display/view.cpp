@@ -120,6 +120,7 @@ void view::setBuffer(const std::shared_ptr<Buffer>& b) {
   maxLine = 0;
   heights.setLines(int(text.LineCount()));
   resetCounts();
+  wrapAt = 0;
 }
 
 void view::setStyle(int tab, float factor, float deviceScale, const kit::Font& f) {
@@ -130,14 +131,23 @@ void view::setStyle(int tab, float factor, float deviceScale, const kit::Font& f
   st.italic = f.italic;
   st.features = f.features;
   if (!(factor > 0)) factor = 1.5f;
-  float sc = safeScale(deviceScale);
-  float lh = std::round(factor * st.size * sc) / sc;
-  uint64_t gen = shaper().generation();
+  const float sc = safeScale(deviceScale);
+  // a row is a whole number of device pixels
+  const float lh = std::round(factor * st.size * sc) / sc;
+  kit::Shaper& sh = shaper();
+  shaped.bind(&sh);
+  const uint64_t gen = sh.generation();
   tab = std::clamp(tab, 1, 16);
   if (st == style && lh == lineHeight && tab == tabSize && sc == scale && gen == textGen) return;
 
-  bool remeasure = !(st == style) || sc != scale || gen != textGen;
-  textGen = gen;
+  const bool remeasure = !(st == style) || sc != scale || gen != textGen;
+  if (gen != textGen) {
+    // fonts or caches changed under us: measure and shape everything again
+    textGen = gen;
+    widths.other.reset();
+    faceWidths = {};
+    shaped.drop();
+  }
   font = f;
   font.family = st.family;
   font.size = st.size;
@@ -145,16 +155,21 @@ void view::setStyle(int tab, float factor, float deviceScale, const kit::Font& f
   lineHeight = lh;
   tabSize = tab;
   scale = sc;
+  shaped.setStyle(style);
   heights.lh = lh;
   heights.dirty = true;
-  kit::FontMetrics m = shaper().metrics(style);
+  const kit::FontMetrics m = sh.metrics(style);
   ascent = m.ascent;
   descent = m.descent;
-  charWidth = shaper().shape("0", style)->width();
+  widths.reset(style, &sh);
+  charWidth = widths.of('0');
   if (remeasure) maxLine = 0;
   lines_.clear();
   stylesDirty = true;
-  if (wrap) resetCounts();
+  if (wrap) {
+    resetCounts();
+    wrapAt = 0;
+  }
 }
 
 void view::setTheme(const Theme& t) {
@@ -176,6 +191,7 @@ void view::setWrap(bool on, float width) {
   stylesDirty = true;
   resetCounts();
   heights.dirty = true;
+  wrapAt = 0;
   lines_.clear();
 }
 
@@ -194,22 +210,29 @@ bool view::sync(FnRef<void(const changeList&)> changed) {
   auto follow = [&](const changeList& list) {
     for (inlay& i : inlays) i.at = mapOffset(i.at, list, Stick::After);
     moveRepls(list);
-    changed(list);
+    moveLineStyles(list);
   };
   if (!r.ok) {
+    // the log no longer reaches our version: one list from a line diff, every count lost
     changeList all = changesBetween(old, text);
     heights.setLines(int(text.LineCount()));
     resetCounts();
+    wrapAt = 0;
     follow(all);
+    settleLineStyles();
+    changed(all);
     return false;
   }
   for (const changeList& list : r.lists) {
     for (const change& c : list) {
       heights.wraps.splice(int(c.newLine), int(c.oldEndLine - c.oldLine + 1),
                            int(c.newEndLine - c.newLine + 1));
+      wrapAt = std::min(wrapAt, int(c.newLine));
     }
     follow(list);
+    changed(list);
   }
+  settleLineStyles();
   heights.setLines(int(text.LineCount()));
   heights.dirty = true;
   return true;
@@ -290,6 +313,41 @@ std::span<const inlay> view::inlaysIn(int64_t from, int64_t to) const {
 
 // Replacement ranges are not placed in the text yet, so there is nothing to move.
 void view::moveRepls(const changeList&) {}
+
+void view::moveLineStyles(const changeList& changes) {
+  for (appLineStyle& s : lineStyles) s.at = mapOffset(s.at, changes, Stick::After);
+  if (!lineStyles.empty()) stylesDirty = true;
+}
+
+void view::settleLineStyles() {
+  for (appLineStyle& s : lineStyles) {
+    s.Line = int(text.LineOf(std::clamp<int64_t>(s.at, 0, text.Len())));
+    s.at = text.LineStart(s.Line);
+  }
+  auto dup = std::unique(lineStyles.begin(), lineStyles.end(),
+                         [](const appLineStyle& a, const appLineStyle& b) { return a.Line == b.Line; });
+  lineStyles.erase(dup, lineStyles.end());
+}
+
+charWidths& view::widthsOf(uint8_t face) {
+  if ((face & 3) == 0) return widths;
+  charWidths& t = faceWidths[face & 3];
+  kit::TextStyle s = style;
+  if (face & faceBold) s.weight = boldWeight(style.weight);
+  if (face & faceItalic) s.italic = true;
+  t.reset(s, &shaper());
+  return t;
+}
+
+float view::runsWidth(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to) {
+  return editor::runsWidth(disp, runs, from, to, [&](uint8_t face) -> charWidths& { return widthsOf(face); });
+}
+
+std::string view::spansIn(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to) {
+  return editor::spansIn(disp, runs, from, to, {style.weight, ascent, descent}, spanScratch);
+}
+
+void view::endFrame() { shaped.endFrame(); }
 
 float safeScale(float s) { return std::isfinite(s) && s >= 1 ? s : 1; }
 

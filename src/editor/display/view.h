@@ -19,7 +19,10 @@
 #include "base/fn_ref.h"
 #include "editor/buffer.h"
 #include "editor/change.h"
+#include "editor/display/char_widths.h"
+#include "editor/display/face_runs.h"
 #include "editor/display/heights.h"
+#include "editor/display/shape_cache.h"
 #include "editor/display/theme.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/tokens.h"
@@ -73,6 +76,20 @@ float safeScale(float s);
 
 class view;
 
+// A line shown in another font or line height than the rest.
+struct LineStyle {
+  int Line = 0;
+  kit::Font Font;        // unset fields take the editor's
+  float LineHeight = 0;  // a factor of the size; not positive: the editor's
+  friend bool operator==(const LineStyle&, const LineStyle&) = default;
+};
+
+// A line style as a view keeps it: `at` is the start of its line and follows edits.
+struct appLineStyle : LineStyle {
+  int64_t at = 0;
+  friend bool operator==(const appLineStyle&, const appLineStyle&) = default;
+};
+
 // The layout of one line. Offsets are bytes from the line's start (text) or the display
 // text's start (display).
 struct lineLayout {
@@ -124,10 +141,19 @@ class view {
   std::vector<bool> replCross;
   bool replHiddenOK = false;
   int contents = 0;
-  bool stylesDirty = false;
+  shapeCache shaped;
+  charWidths widths;   // the regular face
   double maxLine = 0;  // the widest line laid out so far
+  int wrapAt = 0;      // where the wrap measurer continues its scan
+  std::vector<lineSpan> wrapHidden;
   bool approx = false;
   std::vector<syntax::Token> tokScratch;
+  std::vector<faceRun> faceScratch;
+  std::vector<kit::StyleSpan> spanScratch;
+  std::array<charWidths, 4> faceWidths;  // by face flags; element 0 unused
+  std::vector<appLineStyle> lineStyles;  // sorted by Line, at most one per line
+  int styleGen = 0;
+  bool stylesDirty = false;
 
   // Attaches a buffer; the same buffer again changes nothing.
   void setBuffer(const std::shared_ptr<Buffer>& b);
@@ -156,6 +182,19 @@ class view {
   std::span<const inlay> inlaysIn(int64_t from, int64_t to) const;
   // Maps the replacements through a change list.
   void moveRepls(const changeList& changes);
+  // Maps the line styles' offsets through a change list; then, after every list, settle
+  // puts each on the start of its line and drops a style that lands on a styled line.
+  void moveLineStyles(const changeList& changes);
+  void settleLineStyles();
+
+  // The width table of a face (faceFlag bits).
+  charWidths& widthsOf(uint8_t face);
+  // The width of the display range [from, to) under face runs.
+  float runsWidth(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to);
+  // The encoded style spans for shaping the display range [from, to); empty for plain text.
+  std::string spansIn(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to);
+  // Ends a frame of the caches: what this frame did not use is dropped at the end of the next.
+  void endFrame();
 
   void dropLines() { lines_.clear(); }
 
