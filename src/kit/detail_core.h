@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/element.h"
+#include "kit/field_state.h"
 #include "kit/frame.h"
 #include "kit/text_cache.h"
 #include "kit/window.h"
@@ -24,7 +25,7 @@ inline constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
 inline constexpr float Unset = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float Unbounded = std::numeric_limits<float>::infinity();
 
-enum class Kind : uint8_t { Box, Text, Button, Divider, Scroll, Grid, Layer, Popup, Modal, Card };
+enum class Kind : uint8_t { Box, Text, Button, Divider, Scroll, Grid, Layer, Popup, Modal, Card, Field };
 enum class ButtonLook : uint8_t { Unstyled, Primary, Plain };
 
 enum Flag : uint32_t {
@@ -48,7 +49,7 @@ enum Flag : uint32_t {
 };
 
 // Events waiting for an element's queries; each is reported once.
-enum EventBit : uint8_t { EClick = 1, ERightClick = 2, EDoubleClick = 4 };
+enum EventBit : uint8_t { EClick = 1, ERightClick = 2, EDoubleClick = 4, EChanged = 8, ESubmitted = 16 };
 
 struct KeptState {
   uint64_t seen = 0;       // frame number of the last build
@@ -61,10 +62,11 @@ struct KeptState {
   // scroll containers
   Point scroll, scrollMax;
   Size viewport, content;
-  int thumbDrag = -1;            // axis of a thumb drag in progress, -1 for none
-  float thumbGrab = 0;           // where the thumb was taken, from its start
-  std::optional<float> thumbTo;  // offset asked for by the drag, applied when the container is built
-  TextSlot texts[3];             // text elements: unwrapped, wrapped, cut with an ellipsis
+  int thumbDrag = -1;                 // axis of a thumb drag in progress, -1 for none
+  float thumbGrab = 0;                // where the thumb was taken, from its start
+  std::optional<float> thumbTo;       // offset asked for by the drag, applied when the container is built
+  TextSlot texts[3];                  // text elements: unwrapped, wrapped, cut with an ellipsis
+  std::unique_ptr<FieldState> field;  // text fields
   std::any user;
 };
 
@@ -261,6 +263,9 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events);
 void DeliverRaw(WindowCore& c, uint32_t node);       // raw handler just set on the node
 void DeliverBuiltins(WindowCore& c, uint32_t node);  // scroll and context-menu behaviour
 void UpdateHover(WindowCore& c);
+// A text field's input of the first view pass: keys, text, edit actions and pointer
+// events for it. Answers whether it submitted (Enter).
+bool DeliverField(WindowCore& c, uint32_t node, FieldState& f);
 // After the first view pass: Tab and Shift+Tab move the focus, Enter and Space activate
 // the focused button, when no element took the key. Answers whether anything happened.
 bool KeyboardBuiltins(WindowCore& c);

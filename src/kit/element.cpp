@@ -324,6 +324,16 @@ bool Element::doubleClicked() {
   Node& n = node();
   return takeEvent(core(f_), n, EDoubleClick);
 }
+bool Element::changed() {
+  Node& n = node();
+  return takeEvent(core(f_), n, EChanged);
+}
+
+bool Element::submitted() {
+  Node& n = node();
+  return takeEvent(core(f_), n, ESubmitted);
+}
+
 bool Element::hovered() {
   Node& n = node();
   return n.st->hovered;

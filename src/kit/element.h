@@ -124,6 +124,8 @@ class Element {
   bool focusVisible();  // focused, and the focus ring shows (it moved by keyboard)
   bool focusWithin();
   bool shortcut(Chord c);  // a key-down of the chord while the focus is within
+  bool changed();          // a text field's text was edited in this frame
+  bool submitted();        // Enter in a single-line text field (Ctrl+Enter in a multi-line one)
   Element requestFocus();
   Element scrollIntoView();
   // The rectangle of the element's last layout in window coordinates; zero before the first.

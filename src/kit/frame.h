@@ -18,6 +18,7 @@
 #include "kit/element.h"
 #include "kit/services.h"
 #include "kit/shaper.h"
+#include "kit/text_field.h"
 #include "kit/theme.h"
 
 namespace kestrava::kit {
@@ -78,7 +79,9 @@ class Frame {
   Element primaryButton(std::string_view label);
   Element plainButton(std::string_view label);
   Element divider();  // a one-pixel rule across its parent's main axis
-  Element custom();   // a leaf for draw callbacks and raw input handlers
+  // A text field editing value in place (see text_field.h); the text beam over it.
+  Element textField(std::string& value, const TextFieldOptions& options = {});
+  Element custom();  // a leaf for draw callbacks and raw input handlers
 
   // --- overlay layer (painted over the window, hit first) ---
   // A pop-up whose popupCorner meets the anchor's anchorCorner, moved inside the window.

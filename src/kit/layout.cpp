@@ -23,6 +23,7 @@ void Layouter::place(uint32_t i, Rect r) {
              std::max(0.f, r.h - pad.vertical() - bw.vertical())};
   switch (n.kind) {
     case Kind::Text: placeText(i, inner); break;
+    case Kind::Field: placeField(i, inner); break;
     case Kind::Divider: break;
     case Kind::Grid: placeGrid(i, inner); break;
     case Kind::Scroll:
@@ -36,6 +37,33 @@ void Layouter::placeText(uint32_t i, Rect inner) {
   Node& n = N(i);
   LayoutPtr l = shapeText(n, wrapFor(n, inner.w));
   N(i).para = (n.flags & FSingleLine) && l->width() > inner.w + 0.01f ? ellipsize(n, l, inner.w) : l;
+}
+
+// A field's text scrolls to keep the caret in view; single-line text is centred vertically.
+void Layouter::placeField(uint32_t i, Rect inner) {
+  Node& n = N(i);
+  LayoutPtr l = shapeText(n, wrapFor(n, inner.w));
+  n.para = l;
+  FieldState* fs = n.st->field.get();
+  if (!fs) return;
+  fs->layout = l;
+  int pos = fs->shownPos(fs->model.caret);
+  float lh = l->lineHeight(), cx = l->caretX(pos), cy = lh * float(l->lineOf(pos));
+  Point& s = fs->scroll;
+  if (fs->model.singleLine) {
+    float room = std::max(0.f, inner.w - FieldCaretWidth);
+    if (cx - s.x > room) s.x = cx - room;
+    if (cx < s.x) s.x = cx;
+    s.x = std::clamp(s.x, 0.f, std::max(0.f, l->width() + FieldCaretWidth - inner.w));
+    s.y = 0;
+  } else {
+    if (cy + lh - s.y > inner.h) s.y = cy + lh - inner.h;
+    if (cy < s.y) s.y = cy;
+    s.y = std::clamp(s.y, 0.f, std::max(0.f, l->height() - inner.h));
+    s.x = 0;
+  }
+  float centre = fs->model.singleLine ? std::max(0.f, (inner.h - lh) / 2) : 0;
+  fs->origin = {inner.x - n.rect.x - s.x, inner.y - n.rect.y - s.y + centre};
 }
 
 void Layouter::placeFlex(uint32_t i, Rect inner) {

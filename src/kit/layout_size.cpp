@@ -143,6 +143,9 @@ float Layouter::intrinsicW(uint32_t i, bool min) {
       w = min && (n.flags & FWrap) ? longestRun(n, *l) : l->width();
       break;
     }
+    case Kind::Field:  // fields give way to nothing: they scroll their text
+      w = min ? 0 : shapeText(n, 0)->width() + FieldCaretWidth;
+      break;
     case Kind::Divider: break;
     case Kind::Grid: {
       Kids kids = flowChildren(n);
@@ -222,7 +225,8 @@ float Layouter::contentH(uint32_t i, float w) {
   float innerW = std::max(0.f, w - padH(n));
   float h = 0;
   switch (n.kind) {
-    case Kind::Text: h = shapeText(n, wrapFor(n, innerW))->height(); break;
+    case Kind::Text:
+    case Kind::Field: h = shapeText(n, wrapFor(n, innerW))->height(); break;
     case Kind::Divider: break;
     case Kind::Grid: {
       GridPlan g = planGrid(i, innerW, true);

@@ -18,6 +18,8 @@ namespace kestrava::kit::detail {
 
 bool IsSet(float v);
 
+inline constexpr float FieldCaretWidth = 1.5f;
+
 // A list that stays on the stack for the usual handful of children.
 template <class T, size_t N = 16>
 class SmallVec {
@@ -95,6 +97,7 @@ struct Layouter {
   void run();
   void place(uint32_t i, Rect r);
   void placeText(uint32_t i, Rect inner);
+  void placeField(uint32_t i, Rect inner);
   void placeFlex(uint32_t i, Rect inner);
   void placeGrid(uint32_t i, Rect inner);
   void placeScroll(uint32_t i, Rect inner);

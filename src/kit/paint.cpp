@@ -1,5 +1,6 @@
 // Painting the laid-out tree: style, draw callbacks, text, clips, scrollbars, focus.
 #include "kit/detail_core.h"
+#include "kit/layouter.h"
 
 namespace kestrava::kit::detail {
 
@@ -51,6 +52,41 @@ struct Paint {
     }
   }
 
+  // A text field: selection, text (or its placeholder), input-method marks, the blinking
+  // caret while it has the focus, and the invalid mark.
+  void field(const Node& n) {
+    const FieldState* fs = n.st->field.get();
+    if (!fs || !n.para) return;
+    const ParagraphLayout& l = *n.para;
+    const FieldModel& m = fs->model;
+    const Theme& th = c.theme;
+    float ox = n.rect.x + fs->origin.x, oy = n.rect.y + fs->origin.y, lh = l.lineHeight();
+    p.save();
+    p.clipRect(PaddingBox(n));
+    if (!fs->placeholder && m.hasSelection())
+      for (const Rect& r : l.selectionRects(fs->shownPos(m.selFrom()), fs->shownPos(m.selTo())))
+        p.fillRect(r.translated(ox, oy), th.selection);
+    Color color = fs->placeholder ? th.textMuted : n.rtext;
+    for (int k = 0; k < l.lineCount(); k++) p.drawLine(l, k, ox, oy + l.ascent() + lh * float(k), color);
+    if (m.marked())
+      for (const Rect& r : l.selectionRects(fs->shownPos(m.markFrom), fs->shownPos(m.markTo)))
+        p.fillRect({ox + r.x, oy + r.bottom() - 1, r.w, 1}, n.rtext);
+    bool focused = c.active && c.input.focused == n.id;
+    if (focused) {
+      using std::chrono::milliseconds;
+      auto since = std::chrono::duration_cast<milliseconds>(c.frame.time - fs->blinkFrom).count();
+      if (since < 0) since = 0;
+      if ((since / 500) % 2 == 0) {
+        int pos = fs->shownPos(m.caret);
+        p.fillRect({ox + l.caretX(pos), oy + lh * float(l.lineOf(pos)), FieldCaretWidth, lh}, n.rtext);
+      }
+      p.requestRepaintAfter(milliseconds(500 - since % 500));
+    }
+    p.restore();
+    if (fs->invalid)
+      p.strokeRect({n.rect.x + 0.5f, n.rect.y + 0.5f, n.rect.w - 1, n.rect.h - 1}, th.danger, 1, n.radius);
+  }
+
   void callback(const Node& n) {
     p.save();
     p.translate(n.rect.x, n.rect.y);
@@ -73,6 +109,7 @@ struct Paint {
       border(n);
       if (n.drawIdx >= 0) callback(n);
       if (n.kind == Kind::Text) text(n);
+      if (n.kind == Kind::Field) field(n);
     }
     bool clips = n.flags & FClip;
     if (clips && !visible) return;
