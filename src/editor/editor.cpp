@@ -140,6 +140,7 @@ void Editor::resetForBuffer() {
   find.stale = true;
   goTo.open = false;
   gesture = {};
+  brackets = {};
   scrollY = scrollX = 0;
   anchorLine = 0;
   anchorOff = 0;

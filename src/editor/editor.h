@@ -142,6 +142,16 @@ struct fold {
   friend bool operator==(const fold&, const fold&) = default;
 };
 
+// The bracket pair around the caret as last computed, with what the answer depends on.
+struct bracketCache {
+  uint64_t version = 0;
+  int hlGen = 0;
+  int64_t at = 0;
+  syntax::Range open, close;
+  bool ok = false;
+  bool valid = false;
+};
+
 // A closer that typing inserted automatically.
 struct autoclose {
   int64_t offset = 0;
@@ -230,8 +240,10 @@ class Editor {
   bool stale = false;
   bool refocus = false;
   bool wholeWord = false;
-  std::vector<std::vector<sel>> addStack;
-  std::vector<std::vector<sel>> larged;
+  std::vector<int64_t> addStack;  // ids of the carets added above or below, oldest first
+  int addDir = 0;                 // -1 up, +1 down: the direction of the current run
+  std::vector<sel> larged;        // selections as they were before each growth step
+  bracketCache brackets;
   bool toggledWrap = false, toggledNumbers = false;
   std::string suggestion;
   editor::finder find;

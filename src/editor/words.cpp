@@ -57,6 +57,14 @@ charClass classOf(char32_t r, std::string_view extra) {
   return unicode::IsSpace(r) ? classSpace : classOther;
 }
 
+bool isWholeWord(std::string_view text, int64_t start, int64_t end, std::string_view extra) {
+  const auto n = int64_t(text.size());
+  if (start > 0 && start <= n && classOf(utf8::DecodeLastRune(text, size_t(start)).rune, extra) == classWord) {
+    return false;
+  }
+  return end < 0 || end >= n || classOf(utf8::DecodeRune(text, size_t(end)).rune, extra) != classWord;
+}
+
 bool apart(charClass c, char32_t a, char32_t b) {
   return c == classWord && (isStandalone(a) || isStandalone(b));
 }

@@ -33,6 +33,9 @@ bool isCJKQuoteRune(char32_t r);
 // classWord for word characters and the code points of extra (a language's additional
 // word characters), classSpace for white space, classOther for the rest.
 charClass classOf(char32_t r, std::string_view extra);
+// Whether [start, end) of text stands as a whole word: neither the code point that ends at
+// start nor the one that begins at end is a word character (extra: more word characters).
+bool isWholeWord(std::string_view text, int64_t start, int64_t end, std::string_view extra);
 // A word boundary between a and b although both are of class c: next to a stand-alone
 // character.
 bool apart(charClass c, char32_t a, char32_t b);
