@@ -1,0 +1,137 @@
+#include "editor/snippet.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "editor/line_endings.h"
+
+namespace kestrava::editor {
+
+namespace {
+
+constexpr int64_t maxStop = 2147483647;
+
+// A piece of the scanned snippet: literal text, or an occurrence of a stop.
+struct piece {
+  std::string literal;
+  int id = -1;  // -1: literal
+};
+
+bool isEscapable(char c) { return c == '$' || c == '}' || c == '\\'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isVariableStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+class scanner {
+ public:
+  explicit scanner(std::string_view s) : s_(s) {}
+
+  // The pieces and the placeholder text of each stop, or the byte it fails at.
+  std::optional<size_t> scan() {
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (c == '\\' && i_ + 1 < s_.size() && isEscapable(s_[i_ + 1])) {
+        literal(s_[i_ + 1]);
+        i_ += 2;
+      } else if (c == '$') {
+        if (std::optional<size_t> bad = field()) return bad;
+      } else {
+        literal(c);
+        ++i_;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<piece> pieces;
+  std::map<int, std::string> texts;  // stops whose placeholder text is set
+
+ private:
+  void literal(char c) {
+    if (pieces.empty() || pieces.back().id >= 0) pieces.push_back({});
+    pieces.back().literal.push_back(c);
+  }
+
+  // A field at the "$" at i_; the byte it fails at, if it does.
+  std::optional<size_t> field() {
+    const size_t at = i_;
+    size_t j = at + 1;
+    const bool braced = j < s_.size() && s_[j] == '{';
+    if (braced) ++j;
+    const size_t digits = j;
+    int64_t id = 0;
+    bool tooBig = false;
+    for (; j < s_.size() && isDigit(s_[j]); ++j) {
+      if (!tooBig) id = id * 10 + (s_[j] - '0');
+      tooBig = tooBig || id > maxStop;
+    }
+    if (j == digits) {
+      if (braced || (j < s_.size() && isVariableStart(s_[j]))) return at;
+      literal('$');  // a "$" that starts nothing
+      i_ = at + 1;
+      return std::nullopt;
+    }
+    if (tooBig) return at;
+    if (braced) {
+      if (j < s_.size() && s_[j] == ':') {
+        std::string text;
+        for (++j; j < s_.size() && s_[j] != '}'; ++j) {
+          if (s_[j] == '\\' && j + 1 < s_.size() && isEscapable(s_[j + 1])) {
+            text.push_back(s_[++j]);
+          } else if (s_[j] == '$') {
+            return j;  // nested fields and variables are not supported
+          } else {
+            text.push_back(s_[j]);
+          }
+        }
+        auto [it, fresh] = texts.try_emplace(int(id), text);
+        if (!fresh && it->second != text) return at;
+      }
+      if (j >= s_.size() || s_[j] != '}') return at;  // a choice, a transformation or the end
+      ++j;
+    }
+    pieces.push_back({{}, int(id)});
+    i_ = j;
+    return std::nullopt;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
+Result<Snippet> ParseSnippet(std::string_view raw) {
+  if (!utf8::Valid(raw)) return Fail("editor: snippet is not UTF-8");
+  const std::string s = readEnds(raw).first;
+  scanner sc(s);
+  if (std::optional<size_t> bad = sc.scan()) {
+    return Fail(Errorf("editor: unsupported or invalid snippet at byte %d", int64_t(*bad)));
+  }
+  Snippet out;
+  bool final = false;
+  for (const piece& p : sc.pieces) {
+    if (p.id < 0) {
+      out.text += p.literal;
+      continue;
+    }
+    auto it = sc.texts.find(p.id);
+    int64_t start = int64_t(out.text.size());
+    if (it != sc.texts.end()) out.text += it->second;
+    snippetField f{p.id, start, int64_t(out.text.size()), 0};
+    if (std::find(out.fields.begin(), out.fields.end(), f) == out.fields.end()) out.fields.push_back(f);
+    final = final || p.id == 0;
+  }
+  if (!final) out.fields.push_back({0, int64_t(out.text.size()), int64_t(out.text.size()), 0});
+  for (const snippetField& f : out.fields) {
+    if (f.id != 0) out.stops.push_back(f.id);
+  }
+  std::sort(out.stops.begin(), out.stops.end());
+  out.stops.erase(std::unique(out.stops.begin(), out.stops.end()), out.stops.end());
+  out.stops.push_back(0);
+  return out;
+}
+
+}  // namespace kestrava::editor

@@ -1,0 +1,38 @@
+#pragma once
+// Snippets: texts with numbered tab stops, as language servers send them with completion
+// items ("Printf(${1:format string}, ${2:a ...any})"). ParseSnippet turns one into the
+// text to insert and its fields; it is pure and safe from any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kestrava::editor {
+
+// One occurrence of a tab stop. Offsets are relative to the snippet text inside a Snippet
+// and absolute document offsets inside a session; site is the insertion site (0 in a Snippet).
+struct snippetField {
+  int id = 0;
+  int64_t start = 0, end = 0;
+  int site = 0;
+  friend bool operator==(const snippetField&, const snippetField&) = default;
+};
+
+class Snippet {
+ public:
+  // The text to insert, placeholders filled in, line breaks as "\n".
+  const std::string& Text() const { return text; }
+
+  std::string text;
+  std::vector<snippetField> fields;
+  std::vector<int> stops;  // the order Tab visits them: non-zero numbers ascending, then 0
+};
+
+// Parses a snippet. Fails with "editor: snippet is not UTF-8", or with "editor: unsupported
+// or invalid snippet at byte N" at the "$" of a field it cannot take (variables, choices,
+// transformations, nested fields, two different texts for one stop).
+Result<Snippet> ParseSnippet(std::string_view s);
+
+}  // namespace kestrava::editor

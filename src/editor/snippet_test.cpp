@@ -1,0 +1,200 @@
+#include "editor/snippet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "editor/line_endings.h"
+
+namespace kestrava::editor {
+
+void PrintTo(const snippetField& f, std::ostream* os) {
+  *os << "{" << f.id << ", " << f.start << ", " << f.end << "}";
+}
+
+namespace {
+
+using fields = std::vector<snippetField>;
+
+TEST(ParseSnippet, Accepted) {
+  struct Case {
+    std::string in;
+    std::string text;
+    fields want;
+    std::vector<int> stops;
+  };
+  const Case cases[] = {
+      {"a$1b${2:cd}e$0", "abcde", {{1, 1, 1}, {2, 2, 4}, {0, 5, 5}}, {1, 2, 0}},
+      {"x", "x", {{0, 1, 1}}, {0}},
+      {"", "", {{0, 0, 0}}, {0}},
+      {"${1:foo} and $1", "foo and foo", {{1, 0, 3}, {1, 8, 11}, {0, 11, 11}}, {1, 0}},
+      {"${1:a} $1 ${1:a}", "a a a", {{1, 0, 1}, {1, 2, 3}, {1, 4, 5}, {0, 5, 5}}, {1, 0}},
+      {"$10", "", {{10, 0, 0}, {0, 0, 0}}, {10, 0}},
+      {"$010", "", {{10, 0, 0}, {0, 0, 0}}, {10, 0}},
+      {"$2$1", "", {{2, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {1, 2, 0}},
+      {"$1$1", "", {{1, 0, 0}, {0, 0, 0}}, {1, 0}},
+      {"${1:}", "", {{1, 0, 0}, {0, 0, 0}}, {1, 0}},
+      {"${1}", "", {{1, 0, 0}, {0, 0, 0}}, {1, 0}},
+      {"${1}x${1:y}", "yxy", {{1, 0, 1}, {1, 2, 3}, {0, 3, 3}}, {1, 0}},
+      {"$ x", "$ x", {{0, 3, 3}}, {0}},
+      {"cost: 5$", "cost: 5$", {{0, 8, 8}}, {0}},
+      {"\\$1", "$1", {{0, 2, 2}}, {0}},
+      {"\\n", "\\n", {{0, 2, 2}}, {0}},
+      {"${1:a\\}b}", "a}b", {{1, 0, 3}, {0, 3, 3}}, {1, 0}},
+      {"T{$0\\}", "T{}", {{0, 2, 2}}, {0}},
+      {"a}b", "a}b", {{0, 3, 3}}, {0}},
+      {"${2147483647:x}", "x", {{2147483647, 0, 1}, {0, 1, 1}}, {2147483647, 0}},
+      {"a\r\nb\r${1:c}", "a\nb\nc", {{1, 4, 5}, {0, 5, 5}}, {1, 0}},
+      {"Printf(${1:format string}, ${2:a ...any})",
+       "Printf(format string, a ...any)",
+       {{1, 7, 20}, {2, 22, 30}, {0, 31, 31}},
+       {1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    Result<Snippet> s = ParseSnippet(c.in);
+    ASSERT_TRUE(s) << c.in << ": " << s.error().Text();
+    EXPECT_EQ(s->Text(), c.text) << c.in;
+    EXPECT_EQ(s->fields, c.want) << c.in;
+    EXPECT_EQ(s->stops, c.stops) << c.in;
+  }
+}
+
+TEST(ParseSnippet, Refused) {
+  struct Case {
+    std::string in;
+    int at;  // -1: not UTF-8
+  };
+  const Case cases[] = {
+      {"${1:a}${1:b}", 6},
+      {"${1:}x${1:y}", 6},
+      {"$x", 0},
+      {"${x}", 0},
+      {"${name:default}", 0},
+      {"${1:a$2}", 5},
+      {"${1|a,b|}", 0},
+      {"${1", 0},
+      {"${1:abc", 0},
+      {"ab$_x", 2},
+      {"${}", 0},
+      {"${1/a/b/}", 0},
+      {"$2147483648", 0},
+      {"x$" + std::string(30, '9'), 1},
+      {"a\r\nb\r\n${1:a}${1:b}", 10},  // CR LF counts as one byte
+      {"ok\xff", -1},
+      {"\xc3", -1},
+  };
+  for (const Case& c : cases) {
+    Result<Snippet> s = ParseSnippet(c.in);
+    ASSERT_FALSE(s) << c.in;
+    std::string want = c.at < 0 ? "editor: snippet is not UTF-8"
+                                : "editor: unsupported or invalid snippet at byte " + std::to_string(c.at);
+    EXPECT_EQ(s.error().Text(), want) << c.in;
+  }
+}
+
+// Random snippets from the grammar, then mutated: the parser never crashes, a result is
+// always well formed, and a refusal names a "$" of the normalised text.
+TEST(ParseSnippet, GeneratedTexts) {
+  std::mt19937 rng(5);
+  const std::vector<std::string> atoms = {"a",       "é",
+                                          "中",      "$1",
+                                          "$0",      "${2:x}",
+                                          "${1:y}",  "${3}",
+                                          "\\$",     "\\}",
+                                          "\\\\",    "}",
+                                          "{",       "$",
+                                          "$v",      "${v}",
+                                          "${1|a|}", "${1:a$2}",
+                                          "\r\n",    "\r",
+                                          "\n",      "$99999999999999999999999999999",
+                                          "${12:",   "\\",
+                                          " "};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    for (int k = 0, n = 1 + int(rng() % 8); k < n; ++k) s += atoms[rng() % atoms.size()];
+    if (rng() % 8 == 0) s[rng() % s.size()] = char(rng() % 256);  // may break UTF-8
+    Result<Snippet> r = ParseSnippet(s);
+    if (!r) {
+      const std::string& msg = r.error().Text();
+      if (msg == "editor: snippet is not UTF-8") {
+        ASSERT_FALSE(utf8::Valid(s)) << s;
+        continue;
+      }
+      const std::string prefix = "editor: unsupported or invalid snippet at byte ";
+      ASSERT_EQ(msg.rfind(prefix, 0), 0u) << msg;
+      size_t at = std::stoul(msg.substr(prefix.size()));
+      std::string norm = readEnds(s).first;
+      ASSERT_LT(at, norm.size()) << s;
+      ASSERT_EQ(norm[at], '$') << s;
+      continue;
+    }
+    ASSERT_TRUE(utf8::Valid(r->text)) << s;
+    for (const snippetField& f : r->fields) {
+      ASSERT_LE(0, f.start);
+      ASSERT_LE(f.start, f.end);
+      ASSERT_LE(f.end, int64_t(r->text.size())) << s;
+    }
+    ASSERT_FALSE(r->stops.empty());
+    ASSERT_EQ(r->stops.back(), 0);
+    ASSERT_TRUE(std::is_sorted(r->stops.begin(), r->stops.end() - 1));
+  }
+}
+
+// Snippets that gopls sent for completions, each with the text and fields that an independent
+// reading of the grammar gives (testdata/lsp_snippets.txt, made by testdata/collect_snippets.py).
+TEST(ParseSnippet, LanguageServerSnippets) {
+  // KESTRAVA_SNIPPETS names a freshly collected file (the live test against gopls).
+  const char* fresh = std::getenv("KESTRAVA_SNIPPETS");
+  const std::string path = fresh ? fresh : std::string(KESTRAVA_TESTDATA) + "/lsp_snippets.txt";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    // snippet <TAB> text <TAB> fields as "id:start:end,..." or "error:N"
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    for (std::string col; std::getline(ss, col, '\t');) cols.push_back(col);
+    ASSERT_EQ(cols.size(), 3u) << line;
+    auto unescape = [](const std::string& t) {
+      std::string out;
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 1 < t.size()) {
+          char c = t[++i];
+          out.push_back(c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c);
+        } else {
+          out.push_back(t[i]);
+        }
+      }
+      return out;
+    };
+    const std::string snippet = unescape(cols[0]);
+    Result<Snippet> r = ParseSnippet(snippet);
+    if (cols[2].rfind("error:", 0) == 0) {
+      ASSERT_FALSE(r) << snippet;
+      EXPECT_EQ(r.error().Text(), "editor: unsupported or invalid snippet at byte " + cols[2].substr(6));
+      ++n;
+      continue;
+    }
+    ASSERT_TRUE(r) << snippet << ": " << r.error().Text();
+    EXPECT_EQ(r->text, unescape(cols[1])) << snippet;
+    std::string got;
+    for (const snippetField& f : r->fields) {
+      if (!got.empty()) got += ',';
+      got += std::to_string(f.id) + ":" + std::to_string(f.start) + ":" + std::to_string(f.end);
+    }
+    EXPECT_EQ(got, cols[2]) << snippet;
+    ++n;
+  }
+  EXPECT_GE(n, 20);
+}
+
+}  // namespace
+}  // namespace kestrava::editor
