@@ -39,8 +39,8 @@ struct FieldState {
   std::string base;  // the bound string as the model last saw it
   bool masked = false, placeholder = false, invalid = false;
   bool hadFocus = false;  // at the last build: the caret blink restarts on gaining it
-  LayoutPtr layout;  // the shown text at its last layout
-  Point origin;      // where that text starts, in element coordinates (scrolling applied)
+  LayoutPtr layout;       // the shown text at its last layout
+  Point origin;           // where that text starts, in element coordinates (scrolling applied)
   Point scroll;
   TimePoint blinkFrom{};
   int dragUnit = 0;  // a drag in progress selects: 1 characters, 2 words, 3 lines

@@ -146,6 +146,13 @@ TextInputClient* Window::textInputClient() const {
 
 ElementId Window::focus() const { return c_->input.focused; }
 
+Rect Window::focusRect() const {
+  if (!c_->input.focused) return {};
+  for (const Node& n : c_->build.last.nodes)
+    if (n.id == c_->input.focused) return n.rect;
+  return {};
+}
+
 bool Window::hovers(ElementId id) const {
   return std::find(c_->input.hoverChain.begin(), c_->input.hoverChain.end(), id) !=
          c_->input.hoverChain.end();

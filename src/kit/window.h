@@ -72,6 +72,7 @@ class Window final : public RepaintSink {
   CursorShape cursor() const;
   TextInputClient* textInputClient() const;
   ElementId focus() const;
+  Rect focusRect() const;           // the focused element's last layout, zero without one
   bool hovers(ElementId id) const;  // the element lies under the pointer, nothing in front
   int lastPasses() const;
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include <unicode/uchar.h>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTextCharFormat>
 #include <QTextOption>
-#include <unicode/uchar.h>
 
 #include "kit/qt/fonts.h"
 
@@ -62,7 +62,8 @@ void emojiFormats(const QtText& t, QList<QTextLayout::FormatRange>& out) {
     }
   }
   QTextCharFormat emoji;
-  emoji.setFontFamilies(QStringList{QString::fromUtf8(EmojiFallback.data(), qsizetype(EmojiFallback.size()))});
+  emoji.setFontFamilies(
+      QStringList{QString::fromUtf8(EmojiFallback.data(), qsizetype(EmojiFallback.size()))});
   for (size_t k = 0; k < cps.size();) {
     if (!emojiStart(cps[k], k + 1 < cps.size() ? cps[k + 1] : 0)) {
       k++;

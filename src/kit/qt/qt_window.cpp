@@ -10,11 +10,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
 
 #include "kit/qt/clipboard.h"
+#include "kit/qt/ime.h"
 #include "kit/qt/key_map.h"
 #include "kit/qt/qt_painter.h"
 #include "kit/qt/qt_text.h"
@@ -128,7 +130,32 @@ void QtWindow::tick() {
   if (std::exchange(tickAgain_, false)) schedule();
 }
 
-void QtWindow::afterFrame() { setCursor(qtCursor(kit_->cursor())); }
+// The cursor shape, and for input methods whether the focused element takes text and
+// where its caret is now, so that candidate windows follow it.
+void QtWindow::afterFrame() {
+  setCursor(qtCursor(kit_->cursor()));
+  const bool text = kit_->textInputClient() != nullptr;
+  if (testAttribute(Qt::WA_InputMethodEnabled) != text) setAttribute(Qt::WA_InputMethodEnabled, text);
+  if (text && hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput | Qt::ImCursorRectangle);
+}
+
+void QtWindow::inputMethodEvent(QInputMethodEvent* e) {
+  TextInputClient* c = kit_->textInputClient();
+  if (!c) {
+    QWidget::inputMethodEvent(e);
+    return;
+  }
+  ApplyInputMethodEvent(*c, *e);
+  e->accept();
+  schedule();
+}
+
+QVariant QtWindow::inputMethodQuery(Qt::InputMethodQuery q) const {
+  TextInputClient* c = kit_->textInputClient();
+  if (!c) return QWidget::inputMethodQuery(q);
+  QVariant v = QueryInputMethod(*c, q, kit_->focusRect());
+  return v.isValid() ? v : QWidget::inputMethodQuery(q);
+}
 
 void QtWindow::armTimer() {
   const std::optional<TimePoint> at = kit_->nextDeadline();

@@ -59,6 +59,8 @@ class QtWindow final : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
   // Tab and Shift+Tab belong to the kit, not to Qt's focus chain.
   bool focusNextPrevChild(bool) override { return false; }
 
