@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/log.h"
-#include "base/utf8.h"
 #include "editor/syntax/language.h"
 #include "editor/words.h"
 
@@ -466,54 +465,6 @@ bool Editor::numbersOn() const { return (o.lineNumbers != LineNumbersHidden) != 
 std::string Editor::slice(int64_t start, int64_t end) const { return view.text.Slice(start, end); }
 
 bool Editor::run(Command) { return false; }
-
-// ---- Editor: completions and inlays ----
-
-int64_t Editor::wordStartBefore(int64_t offset) const {
-  offset = std::clamp<int64_t>(offset, 0, view.text.Len());
-  int64_t from = std::max<int64_t>(0, view.text.LineStart(view.text.LineOf(offset)));
-  std::string before = view.text.Slice(from, offset);
-  const std::string extra = wordChars();
-  size_t end = before.size();
-  while (end > 0) {
-    utf8::Decoded d = utf8::DecodeLastRune(before, end);
-    if (!isWordRune(d.rune) && extra.find(before.substr(end - d.size, d.size)) == std::string::npos) break;
-    end -= d.size;
-  }
-  return from + int64_t(end);
-}
-
-void Editor::showCompletions(int64_t start, std::vector<Completion> items) {
-  const sel& p = sels[primary()];
-  if (items.empty() || !p.empty()) {
-    complete.close();
-    return;
-  }
-  if (start < 0 || start > p.head) start = wordStartBefore(p.head);
-  complete.close();
-  complete.shown = true;
-  complete.at = start;
-  complete.caret = p.head;
-  complete.prefix = slice(start, p.head);
-  complete.items = std::move(items);
-  for (int i = 0; i < int(complete.items.size()); ++i) complete.filtered.push_back(i);
-  complete.scores.assign(complete.filtered.size(), 0);
-}
-
-void Editor::setInlays(std::vector<Inlay> list) {
-  std::vector<inlay> next;
-  for (const inlay& i : view.inlays) {
-    if (i.kind == inlaySuggestion) next.push_back(i);
-  }
-  const int64_t len = view.text.Len();
-  for (Inlay& i : list) {
-    next.push_back({std::clamp<int64_t>(i.Offset, 0, len), std::move(i.Text),
-                    uint8_t(i.Trailing ? inlayTrailing : inlayHint), std::move(i.Ellipsis)});
-  }
-  std::stable_sort(next.begin(), next.end(), [](const inlay& a, const inlay& b) { return a.at < b.at; });
-  view.inlays = std::move(next);
-  view.dropLines();
-}
 
 bool Editor::retry(FnRef<bool()> fn) {
   for (int attempt = 0; attempt < maxAttempts; ++attempt) {

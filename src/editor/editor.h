@@ -295,13 +295,6 @@ class Editor {
   bool run(Command c);
   // Removes the inline suggestion, if one is shown.
   void clearSuggestion();
-  // Shows a completion list for the primary caret; items replace the text from `start`
-  // (the start of the word before the caret when `start` is negative or past the caret).
-  void showCompletions(int64_t start, std::vector<Completion> items);
-  // Replaces the inlay hints; the inline suggestion stays.
-  void setInlays(std::vector<Inlay> list);
-  // Where the word that ends at an offset starts.
-  int64_t wordStartBefore(int64_t offset) const;
 
  private:
   void mapThrough(const changeList& changes, bool findCurrent);

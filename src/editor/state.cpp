@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/display/assist.h"
+
 namespace kestrava::editor {
 
 namespace {
@@ -138,7 +140,7 @@ void State::SetDiagnostics(uint64_t version, std::vector<Diagnostic> list) {
 void State::ShowCompletions(int64_t start, std::vector<Completion> items) {
   ensure();
   ed_.sync();
-  ed_.showCompletions(start, std::move(items));
+  showCompletions(ed_, start, std::move(items));
 }
 
 void State::ShowHover(int64_t start, int64_t end, std::string text, hoverBuilder build) {
@@ -161,7 +163,7 @@ void State::ShowHover(int64_t start, int64_t end, std::string text, hoverBuilder
 
 void State::SetInlays(std::vector<Inlay> list) {
   ensure();
-  ed_.setInlays(std::move(list));
+  setInlays(ed_, std::move(list));
 }
 
 }  // namespace kestrava::editor

@@ -1,0 +1,193 @@
+#include "editor/display/assist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/test_util.h"
+
+namespace kestrava::editor {
+namespace {
+
+using testing::annotate;
+using testing::annotated;
+
+TEST(FuzzyScore, Table) {
+  struct Case {
+    std::string candidate, pattern;
+    fuzzyMatch want;
+  };
+  const Case cases[] = {
+      {"Foo", "fo", {254, true}},
+      {"getFoo", "gf", {233, true}},  // a camel-case word start
+      {"goofy", "gf", {186, true}},
+      {"Foo", "", {0, true}},
+      {"bar", "x", {0, false}},
+      {"bar", "rab", {0, false}},                                      // in order only
+      {"foo", "fo", {(1 + 9) * 16 + (1 + 6) * 16 - 1 + 2 - 3, true}},  // exact case scores more
+      {"a-b", "b", {(1 + 5) * 16 - 2 + 1 - 3, true}},                  // after a non-word character
+      {"\u03a3x", "\u03c3", {9 * 16 + 1 - 2, true}},                   // Σ and σ
+      {"\u00e4x", "\u00c4", {9 * 16 + 1 - 2, true}},                   // ä and Ä
+      {"ok\xff", "\xef\xbf\xbd", {(1 + 1) * 16 - 2 + 1 - 3, true}},    // an invalid byte is U+FFFD
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fuzzyScore(c.candidate, c.pattern), c.want) << c.candidate << " / " << c.pattern;
+  }
+}
+
+TEST(Completion, FilterRanksAndKeepsTheHostOrderAmongEquals) {
+  completions c;
+  for (const char* l : {"goofy", "Formatter", "getFoo", "gf", "other", "gf"}) c.items.push_back({l});
+  c.items[1].FilterText = "gfilter";
+  filter(c, "gf");
+  EXPECT_EQ(c.filtered, (std::vector<int>{3, 5, 1, 2, 0}));  // shorter first; equal scores in order
+  EXPECT_EQ(c.selected, 0);
+  EXPECT_TRUE(c.scrollTo);
+}
+
+TEST(Completion, IconsAndTokens) {
+  EXPECT_EQ(Icon(CompletionFunction), "ƒ");
+  EXPECT_EQ(Icon(CompletionModule), "{}");
+  EXPECT_EQ(Icon(CompletionKind(12)), "≡");
+  EXPECT_EQ(Token(CompletionField), syntax::TokenProperty);
+  EXPECT_EQ(Token(CompletionSnippet), syntax::TokenPlain);
+}
+
+// An editor on a marked text ("^" is the caret) whose host records completion requests.
+struct Host {
+  explicit Host(std::string_view marked, bool withCallback = true) {
+    annotated a = annotate(marked);
+    options o;
+    if (withCallback) o.onCompletion = [this](const CompletionRequest& r) { asked.push_back(r); };
+    o.onHover = [this](const HoverRequest& r) { hovers.push_back(r.Offset); };
+    e.init(NewBuffer(a.text), nullptr, o);
+    int64_t at = a.points.empty() ? 0 : a.points[0];
+    e.setSels({e.newSel(at, at)}, 0);
+  }
+  void type(std::string_view text) {
+    int64_t at = e.sels[e.primary()].head;
+    e.buf()->Edit({{at, at, std::string(text)}});
+    e.sync();
+  }
+  Editor e;
+  std::vector<CompletionRequest> asked;
+  std::vector<int64_t> hovers;
+};
+
+TEST(Completion, RequestsAndLocalFiltering) {
+  Host h("fmt.Pr^");
+  ASSERT_TRUE(requestCompletions(h.e, false));
+  ASSERT_EQ(h.asked.size(), 1u);
+  EXPECT_EQ(h.asked[0].Prefix, "Pr");
+  EXPECT_EQ(h.asked[0].Offset, 6);
+  EXPECT_FALSE(h.asked[0].Explicit);
+  EXPECT_EQ(h.asked[0].Version, h.e.view.version);
+
+  showCompletions(h.e, -1, {{"Println"}, {"Printf"}, {"Sprint"}});
+  EXPECT_TRUE(completing(h.e));
+  EXPECT_EQ(h.e.complete.at, 4);
+  EXPECT_EQ(h.e.complete.filtered.size(), 3u);
+
+  // More word characters re-filter without a request.
+  h.type("intl");
+  EXPECT_TRUE(requestCompletions(h.e, false));
+  EXPECT_EQ(h.asked.size(), 1u);
+  EXPECT_EQ(h.e.complete.filtered, (std::vector<int>{0}));
+
+  // Nothing matches any more: the list closes and nothing is sent; the command asks again.
+  h.type("zz");
+  EXPECT_TRUE(requestCompletions(h.e, false));
+  EXPECT_FALSE(h.e.complete.shown);
+  EXPECT_EQ(h.asked.size(), 1u);
+  showCompletions(h.e, 4, {{"Println"}});
+  EXPECT_FALSE(h.e.complete.shown);  // no row survives the filter
+  h.e.complete.shown = true;
+  h.e.complete.items = {{"Println"}};
+  h.e.complete.filtered = {0};
+  EXPECT_TRUE(requestCompletions(h.e, true));
+  EXPECT_EQ(h.asked.size(), 2u);
+  EXPECT_TRUE(h.asked[1].Explicit);
+}
+
+TEST(Completion, DotSendsAnEmptyPrefixAndTheCaretMovingAwayCloses) {
+  Host h("fmt^");
+  showCompletions(h.e, 0, {{"fmt"}});
+  ASSERT_TRUE(h.e.complete.shown);
+  h.type(".");
+  EXPECT_TRUE(requestCompletions(h.e, false));
+  EXPECT_FALSE(h.e.complete.shown);
+  ASSERT_EQ(h.asked.size(), 1u);
+  EXPECT_EQ(h.asked[0].Prefix, "");
+
+  showCompletions(h.e, -1, {{"Println"}, {"Printf"}});
+  ASSERT_TRUE(completing(h.e));
+  stepCompletion(h.e, 1);
+  stepCompletion(h.e, 1);  // from the last row to the first
+  EXPECT_EQ(h.e.complete.selected, 0);
+  stepCompletion(h.e, -1);
+  EXPECT_EQ(h.e.complete.selected, 1);
+  h.e.setSels({h.e.newSel(1, 1)}, 0);
+  EXPECT_FALSE(completing(h.e));
+  EXPECT_FALSE(h.e.complete.shown);
+}
+
+TEST(Completion, Refusals) {
+  Host none("ab^", false);
+  EXPECT_FALSE(requestCompletions(none.e, true));
+  Host ro("ab^");
+  ro.e.o.readOnly = true;
+  EXPECT_FALSE(requestCompletions(ro.e, true));
+  Host selected("ab^");
+  selected.e.setSels({selected.e.newSel(0, 2)}, 0);
+  EXPECT_FALSE(requestCompletions(selected.e, true));
+  showCompletions(selected.e, 0, {{"abc"}});
+  EXPECT_FALSE(selected.e.complete.shown);
+  EXPECT_TRUE(selected.asked.empty());
+}
+
+TEST(Hover, DiagnosticsAndOneRequestPerOffset) {
+  Host h("0123456789");
+  h.e.diags = {{5, 5, SeverityWarning}, {2, 4, SeverityError}};
+  for (int64_t at : {5, 6}) {
+    EXPECT_TRUE(requestHover(h.e, at));
+    ASSERT_EQ(h.e.hover.diags.size(), 1u) << at;  // an empty range counts as one byte
+    EXPECT_TRUE(h.e.hover.shown);
+  }
+  EXPECT_TRUE(requestHover(h.e, 4));  // the end of a range is still in it
+  ASSERT_EQ(h.e.hover.diags.size(), 1u);
+  EXPECT_EQ(h.e.hover.start, 2);
+  requestHover(h.e, 4);
+  EXPECT_EQ(h.hovers, (std::vector<int64_t>{5, 6, 4}));
+  EXPECT_EQ(h.e.theme.SeverityColor(Severity(7)), h.e.theme.Error);
+}
+
+TEST(Inlays, HintsSuggestionAndEndMarker) {
+  Host h("abc\ndef");
+  h.e.view.inlays = {{7, "", inlayEndOfText, ""}};
+  setSuggestion(h.e, 3, "first line\nsecond");
+  const auto& in = h.e.view.inlays;
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in[0].text, "first line …");
+  EXPECT_EQ(h.e.suggestion, "first line\nsecond");
+
+  setInlays(h.e, {{3, "a"}, {1, "x", true}, {3, "b"}, {99, "late"}});
+  ASSERT_EQ(in.size(), 6u);
+  std::vector<std::string> order;
+  for (const inlay& i : in) order.push_back(i.text);
+  // Equal offsets keep their order, the suggestion before the hints that came after it.
+  EXPECT_EQ(order, (std::vector<std::string>{"x", "first line …", "a", "b", "", "late"}));
+  EXPECT_EQ(in[0].kind, inlayTrailing);
+  EXPECT_EQ(in[5].at, 7);
+
+  setInlays(h.e, {});
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in[0].kind, inlaySuggestion);
+  EXPECT_EQ(in[1].kind, inlayEndOfText);
+  setSuggestion(h.e, 0, "");
+  EXPECT_EQ(in.size(), 1u);
+  EXPECT_EQ(h.e.suggestion, "");
+}
+
+}  // namespace
+}  // namespace kestrava::editor
