@@ -115,6 +115,7 @@ void Editor::resolveScrollbar(const kit::Theme& ui, bool given) {
 }
 
 void Editor::resetForBuffer() {
+  snippet.reset();
   sels = {{0, 0, -1, nextID}};
   ++nextID;
   selUndo.clear();
@@ -181,6 +182,7 @@ void Editor::sync() {
 }
 
 void Editor::mapThrough(const changeList& changes, bool findCurrent) {
+  if (snippet && !snippet->moved(changes)) snippet.reset();
   // Every list is sorted, so a mapper walks the changes once per list.
   auto mapAll = [&](std::vector<sel>& list) {
     offsetMapper m(changes);
@@ -218,6 +220,7 @@ void Editor::mapThrough(const changeList& changes, bool findCurrent) {
 
 void Editor::setSels(std::vector<sel> list, uint8_t level) {
   if (list.empty()) return;  // the list is never empty
+  if (snippet && !snippet->contains(list)) snippet.reset();
   if (list != sels) {
     clearSuggestion();
     selUndo.push_back(sels);

@@ -24,6 +24,7 @@
 #include "editor/keys.h"
 #include "editor/marks.h"
 #include "editor/selection.h"
+#include "editor/snippet.h"
 #include "kit/geometry.h"
 #include "kit/services.h"
 #include "kit/text_style.h"
@@ -246,6 +247,7 @@ class Editor {
   bracketCache brackets;
   bool toggledWrap = false, toggledNumbers = false;
   std::string suggestion;
+  std::shared_ptr<snippetSession> snippet;  // the tab-stop run after a snippet, if one runs
   editor::finder find;
   editor::goToLine goTo;
   completions complete;

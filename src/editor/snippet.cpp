@@ -134,4 +134,72 @@ Result<Snippet> ParseSnippet(std::string_view raw) {
   return out;
 }
 
+// ---- the session ----
+
+std::vector<snippetField> snippetSession::current() const {
+  std::vector<snippetField> out;
+  if (at >= stops.size()) return out;
+  for (const snippetField& f : fields) {
+    if (f.id == stops[at]) out.push_back(f);
+  }
+  return out;
+}
+
+bool snippetSession::contains(const std::vector<sel>& sels) const {
+  const std::vector<snippetField> cur = current();
+  if (sels.size() != cur.size() || cur.empty()) return false;
+  const int64_t anchor = sels[0].anchor - cur[0].start, head = sels[0].head - cur[0].start;
+  for (size_t i = 0; i < sels.size(); ++i) {
+    const sel& s = sels[i];
+    if (s.start() < cur[i].start || s.end() > cur[i].end) return false;
+    if (s.anchor - cur[i].start != anchor || s.head - cur[i].start != head) return false;
+  }
+  return true;
+}
+
+bool snippetSession::accepts(const std::vector<Edit>& edits) const {
+  const std::vector<snippetField> cur = current();
+  if (edits.size() != cur.size() || cur.empty()) return false;
+  const Edit& first = edits[0];
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const Edit& e = edits[i];
+    if (e.Start < cur[i].start || e.End > cur[i].end) return false;
+    if (e.Start - cur[i].start != first.Start - cur[0].start ||
+        e.End - cur[i].start != first.End - cur[0].start || e.Text != first.Text) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool snippetSession::moved(const changeList& changes) {
+  if (!local) return false;
+  local = false;
+  const int stop = at < stops.size() ? stops[at] : -1;
+  int64_t shift = 0;
+  size_t k = 0;  // the change that the next current field must hold
+  for (snippetField& f : fields) {
+    const int64_t start = f.start, end = f.end;
+    f.start += shift;
+    f.end += shift;
+    if (f.id != stop) continue;
+    if (k >= changes.size()) return false;
+    const change& c = changes[k++];
+    if (c.oldStart < start || c.oldEnd > end) return false;
+    const int64_t grow = (c.newEnd - c.newStart) - (c.oldEnd - c.oldStart);
+    f.end += grow;
+    shift += grow;
+  }
+  if (k != changes.size()) return false;
+  std::vector<snippetField> kept;
+  for (const snippetField& f : fields) {
+    bool dup = std::any_of(kept.begin(), kept.end(), [&](const snippetField& g) {
+      return g.id == f.id && g.start == f.start && g.end == f.end;
+    });
+    if (!dup) kept.push_back(f);
+  }
+  fields = std::move(kept);
+  return true;
+}
+
 }  // namespace kestrava::editor

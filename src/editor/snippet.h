@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "editor/change.h"
+#include "editor/selection.h"
+#include "editor/snapshot.h"
 
 namespace kestrava::editor {
 
@@ -28,6 +31,25 @@ class Snippet {
   std::string text;
   std::vector<snippetField> fields;
   std::vector<int> stops;  // the order Tab visits them: non-zero numbers ascending, then 0
+};
+
+// The tab-stop run after a snippet was inserted: the occurrences of the current stop are
+// selected, one selection each, so typing fills them all at once.
+struct snippetSession {
+  std::vector<snippetField> fields;  // in document order, site by site
+  std::vector<int> stops;
+  size_t at = 0;        // index into stops of the current stop
+  int primarySite = 0;  // the site of the primary selection
+  bool local = false;   // the last edit was accepted here and is not followed yet
+
+  // The fields of the current stop, in list order.
+  std::vector<snippetField> current() const;
+  // Whether the selections lie one in each current field, all alike relative to their field.
+  bool contains(const std::vector<sel>& sels) const;
+  // Whether the edits are one per current field, inside it, all alike relative to their field.
+  bool accepts(const std::vector<Edit>& edits) const;
+  // Follows one buffer step; false when it was not this session's own edit or left the fields.
+  bool moved(const changeList& changes);
 };
 
 // Parses a snippet. Fails with "editor: snippet is not UTF-8", or with "editor: unsupported

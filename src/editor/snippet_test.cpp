@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "editor/editor.h"
 #include "editor/line_endings.h"
+#include "editor/snippet_session.h"
 
 namespace kestrava::editor {
 
@@ -194,6 +196,68 @@ TEST(ParseSnippet, LanguageServerSnippets) {
     ++n;
   }
   EXPECT_GE(n, 20);
+}
+
+}  // namespace
+}  // namespace kestrava::editor
+
+namespace kestrava::editor {
+namespace {
+
+// A session over "ab-ab": stop 1 at both "ab", stop 2 after the dash, the final stop at the end.
+snippetSession twoSites() {
+  snippetSession s;
+  s.fields = {{1, 0, 2, 0}, {2, 3, 3, 0}, {1, 3, 5, 1}, {0, 5, 5, 1}};
+  s.stops = {1, 2, 0};
+  s.primarySite = 1;
+  return s;
+}
+
+TEST(SnippetSession, ContainsAndAccepts) {
+  const snippetSession s = twoSites();
+  EXPECT_TRUE(s.contains({{0, 2, -1, 1}, {3, 5, -1, 2}}));
+  EXPECT_TRUE(s.contains({{1, 1, -1, 1}, {4, 4, -1, 2}}));
+  EXPECT_FALSE(s.contains({{1, 1, -1, 1}, {5, 5, -1, 2}}));  // not alike
+  EXPECT_FALSE(s.contains({{1, 1, -1, 1}}));                 // one occurrence alone
+  EXPECT_FALSE(s.contains({{0, 3, -1, 1}, {3, 6, -1, 2}}));  // beyond the field
+  EXPECT_TRUE(s.accepts({{0, 2, "xy"}, {3, 5, "xy"}}));
+  EXPECT_FALSE(s.accepts({{0, 2, "xy"}, {3, 5, "xz"}}));
+  EXPECT_FALSE(s.accepts({{0, 2, "xy"}}));
+}
+
+TEST(SnippetSession, MovedFollowsOnlyItsOwnEdits) {
+  snippetSession s = twoSites();
+  // "ab" replaced by "xyz" at both occurrences.
+  const changeList both{{0, 2, 0, 3, 0, 0, 0, 0}, {3, 5, 4, 7, 0, 0, 0, 0}};
+  EXPECT_FALSE(s.moved(both));  // not marked as accepted here
+  s = twoSites();
+  s.local = true;
+  ASSERT_TRUE(s.moved(both));
+  EXPECT_EQ(s.fields, (std::vector<snippetField>{{1, 0, 3, 0}, {2, 4, 4, 0}, {1, 4, 7, 1}, {0, 7, 7, 1}}));
+  s.local = true;
+  EXPECT_FALSE(s.moved({{0, 2, 0, 3, 0, 0, 0, 0}}));  // one change for two occurrences
+}
+
+TEST(SnippetSession, TabStepsAndTheFinalStopEndsIt) {
+  Editor e;
+  e.init(NewBuffer("ab-ab"), nullptr, {});
+  e.snippet = std::make_shared<snippetSession>(twoSites());
+  e.setSels(sessionSelections(e, *e.snippet), 0);
+  ASSERT_TRUE(e.snippet);
+  EXPECT_EQ(e.sels.size(), 2u);
+  EXPECT_EQ(e.sels[e.primary()].head, 5);  // the primary site's occurrence
+  EXPECT_TRUE(stepSnippet(e, true));       // Shift+Tab at the first stop reselects it
+  EXPECT_EQ(e.snippet->at, 0u);
+  EXPECT_TRUE(stepSnippet(e, false));
+  EXPECT_EQ(e.sels, (std::vector<sel>{{3, 3, -1, e.sels[0].id}}));
+  EXPECT_TRUE(stepSnippet(e, false));  // the final stop
+  EXPECT_FALSE(e.snippet);
+  EXPECT_EQ(e.sels[0].head, 5);
+  EXPECT_FALSE(stepSnippet(e, false));
+  // A caret put into one occurrence alone ends a session.
+  e.snippet = std::make_shared<snippetSession>(twoSites());
+  e.setSels({e.newSel(1, 1)}, 0);
+  EXPECT_FALSE(e.snippet);
 }
 
 }  // namespace

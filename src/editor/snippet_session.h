@@ -1,0 +1,18 @@
+#pragma once
+// Inserting snippets and stepping through their tab stops, as functions over the editor.
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/snippet.h"
+
+namespace kestrava::editor {
+
+// The selections of the session's current stop: one per occurrence, each with a fresh id;
+// the first at the primary site gets one more, so it is the primary selection.
+std::vector<sel> sessionSelections(Editor& e, const snippetSession& s);
+
+// Tab (forwards) or Shift+Tab in a running session; false when there is none or the
+// selections left it (the key then does its ordinary job).
+bool stepSnippet(Editor& e, bool backwards);
+
+}  // namespace kestrava::editor
