@@ -55,6 +55,7 @@ struct KeptState {
   uint64_t seen = 0;       // frame number of the last build
   uint32_t node = NoNode;  // its index in the tree that built it last
   Rect rect;
+  bool disabled = false;  // at the last layout: what the user saw and clicked
   bool hovered = false, pressed = false, dragging = false;
   uint8_t events = 0;
   Point dragDelta;

@@ -79,6 +79,10 @@ class Frame {
   Element primaryButton(std::string_view label);
   Element plainButton(std::string_view label);
   Element divider();  // a one-pixel rule across its parent's main axis
+  // A switch and a check box bound to on: a click, Enter or Space flips it, and the
+  // element's changed() reports that.
+  Element toggle(bool& on);
+  Element checkBox(bool& on, std::string_view label = {});
   // A text field editing value in place (see text_field.h); the text beam over it.
   Element textField(std::string& value, const TextFieldOptions& options = {});
   Element custom();  // a leaf for draw callbacks and raw input handlers

@@ -265,7 +265,10 @@ void Layouter::run() {
   placeLayer();
   for (uint32_t i = 0; i < t.nodes.size(); i++)
     if (t.nodes[i].flags & FScrollIntoView) reveal(i);
-  for (Node& n : t.nodes) n.st->rect = n.rect;
+  for (Node& n : t.nodes) {
+    n.st->rect = n.rect;
+    n.st->disabled = n.flags & FDisabled;
+  }
   c.build.texts.endFrame(c.frame.number);
 }
 
