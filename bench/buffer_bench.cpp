@@ -1,5 +1,6 @@
 // The text buffer: loading, editing, writing back and Modified on 32 MiB
-// documents, each beside the plain operation it builds on.
+// documents, each beside the plain operation it builds on, and opening a file beside
+// vim and nvim as whole processes and the memchr line count of a mapped file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "editor/buffer.h"
@@ -187,6 +194,212 @@ void BM_ModifiedAfterUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_ModifiedAfterUndo)->Unit(benchmark::kMillisecond);
 
+// ---- opening files straight into the buffer ----
+
+// The file path: read into the leaves, breaks converted on the way.
+void BM_OpenFile(benchmark::State& state) {
+  const fs::path& p = pathOf(state.range(0));
+  for (auto _ : state) {
+    auto b = kestrava::editor::LoadBuffer(p.string());
+    if (!b) {
+      state.SkipWithError(b.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(b->buffer->LineCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
+  state.SetLabel(state.range(0) ? "CRLF" : "LF");
+}
+BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor: counting the lines of a read-only mapping of the file with memchr.
+void BM_OpenMemchrFloor(benchmark::State& state) {
+  const fs::path& p = pathOf(state.range(0));
+  for (auto _ : state) {
+    int fd = ::open(p.c_str(), O_RDONLY);
+    size_t n = fs::file_size(p);
+    void* m = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    const char* at = static_cast<const char*>(m);
+    const char* end = at + n;
+    size_t lines = 1;
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) != nullptr) {
+      ++lines;
+      ++at;
+    }
+    munmap(m, n);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
+  state.SetLabel(state.range(0) ? "CRLF" : "LF");
+}
+BENCHMARK(BM_OpenMemchrFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+bool installed(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a program with no terminal; its peak resident memory in bytes, or -1.
+int64_t runProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status)) return -1;
+  return int64_t(ru.ru_maxrss) * 1024;
+}
+
+std::vector<std::string> editorArgs(const std::string& program, const std::string& file) {
+  if (program == "vim") return {"vim", "-u", "NONE", "-es", "-c", "normal G", "-c", "q", file};
+  return {"nvim", "--headless", "-u", "NONE", "-c", "normal G", "-c", "q", file};
+}
+
+// vim and nvim opening the file and going to its last line, as whole processes; the
+// peak memory is counted above that of opening an empty file.
+void openInEditor(benchmark::State& state, const std::string& program) {
+  if (!installed(program.c_str())) {
+    state.SkipWithError((program + " is not installed (scripts/setup installs it)").c_str());
+    return;
+  }
+  const fs::path& p = pathOf(state.range(0));
+  fs::path empty = theFiles().dir / "empty.go";
+  std::ofstream(empty).close();
+  int64_t base = runProgram(editorArgs(program, empty.string())), peak = 0;
+  for (auto _ : state) peak = std::max(peak, runProgram(editorArgs(program, p.string())));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
+  state.SetLabel(state.range(0) ? "CRLF" : "LF");
+  state.counters["peak_per_byte"] = double(peak - base) / double(docSize);
+}
+void BM_OpenVim(benchmark::State& state) { openInEditor(state, "vim"); }
+void BM_OpenNvim(benchmark::State& state) { openInEditor(state, "nvim"); }
+BENCHMARK(BM_OpenVim)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenNvim)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- memory, measured in a fresh process ----
+
+// VmRSS and VmHWM of this process in bytes.
+std::pair<int64_t, int64_t> residentMemory() {
+  std::ifstream in("/proc/self/status");
+  int64_t rss = 0, hwm = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::stoll(line.substr(6)) * 1024;
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::stoll(line.substr(6)) * 1024;
+  }
+  return {rss, hwm};
+}
+
+// The child: loads the file, then makes scattered one-line edits (two one-character
+// inserts to one delete at random offsets, as typing does), and prints the resident
+// memory above its start per byte of document: after loading, the peak while loading,
+// and after 10,000 and 300,000 edits.
+int memoryChild(const std::string& how, const std::string& file) {
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";  // the peak starts again from here
+  }
+  int64_t base = residentMemory().first;
+  std::shared_ptr<Buffer> b;
+  if (how == "file") {
+    auto r = kestrava::editor::LoadBuffer(file);
+    if (!r) return 1;
+    b = r->buffer;
+  } else {
+    b = NewBuffer(readFile(file));
+  }
+  auto [loaded, peak] = residentMemory();
+  double size = double(b->Len());
+  std::printf("%f %f", double(loaded - base) / size, double(peak - base) / size);
+  std::mt19937_64 rng(7);
+  for (int i = 1; i <= 300000; ++i) {
+    int64_t at = int64_t(rng() % uint64_t(b->Len()));
+    if (i % 3 == 0)
+      b->Edit({{at, at + 1, ""}});
+    else
+      b->Edit({{at, at, std::string(1, char('a' + rng() % 26))}});
+    if (i == 10000 || i == 300000)
+      std::printf(" %f", double(residentMemory().first - base) / double(b->Len()));
+  }
+  std::printf("\n");
+  return 0;
+}
+
+// Runs the child on the LF or CRLF file; how is "file" (the file path) or "string"
+// (NewBuffer of the file read into a string).
+void memoryFigures(benchmark::State& state, const char* how) {
+  const fs::path& p = pathOf(state.range(0));
+  std::vector<double> v;
+  for (auto _ : state) {
+    std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-child " + how + " '" +
+                      p.string() + "'";
+    FILE* f = popen(cmd.c_str(), "r");
+    double x;
+    v.clear();
+    while (f && std::fscanf(f, "%lf", &x) == 1) v.push_back(x);
+    if (f) pclose(f);
+  }
+  if (v.size() != 4) {
+    state.SkipWithError("the memory child failed");
+    return;
+  }
+  state.counters["loaded"] = v[0];
+  state.counters["peak"] = v[1];
+  state.counters["edits_10k"] = v[2];
+  state.counters["edits_300k"] = v[3];
+  state.SetLabel(std::string(state.range(0) ? "CRLF" : "LF") + ", RSS bytes per document byte");
+}
+void BM_MemoryOpenFile(benchmark::State& state) { memoryFigures(state, "file"); }
+void BM_MemoryNewBuffer(benchmark::State& state) { memoryFigures(state, "string"); }
+BENCHMARK(BM_MemoryOpenFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryNewBuffer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- writing ----
+
+// Writing 32 MiB through writev with the file's endings (CRLF: every break converted).
+void BM_WriteFile(benchmark::State& state) {
+  auto b = kestrava::editor::LoadBuffer(pathOf(state.range(0)).string());
+  fs::path out = theFiles().dir / "out.go";
+  for (auto _ : state) {
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto r = b->buffer->WriteFile(fd);
+    ::close(fd);
+    benchmark::DoNotOptimize(r.n);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
+  state.SetLabel(state.range(0) ? "CRLF" : "LF");
+}
+BENCHMARK(BM_WriteFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The peer: one write of a flat buffer of the same bytes.
+void BM_WriteFlat(benchmark::State& state) {
+  std::string bytes = readFile(pathOf(state.range(0)));
+  fs::path out = theFiles().dir / "out.go";
+  for (auto _ : state) {
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
+  state.SetLabel(state.range(0) ? "CRLF" : "LF");
+}
+BENCHMARK(BM_WriteFlat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--memory-child") return memoryChild(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -31,12 +31,31 @@ std::shared_ptr<Buffer> NewBuffer(std::string_view text) {
   return std::make_shared<Buffer>(Buffer::key{}, text);
 }
 
+Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts) {
+  auto file = rope::LoadFile(path, opts);
+  if (!file) return Fail(file.error());
+  LoadedBuffer out;
+  out.size = file->size;
+  out.cut = file->cut;
+  lineEnds ends = endsOf(file->forms);
+  file->forms = {};
+  out.buffer = std::make_shared<Buffer>(Buffer::key{}, rope::Text(std::move(file->root)), std::move(ends));
+  return out;
+}
+
 // ---- Buffer: creating and reading ----
 
 Buffer::Buffer(key, std::string_view text) : history_(&SystemClock()) {
   auto [t, ends] = newLineEnds(text);
   text_ = t;
   saved_ = t;
+  ends_ = ends;
+  savedEnds_ = std::move(ends);
+}
+
+Buffer::Buffer(key, rope::Text text, lineEnds ends) : history_(&SystemClock()) {
+  text_ = text;
+  saved_ = std::move(text);
   ends_ = ends;
   savedEnds_ = std::move(ends);
 }
@@ -73,6 +92,8 @@ rope::WriteResult Buffer::WriteTo(rope::Writer w) const {
   // The disk may be slow: write from a snapshot, never under the lock.
   return Snapshot().WriteTo(w);
 }
+
+rope::WriteResult Buffer::WriteFile(int fd) const { return Snapshot().WriteFile(fd); }
 
 std::string Buffer::LineEnding() const {
   std::lock_guard lock(mu_);

@@ -19,6 +19,7 @@
 #include "editor/line_endings.h"
 #include "editor/selection.h"
 #include "editor/snapshot.h"
+#include "rope/load.h"
 #include "rope/rope.h"
 
 namespace kestrava::syntax {
@@ -59,6 +60,8 @@ struct syntaxState {
   editor::Snapshot text;
 };
 
+struct LoadedBuffer;
+
 // A window's redraw request, callable from any thread; compared by identity.
 using redrawHandle = std::shared_ptr<const std::function<void()>>;
 
@@ -71,9 +74,12 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
     explicit key() = default;
   };
   friend std::shared_ptr<Buffer> NewBuffer(std::string_view text);
+  friend Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts);
 
  public:
   Buffer(key, std::string_view text);
+  // A text whose breaks are already split off into codes.
+  Buffer(key, rope::Text text, lineEnds ends);
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
   ~Buffer();
@@ -90,6 +96,7 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   int64_t Offset(editor::Pos p) const;
   // Writes a snapshot with the file's endings; the lock is not held meanwhile.
   rope::WriteResult WriteTo(rope::Writer w) const;
+  rope::WriteResult WriteFile(int fd) const;
   std::string LineEnding() const;
   void SetLineEnding(std::string_view ending);
   const syntax::Language* Language() const;
@@ -217,6 +224,17 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
 
 // A buffer holding the text with its line breaks split off into codes.
 std::shared_ptr<Buffer> NewBuffer(std::string_view text);
+
+// A buffer of a file's bytes, read straight into the text (the file's encoding must be
+// UTF-8; others are decoded first and given to NewBuffer). The same text and codes as
+// NewBuffer of the file's content, without a whole copy of it in memory. A file longer
+// than opts.limit holds its first bytes, cut back to a whole character, and reports so.
+struct LoadedBuffer {
+  std::shared_ptr<Buffer> buffer;
+  int64_t size = 0;  // the file's size when it was opened
+  bool cut = false;  // longer than the limit
+};
+Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts = {});
 
 // A change list that turns one text into the other, by a line diff.
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText);

@@ -113,6 +113,16 @@ std::pair<rope::Text, lineEnds> newLineEnds(std::string_view s) {
   return {rope::New(text), std::move(ends)};
 }
 
+static_assert(codeLF == rope::FormLF && codeCRLF == rope::FormCRLF && codeCR == rope::FormCR);
+
+lineEnds endsOf(const rope::BreakForms& forms) {
+  lineEnds ends;
+  ends.codes = rope::New(forms.String());
+  ends.crlf = forms.crlf;
+  ends.cr = forms.cr;
+  return ends;
+}
+
 lineEnds fixCR(const rope::Text& text, const lineEnds& ends, int64_t from, int64_t to) {
   lineEnds out = ends;
   for (int64_t i = std::max<int64_t>(from, 0); i <= to && i + 1 < out.size(); ++i) {

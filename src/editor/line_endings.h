@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "rope/load.h"
 #include "rope/rope.h"
 
 namespace kestrava::editor {
@@ -43,6 +44,9 @@ std::pair<std::string, std::string> readEnds(std::string_view s);
 
 // The normalised text and its line-end codes.
 std::pair<rope::Text, lineEnds> newLineEnds(std::string_view s);
+
+// The codes of the break forms a file load recorded.
+lineEnds endsOf(const rope::BreakForms& forms);
 
 // Writes the text with every break in the form its code gives.
 rope::WriteResult writeText(const rope::Text& text, const lineEnds& ends, rope::Writer w);

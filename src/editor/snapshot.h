@@ -14,6 +14,7 @@
 
 #include "base/fn_ref.h"
 #include "editor/line_endings.h"
+#include "editor/write_file.h"
 #include "rope/rope.h"
 
 namespace kestrava::editor {
@@ -77,6 +78,8 @@ class Snapshot {
   std::vector<int64_t> Restarts() const { return restarts_ ? *restarts_ : std::vector<int64_t>{}; }
   // The text with every line's own ending restored.
   rope::WriteResult WriteTo(rope::Writer w) const { return writeText(t_, ends_, w); }
+  // The same, to a file descriptor, gathering the leaves into few system calls.
+  rope::WriteResult WriteFile(int fd) const { return writeFile(t_, ends_, fd); }
 
   const rope::Text& Text() const { return t_; }
   const lineEnds& Ends() const { return ends_; }

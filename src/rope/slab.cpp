@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -24,13 +26,27 @@ namespace kestrava::rope {
 
 namespace {
 
-// At the start of every slab; the nodes follow it.
+constexpr size_t PageSize = 4096;
+constexpr size_t SlabPages = Slabs::SlabSize / PageSize;
+// Emptied pages are given back in batches, so that freeing a whole rope page by page
+// costs a few system calls, not one per page.
+constexpr uint32_t ReleaseBatch = 16;
+
+// At the start of every slab; the nodes follow it. Besides the slab's own count, every
+// page counts the nodes that overlap it: a page whose nodes are all freed is given back
+// to the system while the rest of the slab lives on, so that a rope edited all over
+// does not keep its load's memory.
 struct SlabHead {
-  std::atomic<uint64_t> live;  // nodes carved and not yet freed, plus one while carving
-  size_t length;               // bytes mapped
+  std::atomic<uint64_t> live;                   // nodes carved and not yet freed, plus one while carving
+  size_t length;                                // bytes mapped
+  std::atomic<bool> carving;                    // pages may still receive nodes
+  std::atomic<bool> split;                      // some pages were given back
+  std::atomic<uint32_t> emptied;                // pages emptied, for the batches
+  std::atomic<uint64_t> empty[SlabPages / 64];  // emptied pages not yet given back
+  std::atomic<uint16_t> pages[SlabPages];       // nodes overlapping each page
 };
-constexpr size_t HeadBytes = 64;
-static_assert(sizeof(SlabHead) <= HeadBytes);
+constexpr size_t HeadBytes = (sizeof(SlabHead) + 63) & ~size_t(63);
+static_assert(HeadBytes < PageSize);
 
 SlabHead* headOf(const void* block) {
   return reinterpret_cast<SlabHead*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(Slabs::SlabSize - 1));
@@ -46,10 +62,12 @@ void* mapAligned(size_t length) {
   uintptr_t a = (b + Slabs::SlabSize - 1) & ~uintptr_t(Slabs::SlabSize - 1);
   if (a > b) munmap(raw, a - b);
   if (b + span > a + length) munmap(reinterpret_cast<void*>(a + length), b + span - (a + length));
-  if (length == Slabs::SlabSize) madvise(reinterpret_cast<void*>(a), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(a);
 }
 void unmap(void* p, size_t length) { munmap(p, length); }
+// Pages the system may take back; they read as zeros when touched again.
+void discard(void* p, size_t length) { madvise(p, length, MADV_DONTNEED); }
+void hugePages(void* p, size_t length, bool on) { madvise(p, length, on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE); }
 #else
 void* mapAligned(size_t length) {
   void* p = std::aligned_alloc(Slabs::SlabSize, Slabs::SlabSize);
@@ -57,10 +75,13 @@ void* mapAligned(size_t length) {
   return p;
 }
 void unmap(void* p, size_t) { std::free(p); }
+void discard(void*, size_t) {}
+void hugePages(void*, size_t, bool) {}
 #endif
 
 // Freed full-size slabs kept for the next large build (a file closed and another
-// opened, a reload), which then needs neither new mappings nor fresh pages.
+// opened, a reload), which then needs no new mapping. Their pages are given back: a
+// kept slab costs address space only.
 constexpr size_t KeepSlabs = 16;
 struct SlabCache {
   std::mutex mu;
@@ -86,7 +107,9 @@ void drop(SlabHead* h) {
   if (h->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   size_t length = h->length;
   h->~SlabHead();
+  UNPOISON(h, length);  // the addresses may be mapped again for others
   if (length == Slabs::SlabSize) {
+    discard(h, length);
     SlabCache& c = slabCache();
     std::lock_guard lock(c.mu);
     if (c.count < KeepSlabs) {
@@ -94,24 +117,54 @@ void drop(SlabHead* h) {
       return;
     }
   }
-  UNPOISON(h, length);  // the addresses may be mapped again for others
   unmap(h, length);
+}
+
+// Gives back the emptied pages of a slab that is no longer carved, in runs.
+void releaseEmpty(SlabHead* h) {
+  if (!h->split.exchange(true, std::memory_order_relaxed)) hugePages(h, h->length, false);
+  char* base = reinterpret_cast<char*>(h);
+  for (size_t w = 0; w < SlabPages / 64; w++) {
+    uint64_t bits = h->empty[w].exchange(0, std::memory_order_acq_rel);
+    while (bits) {
+      int first = __builtin_ctzll(bits);
+      uint64_t run = bits >> first;
+      int len = run == ~uint64_t(0) ? 64 - first : __builtin_ctzll(~run);
+      discard(base + (w * 64 + size_t(first)) * PageSize, size_t(len) * PageSize);
+      bits &= len + first >= 64 ? 0 : ~uint64_t(0) << (first + len);
+    }
+  }
+}
+
+// The pages that a block of `bytes` at `offset` in its slab overlaps.
+std::pair<size_t, size_t> pagesOf(size_t offset, size_t bytes) {
+  return {offset / PageSize, (offset + bytes - 1) / PageSize};
 }
 
 }  // namespace
 
-Slabs::~Slabs() {
-  if (cur_) drop(reinterpret_cast<SlabHead*>(cur_));
+Slabs::~Slabs() { retire(); }
+
+void Slabs::retire() {
+  if (!cur_) return;
+  auto* h = reinterpret_cast<SlabHead*>(cur_);
+  h->carving.store(false, std::memory_order_release);
+  drop(h);
+  cur_ = nullptr;
 }
 
 void Slabs::next(size_t atLeast) {
-  if (cur_) drop(reinterpret_cast<SlabHead*>(cur_));
-  cur_ = nullptr;
+  retire();
   // Page granularity: a slab of only what the rest of the build needs.
   size_t want = std::min(SlabSize, std::max(HeadBytes + std::max(left_, atLeast), size_t(4096)));
   want = (want + 4095) & ~size_t(4095);
   char* p = static_cast<char*>(takeSlab(want));
-  new (p) SlabHead{{1}, want};
+  if (want == SlabSize) hugePages(p, want, true);
+  std::memset(p, 0, HeadBytes);
+  auto* h = new (p) SlabHead;
+  h->live.store(1, std::memory_order_relaxed);
+  h->length = want;
+  h->carving.store(true, std::memory_order_relaxed);
   POISON(p + HeadBytes, want - HeadBytes);
   cur_ = p;
   used_ = HeadBytes;
@@ -123,15 +176,31 @@ void* Slabs::Alloc(size_t bytes) {
   if (!cur_ || cap_ - used_ < bytes) next(bytes);
   void* p = cur_ + used_;
   UNPOISON(p, bytes);
+  auto* h = reinterpret_cast<SlabHead*>(cur_);
+  auto [first, last] = pagesOf(used_, bytes);
+  for (size_t i = first; i <= last; i++) h->pages[i].fetch_add(1, std::memory_order_relaxed);
   used_ += bytes;
   left_ -= std::min(left_, bytes);
-  reinterpret_cast<SlabHead*>(cur_)->live.fetch_add(1, std::memory_order_relaxed);
+  h->live.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
 void Slabs::Release(void* block, size_t bytes) {
-  POISON(block, Round(bytes));
-  drop(headOf(block));
+  bytes = Round(bytes);
+  POISON(block, bytes);
+  SlabHead* h = headOf(block);
+  size_t offset = size_t(static_cast<char*>(block) - reinterpret_cast<char*>(h));
+  auto [first, last] = pagesOf(offset, bytes);
+  bool batch = false;
+  // The page that holds the head stays.
+  for (size_t i = std::max<size_t>(first, 1); i <= last; i++) {
+    if (h->pages[i].fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
+    h->empty[i / 64].fetch_or(uint64_t(1) << (i % 64), std::memory_order_acq_rel);
+    batch |= (h->emptied.fetch_add(1, std::memory_order_relaxed) + 1) % ReleaseBatch == 0;
+  }
+  // A slab still being carved may put new nodes on an emptied page; its pages wait.
+  if (batch && !h->carving.load(std::memory_order_acquire)) releaseEmpty(h);
+  drop(h);  // last: it may unmap the slab
 }
 
 }  // namespace kestrava::rope

@@ -2,7 +2,8 @@
 // Blocks for the nodes of one large Build. A file load builds thousands of nodes at
 // once; carving them in order from a few large aligned slabs (each one huge page
 // where the system offers them) costs a handful of page faults instead of one per
-// leaf. A slab is returned when the last node carved from it is freed.
+// leaf. A slab is returned when the last node carved from it is freed, and each of
+// its pages as soon as the nodes on it are.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,7 @@ class Slabs {
 
  private:
   void next(size_t atLeast);
+  void retire();
   char* cur_ = nullptr;
   size_t used_ = 0, cap_ = 0, left_;
 };

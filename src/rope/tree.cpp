@@ -12,22 +12,6 @@ namespace {
 
 NodePtr share(const Node* n) { return NodePtr::Share(n); }
 
-// The end of the leaf that Build starts at p: whole code points until at least
-// MaxLeaf bytes are taken.
-size_t buildCut(const unsigned char* s, size_t p, size_t n) {
-  size_t q = p + MaxLeaf;
-  if (q >= n) return n;
-  if (!scan::IsCont(s[q])) return q;
-  // q is inside a code point only when a valid sequence that starts at most three
-  // bytes before it (and not before the leaf) runs past it.
-  size_t lim = std::max(p, q - 3);
-  size_t l = q - 1;
-  while (l > lim && scan::IsCont(s[l])) l--;
-  if (scan::IsCont(s[l])) return q;
-  int len = scan::SeqLen(s + l, n - l);
-  return len > 0 && l + size_t(len) > q ? l + size_t(len) : q;
-}
-
 // The tree over leaves [i, j), whose byte ranges of s are [cuts[k], cuts[k + 1]).
 // Leaves are made in order as the halving reaches them, so that every branch joins
 // nodes that are still in the cache.
@@ -55,6 +39,29 @@ unsigned char lastByte(const Node* n) {
 }
 
 }  // namespace
+
+size_t leafCut(const unsigned char* s, size_t p, size_t n) {
+  size_t q = p + MaxLeaf;
+  if (q >= n) return n;
+  if (!scan::IsCont(s[q])) return q;
+  // q is inside a code point only when a valid sequence that starts at most three
+  // bytes before it (and not before the leaf) runs past it.
+  size_t lim = std::max(p, q - 3);
+  size_t l = q - 1;
+  while (l > lim && scan::IsCont(s[l])) l--;
+  if (scan::IsCont(s[l])) return q;
+  int len = scan::SeqLen(s + l, n - l);
+  return len > 0 && l + size_t(len) > q ? l + size_t(len) : q;
+}
+
+NodePtr buildTree(std::vector<NodePtr>& leaves, size_t i, size_t j) {
+  if (i == j) return nullptr;
+  if (j - i == 1) return std::move(leaves[i]);
+  size_t m = (i + j) / 2;
+  NodePtr l = buildTree(leaves, i, m);
+  NodePtr r = buildTree(leaves, m, j);
+  return branch(std::move(l), std::move(r));
+}
 
 NodePtr balance(NodePtr l, NodePtr r) {
   if (!l) return r;
@@ -124,7 +131,7 @@ NodePtr Build(std::string_view s) {
   const auto* u = reinterpret_cast<const unsigned char*>(s.data());
   std::vector<size_t> cuts{0};
   cuts.reserve(s.size() / MaxLeaf + 2);
-  for (size_t p = 0; p < s.size();) cuts.push_back(p = buildCut(u, p, s.size()));
+  for (size_t p = 0; p < s.size();) cuts.push_back(p = leafCut(u, p, s.size()));
   size_t leaves = cuts.size() - 1;
   if (leaves < SlabLeaves) return buildRange(s, cuts, 0, leaves, nullptr);
   // Every leaf block and the leaves - 1 interior ones.

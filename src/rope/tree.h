@@ -2,6 +2,7 @@
 // Building blocks shared by the rope's operations: node construction and the
 // balancing join. Not part of the module's interface.
 #include <string_view>
+#include <vector>
 
 #include "rope/node.h"
 #include "rope/scan.h"
@@ -45,6 +46,12 @@ NodePtr balance(NodePtr l, NodePtr r);
 // Join for two ropes whose junction splits no valid multi-byte sequence.
 NodePtr joinRaw(NodePtr a, NodePtr b);
 std::pair<NodePtr, NodePtr> splitAt(const Node* n, int64_t i);
+
+// The end of the leaf that Build starts at p of s[0, n): whole code points until at
+// least MaxLeaf bytes are taken. Reads at most three bytes past MaxLeaf.
+size_t leafCut(const unsigned char* s, size_t p, size_t n);
+// The tree Build makes over a list of leaves (halving, no rotations); takes them.
+NodePtr buildTree(std::vector<NodePtr>& leaves, size_t i, size_t j);
 
 inline Summary minus(const Summary& a, const Summary& b) {
   return {a.Bytes - b.Bytes, a.Runes - b.Runes, a.Units - b.Units, a.Lines - b.Lines};
