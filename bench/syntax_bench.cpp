@@ -1,4 +1,5 @@
-// Line tokenizers over a few MB of real text of their kind: MB/s and tokens per second.
+// Line tokenizers over a few MB of real text of their kind: MB/s and tokens per second; and
+// constructs that make a tokenizer look far ahead, as 10,000-byte lines beside ordinary code.
 // Corpora come from the machine (the Go standard library, JSON, CSS, HTML and Markdown
 // under /usr/share and /usr/lib); where the machine has too little of a kind, the text is
 // generated from what there is. When pygmentize is installed it runs once on a Go sample,
@@ -11,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/syntax/language.h"
+#include "editor/syntax/markup.h"
 
 namespace fs = std::filesystem;
 using namespace kestrava::syntax;
@@ -175,6 +178,115 @@ void pygmentsPeer(benchmark::State& state, const std::string* sample) {
   fs::remove(file);
 }
 
+// One line of the highlighter's longest length (10,000 bytes) made of unit repeated.
+std::string longLine(std::string_view unit) {
+  std::string line;
+  while (line.size() < 10000) line += unit;
+  line.resize(10000);
+  return line;
+}
+
+// A construct that makes a tokenizer look far ahead, repeated over one long line, timed
+// beside a line of ordinary code of the same language and length, alternately in the same
+// loop so that both see the same load. The time reported is the construct's; "ordinary ms"
+// and "x ordinary" put it beside the ordinary line, and the token counts show how much of
+// the difference is only the number of tokens.
+struct LongLine {
+  const Tokenizer* tok;
+  std::string worst;
+  std::string ordinary;
+};
+
+double tokenizeMs(const Tokenizer& tok, std::string_view line, std::vector<Token>& toks) {
+  toks.clear();
+  auto t0 = std::chrono::steady_clock::now();
+  uint64_t st = tok.Tokenize(line, 0, toks);
+  auto t1 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(st);
+  benchmark::DoNotOptimize(toks.data());
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+void tokenizeLongLine(benchmark::State& state, const LongLine* c) {
+  std::vector<Token> toks;
+  double worst = 0, ordinary = 0;
+  for (auto _ : state) {
+    ordinary += tokenizeMs(*c->tok, c->ordinary, toks);
+    double ms = tokenizeMs(*c->tok, c->worst, toks);
+    worst += ms;
+    state.SetIterationTime(ms / 1e3);
+  }
+  double n = double(state.iterations());
+  toks.clear();
+  c->tok->Tokenize(c->worst, 0, toks);
+  state.counters["tokens"] = double(toks.size());
+  toks.clear();
+  c->tok->Tokenize(c->ordinary, 0, toks);
+  state.counters["ordinary tokens"] = double(toks.size());
+  state.counters["ordinary ms"] = ordinary / n;
+  state.counters["x ordinary"] = ordinary > 0 ? worst / ordinary : 0;
+  setRates(state, c->worst.size());
+}
+
+// A tokenizer that hides its type: the markup lexer then reads the whole rest of the line
+// for every brace expression, as it must for a script tokenizer that cannot stop early.
+class OpaqueTokenizer final : public Tokenizer {
+ public:
+  explicit OpaqueTokenizer(const Tokenizer* t) : t_(t) {}
+  uint64_t Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const override {
+    return t_->Tokenize(line, state, toks);
+  }
+
+ private:
+  const Tokenizer* t_;
+};
+
+void registerLongLines() {
+  static std::vector<std::unique_ptr<LongLine>> cases;
+  auto add = [](const char* name, const char* language, std::string_view worst, std::string_view ordinary,
+                const Tokenizer* tok = nullptr) {
+    const Language* lang = LanguageNamed(language);
+    if (tok == nullptr && lang != nullptr) tok = lang->Tokenizer.get();
+    if (tok == nullptr) {
+      std::fprintf(stderr, "syntax_bench: no language %s\n", language);
+      return;
+    }
+    cases.push_back(std::make_unique<LongLine>(LongLine{tok, longLine(worst), longLine(ordinary)}));
+    benchmark::RegisterBenchmark(name, tokenizeLongLine, cases.back().get())
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  };
+  const std::string_view hcl = "instance_type = var.size tags = { Name = \"web-${var.env}\" } count = 2 ";
+  const std::string_view nix = "buildInputs = [ pkgs.openssl pkgs.zlib ]; version = \"1.${toString rev}\"; ";
+  const std::string_view js =
+      "const x = compute(a, b) + items.map((v) => v * 2).length; if (x > 10) total += x; ";
+  const std::string_view ts = "let n: number = parse(s, { radix: 16 }) ?? 0; const m = /[a-z]+/g.exec(s); ";
+  const std::string_view svelte =
+      "<li class:active={i === selected}><a href=\"/items/{item.id}\">{item.name}</a> <span>{count} "
+      "items</span></li> ";
+  add("HCL/10 KB line: dotted path a.a.a", "hcl", "a.", hcl);
+  add("Nix/10 KB line: dotted path a.a.a", "nix", "a.", nix);
+  add("JavaScript/10 KB line: /\\ repeated", "javascript", "/\\", js);
+  add("TypeScript/10 KB line: /\\ repeated", "typescript", "/\\", ts);
+  add("Svelte/10 KB line: {x} repeated", "svelte", "{x}", svelte);
+  add("Svelte/10 KB line: {(/[} repeated", "svelte", "{(/[}", svelte);
+  add("Svelte/10 KB line: <td class={c0}>{row.v0}</td>", "svelte", "<td class={c0}>{row.v0}</td>", svelte);
+  // The same two Svelte lines as tokenized when every expression reads the rest of the line.
+  if (const Language* s = LanguageNamed("svelte"); s != nullptr) {
+    auto* m = dynamic_cast<const markupLexer*>(s->Tokenizer.get());
+    if (m != nullptr) {
+      static OpaqueTokenizer script(m->config().script.get()), ts(m->config().ts.get());
+      markupConfig cfg = m->config();
+      cfg.script = std::shared_ptr<const Tokenizer>(&script, [](const Tokenizer*) {});
+      cfg.ts = std::shared_ptr<const Tokenizer>(&ts, [](const Tokenizer*) {});
+      static markupLexer whole(cfg);
+      add("Svelte/10 KB line: {x} repeated, rest of line per expression", "svelte", "{x}", svelte, &whole);
+      add("Svelte/10 KB line: <td class={c0}>{row.v0}</td>, rest of line per expression", "svelte",
+          "<td class={c0}>{row.v0}</td>", svelte, &whole);
+    }
+  }
+}
+
 bool onPath(const char* program) {
   std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
@@ -213,6 +325,7 @@ int main(int argc, char** argv) {
   add("TOML", "toml", fill(collect(shareRoots, {".toml"}, corpusBytes), corpusBytes / 4));
   add("Diff", "diff", makeDiff(go));
   add("ERB/template over HTML", "x.html.erb", makeErb(html));
+  registerLongLines();
   static std::string sample = go.substr(0, std::min<size_t>(go.size(), 256 << 10));
   if (!sample.empty() && onPath("pygmentize"))
     benchmark::RegisterBenchmark("Go/peer: pygmentize process (256 KB)", pygmentsPeer, &sample)

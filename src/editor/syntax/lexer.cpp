@@ -19,7 +19,8 @@ bool isBlank(unsigned char b) { return b == ' ' || b == '\t'; }
 
 // Whether s occurs in line at pos; the empty s occurs everywhere.
 bool at(std::string_view line, size_t pos, std::string_view s) {
-  return line.size() - pos >= s.size() && std::memcmp(line.data() + pos, s.data(), s.size()) == 0;
+  return pos <= line.size() && line.size() - pos >= s.size() &&
+         std::memcmp(line.data() + pos, s.data(), s.size()) == 0;
 }
 
 uint64_t hashBytes(std::string_view s) {
@@ -96,23 +97,110 @@ size_t dollarEnd(std::string_view line, size_t pos) {
   return i;
 }
 
-bool assignAhead(std::string_view line, size_t pos, std::string_view extra) {
+namespace {
+
+// The end of the dotted path part that starts with the "." at pos: a quoted name, a "${...}"
+// or a run of identifier characters, extra(b) telling the extra ASCII ones.
+template <class Extra>
+size_t pathPartEnd(std::string_view line, size_t pos, const Extra& extra) {
   size_t n = line.size();
-  while (pos < n && line[pos] == '.') {
-    if (pos + 1 < n && line[pos + 1] == '"') {
-      size_t i = pos + 2;
-      while (i < n && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
-      pos = i < n ? i + 1 : n;
-    } else if (at(line, pos + 1, "${")) {
-      size_t close = line.find('}', pos + 3);
-      pos = close == std::string_view::npos ? n : close + 1;
-    } else {
+  if (pos + 1 < n && line[pos + 1] == '"') {
+    size_t i = pos + 2;
+    while (i < n && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+    return i < n ? i + 1 : n;
+  }
+  if (at(line, pos + 1, "${")) {
+    size_t close = line.find('}', pos + 3);
+    return close == std::string_view::npos ? n : close + 1;
+  }
+  for (pos++; pos < n;) {
+    unsigned char b = line[pos];
+    if (b < 0x80) {
+      if (!isIdentByte(b) && !extra(b)) break;
       pos++;
-      while (pos < n && identPart(line.substr(pos), extra)) pos += utf8::DecodeRune(line, pos).size;
+    } else {
+      auto d = utf8::DecodeRune(line, pos);
+      if (!runeIdentPart(d.rune)) break;
+      pos += d.size;
     }
   }
+  return pos;
+}
+
+template <class Extra>
+size_t pathEnd(std::string_view line, size_t pos, const Extra& extra) {
+  while (pos < line.size() && line[pos] == '.') pos = pathPartEnd(line, pos, extra);
+  return pos;
+}
+
+// Whether "=" but not "==" follows at pos after blanks.
+bool assignsAt(std::string_view line, size_t pos) {
+  size_t n = line.size();
   while (pos < n && isBlank(line[pos])) pos++;
   return pos < n && line[pos] == '=' && (pos + 1 == n || line[pos + 1] != '=');
+}
+
+}  // namespace
+
+bool assignAhead(std::string_view line, size_t pos, std::string_view extra) {
+  auto listed = [extra](unsigned char b) { return extra.find(char(b)) != std::string_view::npos; };
+  return assignsAt(line, pathEnd(line, pos, listed));
+}
+
+bool assignAheads::ask(std::string_view line, size_t pos, const std::bitset<256>& extra) {
+  if (pos >= line.size() || line[pos] != '.') return assignsAt(line, pos);
+  auto listed = [&extra](unsigned char b) { return extra.test(b); };
+  if (from != std::string_view::npos && from <= pos && pos < end) {
+    // The walk from `from` stops at every dot it steps to; pos shares its answer when it
+    // is one of them.
+    while (stop < pos) stop = pathPartEnd(line, stop, listed);
+    if (stop == pos) return result;
+  }
+  from = stop = pos;
+  end = pathEnd(line, pos, listed);
+  result = assignsAt(line, end);
+  return result;
+}
+
+size_t regexCloser::end(std::string_view line, size_t pos) {
+  size_t n = line.size();
+  size_t s = pos + 1;
+  if (s >= n) return std::string_view::npos;
+  // A scan from an earlier "/" that went past s without meeting a mark passed through s.
+  if (markFrom == std::string_view::npos || markFrom > s || s > mark) {
+    size_t i = s;
+    while (i < n && line[i] != '/' && line[i] != '[' && line[i] != ']') i += line[i] == '\\' ? 2 : 1;
+    markFrom = s;
+    mark = std::min(i, n);
+  }
+  size_t close = mark;
+  if (mark < n && line[mark] != '/') {
+    // From a bracket on, every scan agrees on the class state; one that went past this
+    // bracket without closing closes where it did.
+    if (classFrom == std::string_view::npos || classFrom > mark || mark >= classClose) {
+      bool inClass = line[mark] == '[';
+      size_t i = mark + 1;
+      while (i < n) {
+        char b = line[i];
+        if (b == '\\') {
+          i += 2;
+          continue;
+        }
+        if (b == '[' || b == ']')
+          inClass = b == '[';
+        else if (b == '/' && !inClass)
+          break;
+        i++;
+      }
+      classFrom = mark;
+      classClose = std::min(i, n);
+    }
+    close = classClose;
+  }
+  if (close >= n) return std::string_view::npos;
+  size_t e = close + 1;
+  while (e < n && line[e] >= 'a' && line[e] <= 'z') e++;
+  return e;
 }
 
 lexer::lexer(lexConfig config) : c_(std::move(config)) {
@@ -173,7 +261,19 @@ struct lexer::scan {
   uint32_t interp = 0;
   bool afterDot = false;
   bool regexOK = true;
-  size_t regexFailedFrom = std::string_view::npos;  // a "/" whose literal found no closer
+  lineLookAheads* ahead = nullptr;  // line is its line's suffix from off on
+  size_t off = 0;
+  punctuationWatch* watch = nullptr;
+  bool stopped = false;  // the watch ended the scan
+
+  void add(size_t end, TokenKind kind) {
+    if (watch != nullptr && kind == TokenPunctuation) {
+      int64_t covered = out.toks.size() > out.base ? out.toks.back().End : 0;
+      if (int64_t(end) > covered && watch->stopAt(line.substr(size_t(covered), end - size_t(covered))))
+        stopped = true;
+    }
+    out.add(int64_t(end), kind);
+  }
 
   bool identStartAt(size_t pos) const {
     unsigned char b = line[pos];
@@ -206,7 +306,7 @@ struct lexer::scan {
       const lexString& f = forms[i];
       if (f.open.empty() || f.prefix != word || !at(line, pos, f.open)) continue;
       size_t e = pos + f.open.size();
-      out.add(int64_t(e), f.kind);
+      add(e, f.kind);
       mode = unsigned(i) + 32;
       afterDot = false;
       return e;
@@ -232,7 +332,7 @@ struct lexer::scan {
         pos = nextCommentCandidate(pos + 1, open, close, nest);
       }
     }
-    out.add(int64_t(pos), TokenComment);
+    add(pos, TokenComment);
     return pos;
   }
 
@@ -257,24 +357,24 @@ struct lexer::scan {
     while (pos < n) {
       unsigned char b = line[pos];
       if (f.escape != 0 && b == (unsigned char)f.escape) {
-        out.add(int64_t(pos), kind);
+        add(pos, kind);
         size_t e = pos + 1;
         if (e < n) e += utf8::DecodeRune(line, e).size;
-        out.add(int64_t(e), TokenEscape);
+        add(e, TokenEscape);
         pos = e;
         continue;
       }
       if (at(line, pos, f.close)) {
         size_t e = pos + f.close.size();
-        out.add(int64_t(e), kind);
+        add(e, kind);
         mode = 0;
         regexOK = false;
         return e;
       }
       if (!f.interpOpen.empty() && at(line, pos, f.interpOpen)) {
-        out.add(int64_t(pos), kind);
+        add(pos, kind);
         size_t e = pos + f.interpOpen.size();
-        out.add(int64_t(e), TokenEscape);
+        add(e, TokenEscape);
         if ((interp & 0xFF0000) == 0 && index < maxInterpForms) {
           interp = (interp << 8) | uint32_t((index + 1) << 3);
           mode = 0;
@@ -285,15 +385,15 @@ struct lexer::scan {
         continue;
       }
       if (f.dollar && b == '$' && pos + 1 < n && (isIdentByte(line[pos + 1]) || line[pos + 1] == '{')) {
-        out.add(int64_t(pos), kind);
+        add(pos, kind);
         size_t e = dollarEnd(line, pos);
-        out.add(int64_t(e), TokenVariable);
+        add(e, TokenVariable);
         pos = e;
         continue;
       }
       pos++;
     }
-    out.add(int64_t(n), kind);
+    add(n, kind);
     return n;
   }
 
@@ -307,18 +407,18 @@ struct lexer::scan {
     unsigned char w = line[pos];
     if (w == '{' && closeIsBrace) {
       if (braces < 7) interp = (interp & ~0xFFu) | (entry + 1);
-      out.add(int64_t(pos + 1), TokenPunctuation);
+      add(pos + 1, TokenPunctuation);
       return pos + 1;
     }
     if (at(line, pos, c) && !(braces > 0 && closeIsBrace)) {
       interp >>= 8;
       mode = unsigned(form) + 32;
-      out.add(int64_t(pos + c.size()), TokenEscape);
+      add(pos + c.size(), TokenEscape);
       return pos + c.size();
     }
     if (w == '}' && braces > 0) {
       interp = (interp & ~0xFFu) | (entry - 1);
-      out.add(int64_t(pos + 1), TokenPunctuation);
+      add(pos + 1, TokenPunctuation);
       return pos + 1;
     }
     return std::string_view::npos;
@@ -331,12 +431,12 @@ struct lexer::scan {
       mode = unsigned(i) + 1;
       depth = 0;
       size_t e = pos + pairs[i].first.size();
-      out.add(int64_t(e), TokenComment);
+      add(e, TokenComment);
       return e;
     }
     for (const auto& o : L.c_.lineComments) {
       if (o.empty() || !at(line, pos, o)) continue;
-      out.add(int64_t(n), TokenComment);
+      add(n, TokenComment);
       return n;
     }
     return std::string_view::npos;
@@ -360,7 +460,7 @@ struct lexer::scan {
     return i;
   }
 
-  TokenKind identKind(size_t start, size_t end) const {
+  TokenKind identKind(size_t start, size_t end) {
     std::string_view word = line.substr(start, end - start);
     TokenKind kind;
     if (!afterDot && lookup(word, kind)) return kind;
@@ -368,7 +468,7 @@ struct lexer::scan {
     while (c < n && isBlank(line[c])) c++;
     const lexConfig& cfg = L.c_;
     if (cfg.keys && c < n && line[c] == ':' && (c + 1 == n || line[c + 1] != ':')) return TokenProperty;
-    if (cfg.assignKeys && assignAhead(line, c, cfg.identChars)) return TokenProperty;
+    if (cfg.assignKeys && ahead->assigns.ask(ahead->line, off + c, L.identExtra_)) return TokenProperty;
     if (cfg.calls && c < n && (line[c] == '(' || (line[c] == '!' && c + 1 < n && line[c + 1] == '(')))
       return TokenFunction;
     if (afterDot) return TokenProperty;
@@ -397,42 +497,12 @@ struct lexer::scan {
     return L.lookupWord(std::string_view(buf, len), kind);
   }
 
-  // Returns npos when the "/" at pos starts no regular expression.
-  //
-  // Once a scan from an earlier "/" has failed, a later one need not run to the line's end:
-  // both scans step over the same bytes from pos + 1 on (escapes skip alike) and agree on
-  // the class state from the first "[" or "]", where the earlier one found no closer. So
-  // the later scan closes only at a "/" before any bracket, which keeps a line of many
-  // unclosed candidates linear.
-  size_t regexEnd(size_t pos) {
-    bool inClass = false;
-    bool failedBefore = regexFailedFrom != std::string_view::npos && regexFailedFrom < pos;
-    for (size_t i = pos + 1; i < n;) {
-      char b = line[i];
-      if (b == '\\') {
-        i += 2;
-        continue;
-      }
-      if (b == '[' || b == ']') {
-        if (failedBefore) return std::string_view::npos;
-        inClass = b == '[';
-      } else if (b == '/' && !inClass) {
-        size_t e = i + 1;
-        while (e < n && line[e] >= 'a' && line[e] <= 'z') e++;
-        return e;
-      }
-      i++;
-    }
-    if (!failedBefore) regexFailedFrom = pos;
-    return std::string_view::npos;
-  }
-
   size_t codeStep(size_t pos) {
     unsigned char w = line[pos];
     if (w == ' ' || w == '\t' || w == '\r' || w == '\f') {
       size_t e = pos + 1;
       while (e < n && (line[e] == ' ' || line[e] == '\t' || line[e] == '\r' || line[e] == '\f')) e++;
-      out.add(int64_t(e), TokenPlain);
+      add(e, TokenPlain);
       return e;
     }
     if (interp != 0) {
@@ -452,7 +522,7 @@ struct lexer::scan {
       size_t e = pos + 1;
       while (e < n && isBlank(line[e])) e++;
       while (e < n && isIdentByte(line[e])) e++;
-      out.add(int64_t(e), TokenMeta);
+      add(e, TokenMeta);
       return e;
     }
     if (cfg.decorator != 0 && w == (unsigned char)cfg.decorator && pos + 1 < n && identStartAt(pos + 1)) {
@@ -462,28 +532,29 @@ struct lexer::scan {
         if (next == e) break;
         e = next;
       }
-      out.add(int64_t(e), TokenMeta);
+      add(e, TokenMeta);
       return e;
     }
     if (cfg.variables && w == '$' && pos + 1 < n) {
       size_t e = dollarEnd(line, pos);
       if (e > pos + 1) {
-        out.add(int64_t(e), TokenVariable);
+        add(e, TokenVariable);
         afterDot = regexOK = false;
         return e;
       }
     }
     if (isDigit(w) || (w == '.' && !afterDot && pos + 1 < n && isDigit(line[pos + 1]))) {
       size_t e = numberEnd(pos);
-      out.add(int64_t(e), TokenNumber);
+      add(e, TokenNumber);
       afterDot = regexOK = false;
       return e;
     }
     if (identStartAt(pos)) return identStep(pos);
     if (cfg.regexps && w == '/' && regexOK && pos + 1 < n && line[pos + 1] != '/' && line[pos + 1] != '*') {
-      size_t e = regexEnd(pos);
+      size_t e = ahead->regex.end(ahead->line, off + pos);
       if (e != std::string_view::npos) {
-        out.add(int64_t(e), TokenRegexp);
+        e -= off;
+        add(e, TokenRegexp);
         regexOK = false;
         return e;
       }
@@ -498,7 +569,7 @@ struct lexer::scan {
       if (e != std::string_view::npos) return e;
     }
     TokenKind kind = identKind(pos, end);
-    out.add(int64_t(end), kind);
+    add(end, kind);
     afterDot = false;
     regexOK = kind == TokenKeyword;
     return end;
@@ -511,18 +582,18 @@ struct lexer::scan {
       case '{':
       case ',':
       case ';':
-        out.add(int64_t(pos + 1), TokenPunctuation);
+        add(pos + 1, TokenPunctuation);
         afterDot = false;
         regexOK = true;
         return pos + 1;
       case ')':
       case ']':
       case '}':
-        out.add(int64_t(pos + 1), TokenPunctuation);
+        add(pos + 1, TokenPunctuation);
         afterDot = regexOK = false;
         return pos + 1;
       case '.':
-        out.add(int64_t(pos + 1), TokenPunctuation);
+        add(pos + 1, TokenPunctuation);
         afterDot = true;
         regexOK = false;
         return pos + 1;
@@ -531,13 +602,13 @@ struct lexer::scan {
     if (L.operatorByte_.test(w)) {
       size_t e = pos + 1;
       while (e < n && L.operatorByte_.test((unsigned char)line[e]) && !L.startsComment(line, e)) e++;
-      out.add(int64_t(e), TokenOperator);
+      add(e, TokenOperator);
       afterDot = false;
       regexOK = true;
       return e;
     }
     size_t e = pos + (w < 0x80 ? 1 : size_t(utf8::DecodeRune(line, pos).size));
-    out.add(int64_t(e), TokenPlain);
+    add(e, TokenPlain);
     afterDot = false;
     return e;
   }
@@ -564,13 +635,29 @@ struct lexer::scan {
 };
 
 uint64_t lexer::Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const {
+  return run(line, state, toks, nullptr, nullptr);
+}
+
+uint64_t lexer::Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks,
+                         punctuationWatch& watch, lineLookAheads& ahead) const {
+  return run(line, state, toks, &watch, &ahead);
+}
+
+uint64_t lexer::run(std::string_view line, uint64_t state, std::vector<Token>& toks, punctuationWatch* watch,
+                    lineLookAheads* ahead) const {
   scan s{*this, line, line.size(), lexOut{toks}};
+  s.watch = watch;
+  lineLookAheads own{line};
+  bool suffix = ahead != nullptr && ahead->line.size() >= line.size() &&
+                ahead->line.data() + ahead->line.size() == line.data() + line.size();
+  s.ahead = suffix ? ahead : &own;
+  s.off = s.ahead->line.size() - line.size();
   s.mode = unsigned(state & 0xFF);
   s.depth = unsigned((state >> 8) & 0xFF);
   s.interp = uint32_t((state >> 16) & 0xFFFFFF);
   s.sanitize();
   size_t pos = 0;
-  while (pos < s.n) {
+  while (pos < s.n && !s.stopped) {
     if (s.mode >= 32)
       pos = s.stringStep(pos);
     else if (s.mode >= 1)

@@ -72,6 +72,19 @@ wordMap words(A&&... args) {
   return wordsOf({wordArg(args)...});
 }
 
+// Sees the punctuation of a scan as it is appended (the bytes that each append newly covers);
+// returning true ends the scan there. A host that embeds the lexer up to a closing bracket
+// uses it to stop where the embedded text ends instead of tokenizing the rest of the line.
+class punctuationWatch {
+ public:
+  virtual bool stopAt(std::string_view punctuation) = 0;
+
+ protected:
+  ~punctuationWatch() = default;
+};
+
+struct lineLookAheads;
+
 // The generic lexer. State: mode in bits 0-7 (0 code, 1-31 block comment pair mode-1,
 // 32-255 string form mode-32), comment depth in bits 8-15, the interpolation stack in
 // bits 16-39; always below 2^40.
@@ -79,6 +92,13 @@ class lexer final : public Tokenizer {
  public:
   explicit lexer(lexConfig config);
   uint64_t Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const override;
+  // The same for a host that embeds the lexer at several places of one line, left to right:
+  // line is a suffix of ahead.line, whose look-aheads carry over from one call to the next.
+  // The scan stops early when watch asks: the tokens then agree with those of a whole scan
+  // up to and including the piece of punctuation that stopped it (whose token a whole scan
+  // may extend), and the state returned is meaningless.
+  uint64_t Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks, punctuationWatch& watch,
+                    lineLookAheads& ahead) const;
   const lexConfig& config() const { return c_; }
 
   // Whether a line or block comment opener starts at pos.
@@ -96,6 +116,8 @@ class lexer final : public Tokenizer {
     bool used = false;
   };
   bool lookupWord(std::string_view w, TokenKind& kind) const;
+  uint64_t run(std::string_view line, uint64_t state, std::vector<Token>& toks, punctuationWatch* watch,
+               lineLookAheads* ahead) const;
 
   lexConfig c_;
   std::bitset<256> operatorByte_;
@@ -126,6 +148,41 @@ size_t dollarEnd(std::string_view line, size_t pos);
 
 // Whether an assignment ("=" but not "==") follows at pos, after dotted path parts and blanks.
 bool assignAhead(std::string_view line, size_t pos, std::string_view extra);
+
+// assignAhead for positions of one line asked in increasing order, in linear time over the
+// line: a dotted path is walked once, and a later position at one of its dots gets the same
+// answer, as a walk from there would step over the same parts to the same end.
+struct assignAheads {
+  size_t from = std::string_view::npos;  // where the remembered walk started
+  size_t end = 0;                        // where its path ended
+  size_t stop = 0;                       // the walk's stop at or before the last position asked
+  bool result = false;
+
+  // extra: the extra ASCII identifier bytes, as assignAhead's extra lists them.
+  bool ask(std::string_view line, size_t pos, const std::bitset<256>& extra);
+};
+
+// The end (after its flags) of the regular-expression literal whose "/" is at pos, or npos
+// when no "/" closes it on the line, for "/" positions asked in increasing order, in linear
+// time over the line. Every scan from a "/" steps over the same bytes once past it (a
+// backslash skips the byte after it, and the "/" itself is no backslash), so where the
+// next "/", "[" or "]" lies, and where a scan that has met a bracket closes, can be kept.
+struct regexCloser {
+  size_t markFrom = std::string_view::npos;  // a scan from here met its first mark at mark
+  size_t mark = 0;
+  size_t classFrom = std::string_view::npos;  // a scan from this bracket closes at classClose
+  size_t classClose = 0;
+
+  size_t end(std::string_view line, size_t pos);
+};
+
+// The look-aheads of the generic lexer over one whole line, in positions of that line, for
+// scans of the line or of its suffixes that move from left to right.
+struct lineLookAheads {
+  std::string_view line;
+  regexCloser regex{};
+  assignAheads assigns{};
+};
 
 // The first c at or after from, remembered so that a line of many look-aheads searches
 // each stretch once: a result found from an earlier offset stands while it is not behind.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "editor/syntax/token_test_util.h"
 
 namespace kestrava::syntax {
@@ -279,6 +281,95 @@ TEST(Lexer, ManyUnclosedRegexCandidates) {
   EXPECT_EQ(kindAt(r.toks, int64_t(line.size()) - 4), P);
   EXPECT_EQ(kindAt(r.toks, int64_t(line.size()) - 3), TokenRegexp);
   EXPECT_EQ(r.toks.back(), (Token{int64_t(line.size()), TokenRegexp}));
+}
+
+// A line of pieces that matter to the look-aheads below, mixed at random.
+std::string randomPieces(std::mt19937& rng, const std::vector<std::string>& pieces, size_t len) {
+  std::string s;
+  while (s.size() < len) s += pieces[rng() % pieces.size()];
+  return s;
+}
+
+// The closing-slash search as a scan from each "/" on its own: a backslash skips two bytes,
+// "[" enters a class, "]" leaves it, a "/" outside a class closes and lower-case flags follow.
+size_t regexEndByScan(std::string_view line, size_t pos) {
+  bool inClass = false;
+  for (size_t i = pos + 1; i < line.size();) {
+    char b = line[i];
+    if (b == '\\') {
+      i += 2;
+      continue;
+    }
+    if (b == '[' || b == ']') {
+      inClass = b == '[';
+    } else if (b == '/' && !inClass) {
+      size_t e = i + 1;
+      while (e < line.size() && line[e] >= 'a' && line[e] <= 'z') e++;
+      return e;
+    }
+    i++;
+  }
+  return std::string_view::npos;
+}
+
+// The remembered search answers as a scan from each "/" would, for any increasing choice of
+// slashes, on lines dense in escapes, classes and slashes.
+TEST(Lexer, RegexCloserAgreesWithAScanFromEverySlash) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> pieces = {"/", "\\", "[", "]", "a", "g", " ", "/\\", "\\/", "x/"};
+  for (int round = 0; round < 3000; round++) {
+    std::string line = randomPieces(rng, pieces, rng() % 40);
+    regexCloser closer;
+    for (size_t pos = 0; pos < line.size(); pos++) {
+      if (line[pos] != '/' || rng() % 3 == 0) continue;
+      ASSERT_EQ(closer.end(line, pos), regexEndByScan(line, pos)) << testing::quoted(line) << " at " << pos;
+    }
+  }
+}
+
+TEST(Lexer, AssignAheadsAgreeWithAWalkFromEveryPosition) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> pieces = {".", "a",  "b-c", ".\"", "\"", "\\",  "${",    "}",
+                                           "=", "==", " ",   "\t",  "é",  "x.y", ".${k}", ".\"q.r\""};
+  for (int round = 0; round < 3000; round++) {
+    std::string line = randomPieces(rng, pieces, rng() % 40);
+    assignAheads memo;
+    std::bitset<256> dash;
+    dash.set('-');
+    for (size_t pos = 0; pos < line.size(); pos++) {
+      if (rng() % 2 == 0) continue;
+      ASSERT_EQ(memo.ask(line, pos, dash), assignAhead(line, pos, "-"))
+          << testing::quoted(line) << " at " << pos;
+    }
+  }
+}
+
+// A line of 10,000 bytes made of one construct repeated: dotted paths, where every name
+// looks ahead along the rest of the path, and "/\", where every slash may start a literal
+// that no slash closes.
+TEST(Lexer, RepeatedLookAheadsOnOneLongLine) {
+  lexer hclLike(lexConfig{.identChars = "-", .assignKeys = true, .operators = "=+-"});
+  std::string path;
+  while (path.size() < 10000) path += "a.";
+  path += "a = 1";
+  auto p = run(hclLike, path);
+  ASSERT_TRUE(testing::covers(path, p.toks));
+  EXPECT_EQ(kindAt(p.toks, 0), R);
+  EXPECT_EQ(kindAt(p.toks, int64_t(path.size()) - 5), R);
+  std::string path2 = path.substr(0, path.size() - 4) + "+ 1";
+  auto q = run(hclLike, path2);
+  EXPECT_EQ(kindAt(q.toks, 0), V);
+  EXPECT_EQ(kindAt(q.toks, 2), TokenProperty);  // after a dot
+
+  std::string slashes;
+  while (slashes.size() < 10000) slashes += "/\\";
+  auto r = run(script(), slashes);
+  ASSERT_TRUE(testing::covers(slashes, r.toks));
+  EXPECT_EQ(kindAt(r.toks, 0), O);
+  EXPECT_EQ(kindAt(r.toks, int64_t(slashes.size()) - 2), O);
+  // The last backslash escapes the byte after it; the slash after that closes the literal.
+  auto closed = run(script(), slashes + "x/");
+  EXPECT_EQ(closed.toks.front(), (Token{int64_t(slashes.size()) + 2, TokenRegexp}));
 }
 
 TEST(Lexer, StateStaysBelow40Bits) {

@@ -29,7 +29,10 @@ bool isAlnum(unsigned char b) { return isIdentByte(b) && b != '_'; }
 
 bool tagNameByte(unsigned char b) { return isAlnum(b) || b == '-' || b == '.' || b == ':' || b == '_'; }
 
+// Texts of different lengths differ; only then are bytes compared, so neither is read past
+// its end.
 bool equalFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
     unsigned char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x |= 0x20;
@@ -58,6 +61,9 @@ bool isASCII(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
+// The first byte of a block word such as "#if", ":else", "/if" or "@html".
+bool isBlockSigil(char b) { return b == '#' || b == ':' || b == '/' || b == '@'; }
+
 unsigned returnMode(unsigned code) {
   static constexpr unsigned modes[4] = {modeText, modeTag, modeDouble, modeSingle};
   return modes[code & 3];
@@ -75,8 +81,37 @@ int64_t indexFold(std::string_view text, std::string_view needle) {
   return -1;
 }
 
+namespace {
+
+// Counts braces in a brace expression's punctuation as the brace step does, so that the
+// generic lexer stops at the "}" that ends the expression.
+class braceWatch final : public punctuationWatch {
+ public:
+  explicit braceWatch(unsigned depth) : depth_(depth) {}
+  bool stopAt(std::string_view punctuation) override {
+    for (char b : punctuation) {
+      if (b == '{') {
+        depth_ = std::min(depth_ + 1, maxBraceDepth);
+      } else if (b == '}') {
+        if (depth_ == 0) return true;
+        depth_--;
+      }
+    }
+    return false;
+  }
+
+ private:
+  unsigned depth_;
+};
+
+}  // namespace
+
+markupLexer::markupLexer(markupConfig config)
+    : c_(std::move(config)), scriptLexer_(dynamic_cast<const lexer*>(c_.script.get())) {}
+
 struct markupLexer::scan {
   const markupConfig& c;
+  const lexer* scriptLexer;
   std::string_view line;
   size_t n;
   lexOut out;
@@ -86,6 +121,7 @@ struct markupLexer::scan {
   unsigned depth = 0;
   unsigned ret = 0;
   uint64_t embedded = 0;
+  lineLookAheads ahead{line};  // shared by the brace expressions of the line
 
   size_t put(size_t end, TokenKind kind) {
     out.add(int64_t(end), kind);
@@ -143,9 +179,9 @@ struct markupLexer::scan {
     std::string_view name = line.substr(p, e - p);
     elem = 0;
     if (c.html && !closing) {
-      if (equalFoldASCII(name, "script") && name.size() == 6)
+      if (equalFoldASCII(name, "script"))
         elem = 1;
-      else if (equalFoldASCII(name, "style") && name.size() == 5)
+      else if (equalFoldASCII(name, "style"))
         elem = 2;
     }
     ts = false;
@@ -174,7 +210,7 @@ struct markupLexer::scan {
     if (b == '{' && c.braces) return startBrace(pos, 1);
     size_t e = line.find_first_of(std::string_view(" \t\r=>/\"'{"), pos + 1);
     if (e == std::string_view::npos) e = n;
-    if (elem == 1 && c.ts && e - pos == 4 && equalFoldASCII(line.substr(pos, 4), "lang")) ts = langIsTS(e);
+    if (elem == 1 && c.ts && equalFoldASCII(line.substr(pos, e - pos), "lang")) ts = langIsTS(e);
     return put(e, TokenAttribute);
   }
 
@@ -219,8 +255,7 @@ struct markupLexer::scan {
     ret = code;
     depth = 0;
     embedded = 0;
-    if (p + 1 < n && std::string_view("#:/@").find(line[p]) != std::string_view::npos &&
-        identStart(line.substr(p + 1), {})) {
+    if (p + 1 < n && isBlockSigil(line[p]) && identStart(line.substr(p + 1), {})) {
       size_t e = p + 1;
       while (e < n && isIdentByte(line[e])) e++;
       return put(e, TokenKeyword);
@@ -247,7 +282,11 @@ struct markupLexer::scan {
     auto& toks = out.toks;
     size_t first = toks.size();
     std::string_view rest = line.substr(pos);
-    uint64_t st = c.script->Tokenize(rest, embedded, toks);
+    // The tokens up to the closing "}" are those of a scan of the whole rest, which a
+    // generic lexer need not finish; its look-aheads carry over to the next expression.
+    braceWatch watch(depth);
+    uint64_t st = scriptLexer != nullptr ? scriptLexer->Tokenize(rest, embedded, toks, watch, ahead)
+                                         : c.script->Tokenize(rest, embedded, toks);
     int64_t prev = 0;
     for (size_t k = first; k < toks.size(); k++) {
       int64_t end = std::min<int64_t>(toks[k].End, int64_t(rest.size()));
@@ -292,7 +331,7 @@ struct markupLexer::scan {
 };
 
 uint64_t markupLexer::Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const {
-  scan s{c_, line, line.size(), lexOut{toks}};
+  scan s{c_, scriptLexer_, line, line.size(), lexOut{toks}};
   s.mode = unsigned(state & 0xF);
   if (s.mode > modeBrace) s.mode = modeText;
   s.elem = unsigned((state >> 4) & 3);

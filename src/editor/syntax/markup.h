@@ -18,15 +18,20 @@ struct markupConfig {
   std::shared_ptr<const Tokenizer> ts{};      // script content with lang="ts"
 };
 
+class lexer;
+
 class markupLexer final : public Tokenizer {
  public:
-  explicit markupLexer(markupConfig config) : c_(std::move(config)) {}
+  explicit markupLexer(markupConfig config);
   uint64_t Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const override;
   const markupConfig& config() const { return c_; }
 
  private:
   struct scan;
   markupConfig c_;
+  // The script tokenizer when it is the generic lexer, which can stop at the "}" that ends
+  // a brace expression instead of reading the rest of the line for every expression.
+  const lexer* scriptLexer_ = nullptr;
 };
 
 // The first offset at which needle occurs in text ignoring case (simple folding), or -1.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "editor/syntax/css.h"
+#include "editor/syntax/language.h"
 #include "editor/syntax/lexer.h"
 #include "editor/syntax/token_test_util.h"
 
@@ -103,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
              "<a title='x",
              0,
              {{"<", P}, {"a", T}, {"title", A}, {"=", O}, {"'x", S}},
-             4}),
+             4},
+        // Names that begin with an element name and go on are other elements.
+        Case{"NameLongerThanScript", "<scripts>", 0, {{"<", P}, {"scripts", T}, {">", P}}, 0},
+        Case{"NameLongerThanStyle", "<STYLESHEET", 0, {{"<", P}, {"STYLESHEET", T}}, inTag}),
     testing::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +170,63 @@ TEST(Markup, SvelteTypeScriptNeedsQuotedLowerCaseValue) {
   EXPECT_EQ(kindOfNumber("<script lang=ts>"), V);
   EXPECT_EQ(kindOfNumber("<script lang=\"TS\">"), V);
   EXPECT_EQ(kindOfNumber("<script>"), V);
+}
+
+// Hides that it is the generic lexer, so that the markup lexer tokenizes the whole rest of
+// the line for every brace expression and cuts the tokens at its "}".
+class opaqueScript final : public Tokenizer {
+ public:
+  explicit opaqueScript(std::shared_ptr<const Tokenizer> t) : t_(std::move(t)) {}
+  uint64_t Tokenize(std::string_view line, uint64_t state, std::vector<Token>& toks) const override {
+    return t_->Tokenize(line, state, toks);
+  }
+
+ private:
+  std::shared_ptr<const Tokenizer> t_;
+};
+
+// The generic lexer stops at the "}" that ends a brace expression; the tokens and states are
+// those of reading the whole rest of the line, on documents of braces, strings, comments,
+// regular expressions and tags mixed at random.
+TEST(Markup, BraceExpressionsEndWhereAWholeScanWouldCutThem) {
+  // The table's Svelte row, whose JavaScript has regular expressions, decorators and calls.
+  auto* table = dynamic_cast<const markupLexer*>(LanguageNamed("svelte")->Tokenizer.get());
+  ASSERT_NE(table, nullptr);
+  const markupLexer& svelte = *table;
+  markupConfig hidden = svelte.config();
+  hidden.script = std::make_shared<opaqueScript>(hidden.script);
+  hidden.ts = std::make_shared<opaqueScript>(hidden.ts);
+  const markupLexer whole(hidden);
+  const std::vector<std::string> pieces = {
+      "{",       "}",        "{#if ", "{/if}", "{:else}", "{@html ", "'",   "\"",         "`",
+      "${",      "/",        "/x/g",  "/*",    "*/",      "//",      "<p ", "<script>",   "</script>",
+      "<style>", "</style>", "<!--",  "-->",   ">",       "x",       " ",   "=",          "a.b",
+      "(",       ")",        "[",     "]",     "\\",      ":",       "1",   "{a: {b: 1}}"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; round++) {
+    uint64_t fast = 0, slow = 0;
+    for (int l = 0, lines = 1 + int(rng() % 4); l < lines; l++) {
+      std::string line;
+      for (size_t len = rng() % 60; line.size() < len;) line += pieces[rng() % pieces.size()];
+      auto a = testing::run(svelte, line, fast);
+      auto b = testing::run(whole, line, slow);
+      ASSERT_EQ(testing::spans(line, a.toks), testing::spans(line, b.toks)) << testing::quoted(line);
+      ASSERT_EQ(a.state, b.state) << testing::quoted(line);
+      fast = a.state;
+      slow = b.state;
+    }
+  }
+  // Long lines of one construct: a table row, and expressions that each hold a literal
+  // that no "/" closes, whose search the expressions share.
+  for (std::string_view unit : {"<td class={c0}>{row.v0}</td>", "{(/[}"}) {
+    std::string row;
+    while (row.size() < 10000) row += unit;
+    auto a = testing::run(svelte, row);
+    auto b = testing::run(whole, row);
+    EXPECT_EQ(a.toks, b.toks) << unit;
+    EXPECT_EQ(a.state, 0u) << unit;
+    EXPECT_EQ(b.state, 0u) << unit;
+  }
 }
 
 TEST(Markup, IndexFold) {
