@@ -1,6 +1,7 @@
 #include "editor/brackets.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "editor/editor.h"
 #include "editor/syntax/language.h"
@@ -64,7 +65,10 @@ const std::vector<Token>& lineTokens(view& v, int line, std::string_view text) {
 
 // ---- bracketScan ----
 
-bracketScan::bracketScan(Editor& e) : e_(e), text_(e.view.text), pairs_(bracketPairs(e)) {}
+bracketScan::bracketScan(Editor& e) : e_(e), text_(e.view.text), pairs_(bracketPairs(e)) {
+  for (char c : pairs_.opens) isBracket_[uint8_t(c)] = true;
+  for (char c : pairs_.closes) isBracket_[uint8_t(c)] = true;
+}
 
 void bracketScan::preload() {
   if (!starts_.empty()) return;
@@ -81,16 +85,28 @@ int64_t bracketScan::lineStart(int line) {
 }
 
 bracketScan::lineRec& bracketScan::rec(int line) {
-  auto [it, added] = lines_.try_emplace(line);
-  lineRec& r = it->second;
-  if (!added) return r;
-  if (starts_.empty()) {
-    r.own = text_.Line(line);
-    r.text = r.own;
-  } else {
-    r.text = lineText(line);
+  if (lines_.empty()) base_ = line;
+  if (line < base_) {
+    // Grow downwards in steps, so that a backward walk does not shift the list every line.
+    const int to = std::max(0, std::min(line, base_ - int(lines_.size()) - 16));
+    std::vector<std::unique_ptr<lineRec>> grown(size_t(base_ - to));
+    grown.reserve(grown.size() + lines_.size());
+    for (auto& r : lines_) grown.push_back(std::move(r));
+    lines_ = std::move(grown);
+    base_ = to;
   }
-  return r;
+  const auto i = size_t(line - base_);
+  if (i >= lines_.size()) lines_.resize(i + 1);
+  std::unique_ptr<lineRec>& r = lines_[i];
+  if (r) return *r;
+  r = std::make_unique<lineRec>();
+  if (starts_.empty()) {
+    r->own = text_.Line(line);
+    r->text = r->own;
+  } else {
+    r->text = lineText(line);
+  }
+  return *r;
 }
 
 std::string_view bracketScan::lineText(int line) {
@@ -110,8 +126,21 @@ const std::vector<Token>& bracketScan::tokens(int line) {
   return r.toks;
 }
 
+const std::vector<uint32_t>& bracketScan::bare(int line) {
+  lineRec& r = rec(line);
+  if (r.bared) return r.bare;
+  r.bared = true;
+  for (size_t i = 0; i < r.text.size(); ++i) {
+    if (isBracket_[uint8_t(r.text[i])] && !hidden(line, int64_t(i))) r.bare.push_back(uint32_t(i));
+  }
+  return r.bare;
+}
+
 void bracketScan::forgetBefore(int line) {
-  std::erase_if(lines_, [&](const auto& kv) { return kv.first < line; });
+  if (line <= base_ || lines_.empty()) return;
+  const size_t n = std::min(lines_.size(), size_t(line - base_));
+  lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(n));
+  base_ += int(n);
 }
 
 bool bracketScan::hidden(int line, int64_t rel) { return hidesBrackets(syntax::kindAt(tokens(line), rel)); }
@@ -148,30 +177,37 @@ std::optional<int64_t> bracketScan::scan(int64_t from, int dir, char same, char 
   const int first = int(text_.LineOf(from));
   int last;
   if (dir > 0) {
-    last = std::min<int64_t>(text_.LineOf(std::min(from + scanBytes, len)), int64_t(first) + scanLines - 1);
-  } else {
     last =
-        std::max<int64_t>(text_.LineOf(std::max<int64_t>(from - scanBytes, 0)), int64_t(first) - scanLines);
+        int(std::min<int64_t>(text_.LineOf(std::min(from + scanBytes, len)), int64_t(first) + scanLines - 1));
+  } else {
+    last = int(
+        std::max<int64_t>(text_.LineOf(std::max<int64_t>(from - scanBytes, 0)), int64_t(first) - scanLines));
   }
-  const char set[2] = {same, other};
-  const std::string_view pair(set, 2);
+  const int64_t fromRel = from - lineStart(first);
   int depth = 0;
   for (int line = first; dir > 0 ? line <= last : line >= last; line += dir) {
-    std::string_view t = lineText(line);
-    if (t.empty()) continue;
-    int64_t i = dir > 0 ? 0 : int64_t(t.size()) - 1;
-    if (line == first) i = dir > 0 ? from - lineStart(line) : std::min(from - lineStart(line), i);
-    while (i >= 0 && i < int64_t(t.size())) {
-      size_t at = dir > 0 ? t.find_first_of(pair, size_t(i)) : t.find_last_of(pair, size_t(i));
-      if (at == std::string_view::npos) break;
-      i = int64_t(at) + dir;
-      if (hidden(line, int64_t(at))) continue;
-      if (t[at] == same) {
+    const std::vector<uint32_t>& at = bare(line);
+    if (at.empty()) continue;
+    std::string_view t = rec(line).text;
+    auto visit = [&](uint32_t i) -> std::optional<int64_t> {
+      const char c = t[i];
+      if (c == same) {
         ++depth;
-      } else if (depth == 0) {
-        return lineStart(line) + int64_t(at);
-      } else {
+      } else if (c == other) {
+        if (depth == 0) return lineStart(line) + int64_t(i);
         --depth;
+      }
+      return std::nullopt;
+    };
+    if (dir > 0) {
+      auto it = line == first ? std::lower_bound(at.begin(), at.end(), uint32_t(fromRel)) : at.begin();
+      for (; it != at.end(); ++it) {
+        if (auto r = visit(*it)) return r;
+      }
+    } else {
+      auto it = line == first ? std::upper_bound(at.begin(), at.end(), uint32_t(fromRel)) : at.end();
+      while (it != at.begin()) {
+        if (auto r = visit(*--it)) return r;
       }
     }
   }
@@ -186,18 +222,17 @@ std::optional<openerAt> bracketScan::unmatchedOpener(int64_t at) {
       int(std::max<int64_t>(int64_t(first) - scanLines, text_.LineOf(std::max<int64_t>(at - scanBytes, 0))));
   std::vector<size_t> closers;  // the pair indices of the pending closers
   for (int line = first; line >= last; --line) {
-    std::string_view t = lineText(line);
-    if (!hasAnyByte(t, pairs_.opens, pairs_.closes)) continue;
-    int64_t i = line == first ? std::min(at - lineStart(line), int64_t(t.size()) - 1) : int64_t(t.size()) - 1;
-    for (; i >= 0; --i) {
-      const char c = t[size_t(i)];
-      size_t open = pairs_.opens.find(c), close = pairs_.closes.find(c);
-      if (open == std::string::npos && close == std::string::npos) continue;
-      if (hidden(line, i)) continue;
+    const std::vector<uint32_t>& bytes = bare(line);
+    std::string_view t = rec(line).text;
+    auto it = line == first ? std::upper_bound(bytes.begin(), bytes.end(), uint32_t(at - lineStart(line)))
+                            : bytes.end();
+    while (it != bytes.begin()) {
+      const uint32_t i = *--it;
+      const size_t open = pairs_.opens.find(t[i]);
       if (open == std::string::npos) {
-        closers.push_back(close);
+        closers.push_back(pairs_.closes.find(t[i]));
       } else if (closers.empty()) {
-        return openerAt{lineStart(line) + i, int(open)};
+        return openerAt{lineStart(line) + int64_t(i), int(open)};
       } else if (closers.back() == open) {
         closers.pop_back();
       }  // an opener of another pair than the pending closer's is passed over

@@ -4,10 +4,10 @@
 // spans. Every scan is bounded in lines and bytes, so that a caret move in a large or
 // unbalanced file stays cheap. UI thread only.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,13 +72,16 @@ class bracketScan {
   std::optional<bracketOffsets> enclosing(int64_t start, int64_t end);
 
  private:
+  // What a search keeps of one line.
   struct lineRec {
     std::string own;
     std::string_view text;
     std::vector<syntax::Token> toks;
-    bool toked = false;
+    std::vector<uint32_t> bare;  // where bracket bytes stand outside hiding tokens
+    bool toked = false, bared = false;
   };
   lineRec& rec(int line);
+  const std::vector<uint32_t>& bare(int line);
   bool hidden(int line, int64_t rel);
   int64_t lineStart(int line);
   // A bracket byte at the offset that is not hidden by its token.
@@ -87,7 +90,10 @@ class bracketScan {
   Editor& e_;
   rope::Text text_;
   bracketSet pairs_;
-  std::unordered_map<int, lineRec> lines_;
+  bool isBracket_[256] = {};
+  // The records of lines [base_, base_ + size), made on first use.
+  std::vector<std::unique_ptr<lineRec>> lines_;
+  int base_ = 0;
   std::string whole_;
   std::vector<int64_t> starts_;  // line starts of whole_, when preloaded
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fn_ref.h"
 #include "base/utf8.h"
 #include "editor/brackets.h"
 #include "editor/editor.h"
@@ -27,6 +28,44 @@ bool takes(std::string_view text, std::string_view needle, int64_t p, bool whole
 bool overlapsAny(const std::vector<sel>& list, int64_t p, int64_t q) {
   auto it = std::partition_point(list.begin(), list.end(), [&](const sel& s) { return s.end() <= p; });
   return it != list.end() && it->start() < q;
+}
+
+// Calls fn at each occurrence of needle, left to right, the search going on after the
+// occurrence (so occurrences do not overlap) until fn returns false. The rope's chunks are
+// read in place, so that a large text is not copied; a few bytes are carried across the
+// boundary of two chunks.
+void eachOccurrence(const rope::Text& t, std::string_view needle, FnRef<bool(int64_t)> fn) {
+  const size_t n = needle.size();
+  if (n == 0) return;
+  std::string carry;  // the last n - 1 bytes before the current chunk
+  int64_t base = 0, next = 0;
+  auto from = [&](int64_t start) { return size_t(std::max<int64_t>(next - start, 0)); };
+  t.Chunks(0, t.Len(), [&](std::string_view c) {
+    if (!carry.empty()) {
+      std::string win = carry;
+      win.append(c.substr(0, std::min(c.size(), n - 1)));
+      const int64_t start = base - int64_t(carry.size());
+      for (size_t p = win.find(needle, from(start)); p != npos && p < carry.size();
+           p = win.find(needle, p + n)) {
+        if (!fn(start + int64_t(p))) return false;
+        next = start + int64_t(p + n);
+      }
+    }
+    for (size_t p = c.find(needle, from(base)); p != npos; p = c.find(needle, p + n)) {
+      if (!fn(base + int64_t(p))) return false;
+      next = base + int64_t(p + n);
+    }
+    carry.append(c.substr(c.size() > n - 1 ? c.size() - (n - 1) : 0));
+    if (carry.size() > n - 1) carry.erase(0, carry.size() - (n - 1));
+    base += int64_t(c.size());
+    return true;
+  });
+}
+
+// isWholeWord on the rope.
+bool wholeIn(const rope::Text& t, int64_t start, int64_t end, std::string_view chars) {
+  if (start > 0 && classOf(t.RuneBefore(start).rune, chars) == classWord) return false;
+  return end >= t.Len() || classOf(t.RuneAt(end).rune, chars) != classWord;
 }
 
 // The run around a caret as selectNext takes it; empty when there is none.
@@ -101,17 +140,15 @@ bool selectAllMatches(Editor& e) {
     p.head = end;
     whole = true;
   }
-  const std::string text = e.view.text.String();
-  const std::string_view all(text);
-  const std::string_view needle = all.substr(size_t(p.start()), size_t(p.end() - p.start()));
+  const rope::Text& text = e.view.text;
+  const std::string needle = text.Slice(p.start(), p.end());
+  const auto n = int64_t(needle.size());
   const std::string chars = e.wordChars();
   std::vector<sel> list;
-  for (size_t d = all.find(needle); d != npos && list.size() + 1 < maxMatchSels;
-       d = all.find(needle, d + needle.size())) {
-    const auto at = int64_t(d);
-    if (at == p.start() || (whole && !isWholeWord(all, at, at + int64_t(needle.size()), chars))) continue;
-    list.push_back(e.newSel(at, at + int64_t(needle.size())));
-  }
+  eachOccurrence(text, needle, [&](int64_t at) {
+    if (at != p.start() && (!whole || wholeIn(text, at, at + n, chars))) list.push_back(e.newSel(at, at + n));
+    return list.size() + 1 < maxMatchSels;
+  });
   p.id = ++e.nextID;
   list.push_back(p);
   e.setSels(std::move(list), revealNone);

@@ -109,6 +109,21 @@ TEST(SelectAllMatches, StopsAtTheSelectionCap) {
   EXPECT_EQ(primaryRange(f.e), (span{0, 1}));
 }
 
+TEST(SelectAllMatches, AcrossChunkBoundaries) {
+  std::mt19937 rng(1);
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "ab"[rng() % 2];
+  LangFixture f(text);
+  const int64_t first = int64_t(text.find("abba"));
+  select(f.e, {{first, first + 4}});
+  ASSERT_TRUE(selectAllMatches(f.e));
+  std::vector<int64_t> got, want;
+  for (const sel& s : f.e.sels) got.push_back(s.start());
+  for (size_t p = text.find("abba"); p != std::string::npos; p = text.find("abba", p + 4))
+    want.push_back(int64_t(p));
+  EXPECT_EQ(got, want);
+}
+
 // Three lines of 20 characters around a short one; characters are 8 pixels wide.
 const char* const columns = "aaaaaaaaaaaaaaaaaaaa\nbbb\ncccccccccccccccccccc\ndddddddddddddddddddd";
 
