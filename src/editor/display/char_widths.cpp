@@ -14,7 +14,7 @@ constexpr int printable = 0x7E - 0x20 + 1;  // space to tilde
 }  // namespace
 
 void charWidths::reset(const kit::TextStyle& s, kit::Shaper* shaper) {
-  if (other && style == s) return;
+  if (other && style == s && sys == shaper) return;
   style = s;
   sys = shaper;
   other.emplace();

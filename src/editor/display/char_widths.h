@@ -22,7 +22,7 @@ struct charWidths {
   std::optional<std::unordered_map<char32_t, float>> other;
   float mono = 0;  // the advance of every printable ASCII character when they agree, else 0
 
-  // Makes the table measure a style; nothing when it already does and is filled.
+  // Makes the table measure a style with a shaper; nothing when it already does and is filled.
   void reset(const kit::TextStyle& s, kit::Shaper* shaper);
   float of(char32_t c);
   float width(std::string_view s);

@@ -135,13 +135,16 @@ void view::setStyle(int tab, float factor, float deviceScale, const kit::Font& f
   // a row is a whole number of device pixels
   const float lh = std::round(factor * st.size * sc) / sc;
   kit::Shaper& sh = shaper();
+  // another shaper measures differently, whatever its generation says
+  const bool newShaper = shaped.sys != &sh;
   shaped.bind(&sh);
   const uint64_t gen = sh.generation();
   tab = std::clamp(tab, 1, 16);
-  if (st == style && lh == lineHeight && tab == tabSize && sc == scale && gen == textGen) return;
+  if (st == style && lh == lineHeight && tab == tabSize && sc == scale && gen == textGen && !newShaper)
+    return;
 
-  const bool remeasure = !(st == style) || sc != scale || gen != textGen;
-  if (gen != textGen) {
+  const bool remeasure = !(st == style) || sc != scale || gen != textGen || newShaper;
+  if (gen != textGen || newShaper) {
     // fonts or caches changed under us: measure and shape everything again
     textGen = gen;
     widths.other.reset();

@@ -164,6 +164,20 @@ TEST(ViewCaches, NewGenerationDropsWidthsAndShapes) {
   EXPECT_EQ(f.view.maxLine, 0);
 }
 
+TEST(ViewCaches, AnotherShaperMeasuresAgain) {
+  fakeView f("abc");
+  f.view.line(0);
+  kit::testing::FakeShaper other;  // the same generation number as the first
+  f.view.sys = &other;
+  f.view.setStyle(4, 1.5f, 1, {});
+  f.view.line(0);
+  EXPECT_EQ(f.view.widths.sys, &other);
+  EXPECT_EQ(f.view.shaped.sys, &other);
+  EXPECT_GE(other.shapeCalls(), 2) << "the width table and the line";
+  f.view.sys = &f.shaper;  // back before the view goes
+  f.view.setStyle(4, 1.5f, 1, {});
+}
+
 // 100 edits, each a line break put at the start of a line, seen by one sync.
 TEST(ViewSync, FollowsTheLogChangeByChange) {
   fakeView f(numbered(20));
