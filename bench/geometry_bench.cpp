@@ -170,28 +170,44 @@ void BM_PaintCountsArray(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintCountsArray)->Unit(benchmark::kMillisecond);
 
-// A paste over 1,000 lines: their counts are dropped, then the frame's first query.
+// An edit over 1,000 lines, then the frame's first query. Arg 0: a paste over as many lines
+// (the count stays); arg 1: the lines joined into one, then split again, frame by frame.
 void BM_SpliceThenQuery(benchmark::State& state) {
   heights h = makeIndex(100, 100);
+  bool joined = false;
   for (auto _ : state) {
-    h.wraps.splice(400'000, 1000, 1000);
-    h.setLines(lines);
+    if (state.range(0) == 0)
+      h.wraps.splice(400'000, 1000, 1000);
+    else
+      h.wraps.splice(400'000, joined ? 1 : 1000, joined ? 1000 : 1);
+    joined = !joined && state.range(0) == 1;
+    h.setLines(h.wraps.count());
     h.dirty = true;  // as the view marks it after an edit
     benchmark::DoNotOptimize(h.top(700'000));
   }
 }
-BENCHMARK(BM_SpliceThenQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpliceThenQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SpliceThenQueryArray(benchmark::State& state) {
   prefixArray a(100, 100);
+  bool joined = false;
   for (auto _ : state) {
-    a.rows.erase(a.rows.begin() + 400'000, a.rows.begin() + 401'000);
-    a.rows.insert(a.rows.begin() + 400'000, 1000, uint16_t(1));
+    const size_t removed = state.range(0) == 0 || !joined ? 1000 : 1;
+    const size_t inserted = state.range(0) == 0 || joined ? 1000 : 1;
+    a.rows.erase(a.rows.begin() + 400'000, a.rows.begin() + 400'000 + long(removed));
+    a.rows.insert(a.rows.begin() + 400'000, inserted, uint16_t(1));
+    a.hidden.erase(a.hidden.begin() + 400'000, a.hidden.begin() + 400'000 + long(removed));
+    a.hidden.insert(a.hidden.begin() + 400'000, inserted, uint8_t(0));
+    a.above.erase(a.above.begin() + 400'000, a.above.begin() + 400'000 + long(removed));
+    a.above.insert(a.above.begin() + 400'000, inserted, 0.0f);
+    a.below.erase(a.below.begin() + 400'000, a.below.begin() + 400'000 + long(removed));
+    a.below.insert(a.below.begin() + 400'000, inserted, 0.0f);
+    joined = !joined && state.range(0) == 1;
     a.rebuild();
     benchmark::DoNotOptimize(a.top(700'000));
   }
 }
-BENCHMARK(BM_SpliceThenQueryArray)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpliceThenQueryArray)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -53,12 +53,11 @@ int wrapRows::before(int line) {
 void wrapRows::build() {
   const int n = count();
   tree.assign(size_t(n) + 1, 0);
-  for (int i = 0; i < n; i++) {
-    uint16_t e = extra[size_t(i)];
-    tree[size_t(i) + 1] = e == unmeasured ? 0 : e;
-  }
+  // linear-time construction: each element passes its sum on to its parent
   for (int j = 1; j <= n; j++) {
-    int k = j + (j & -j);
+    const uint16_t e = extra[size_t(j) - 1];
+    if (e != unmeasured) tree[size_t(j)] += e;
+    const int k = j + (j & -j);
     if (k <= n) tree[size_t(k)] += tree[size_t(j)];
   }
   stale = false;
@@ -69,12 +68,25 @@ void wrapRows::splice(int at, int removed, int inserted) {
   const int n = count();
   at = std::clamp(at, 0, n);
   const int end = int(std::min<int64_t>(int64_t(at) + std::max(removed, 0), n));
-  for (int i = at; i < end; i++)
-    if (extra[size_t(i)] != unmeasured) known--;
-  auto first = extra.begin() + at;
-  extra.erase(first, extra.begin() + end);
-  extra.insert(extra.begin() + at, size_t(std::max(inserted, 0)), unmeasured);
-  stale = true;
+  inserted = std::max(inserted, 0);
+  // An edit that keeps the line count (typing on one line, a paste over as many lines)
+  // moves no count: its lines become unmeasured in place, updating the tree when that is
+  // cheaper than rebuilding it.
+  const bool inPlace = end - at == inserted && !stale && int64_t(inserted) * 32 < n;
+  for (int i = at; i < end; i++) {
+    const uint16_t e = extra[size_t(i)];
+    if (e == unmeasured) continue;
+    known--;
+    if (inPlace && e != 0)
+      for (int j = i + 1; j <= n; j += j & -j) tree[size_t(j)] -= e;
+  }
+  const int kept = std::min(end - at, inserted);
+  std::fill_n(extra.begin() + at, kept, unmeasured);
+  if (inserted < end - at)
+    extra.erase(extra.begin() + at + kept, extra.begin() + end);
+  else
+    extra.insert(extra.begin() + end, size_t(inserted - kept), unmeasured);
+  if (!inPlace) stale = true;
   version++;
   forgetChanges();
 }
