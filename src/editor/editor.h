@@ -155,7 +155,9 @@ struct bracketCache {
 
 // A closer that typing inserted automatically.
 struct autoclose {
-  int64_t offset = 0;
+  int64_t offset = 0;  // where the closer stands
+  int64_t sel = 0;     // the id of the selection that typed the opener
+  std::string close;   // the closer's text
 };
 
 // An input-method composition range.
@@ -219,6 +221,7 @@ class Editor {
   std::string locale = "zh-CN";  // the UI locale for the editor's messages
   std::vector<sel> sels;
   int64_t nextID = 0;
+  ownerID owner = newOwnerID();  // who made an undo step; unique in the process
   editor::gesture gesture;
   std::deque<std::vector<sel>> selUndo, selRedo;
   std::vector<fold> folds;
