@@ -232,6 +232,8 @@ struct InputState {
   bool focusVisible = false;       // the focus moved by keyboard since the last press
   ElementId spaceArmed = 0;        // a button Space went down on, activated when it comes up
   std::vector<KeyUp> keyUps;       // this frame's key releases
+  TimePoint restSince{};           // the pointer's last move: tooltips wait for it to rest
+  bool restBroken = true;          // a press or leave since then hides tooltips
 };
 
 struct WindowCore {

@@ -227,6 +227,26 @@ Element Element::font(const TextStyle& s) {
   return *this;
 }
 
+Element Element::tooltip(std::string_view text) {
+  WindowCore& c = core(f_);
+  if (text.empty() || !node().st->hovered || c.input.restBroken) return *this;
+  TimePoint due = c.input.restSince + c.theme.tooltipDelay;
+  if (c.frame.time < due) {
+    c.services->redrawAt(due);  // a frame when the rest is long enough, no timer
+    return *this;
+  }
+  const Theme& t = c.theme;
+  // Pass-through, so that the tip does not take the hover from its element.
+  f_->key("kit tooltip")
+      .popup(*this, Corner::BottomLeft, Corner::TopLeft, [&] { f_->text(text).passThrough(); })
+      .background(t.inverse)
+      .textColor(t.textOnInverse)
+      .padding(t.spacing, t.spacing * 2)
+      .radius(t.cornerRadius / 2)
+      .passThrough();
+  return *this;
+}
+
 Element Element::focusable(bool on) {
   Node& n = node();
   n.flags = on ? n.flags | FFocusable | FPointer : n.flags & ~FFocusable;

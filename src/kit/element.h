@@ -96,6 +96,9 @@ class Element {
   Element singleLine();  // text on one line, cut with an ellipsis
   Element wrap();        // text wrapped to the available width
   Element cursor(CursorShape c);
+  // A text shown beside the element once the pointer has rested on it for the theme's
+  // tooltipDelay; hidden when the pointer leaves or presses.
+  Element tooltip(std::string_view text);
 
   // --- input ---
   Element focusable(bool on = true);

@@ -64,7 +64,7 @@ Element Frame::textField(std::string& value, const TextFieldOptions& o) {
   bool focusedNow = c_->input.focused == n.id;
   if (focusedNow && !fs.hadFocus) fs.blinkFrom = c_->frame.time;
   fs.hadFocus = focusedNow;
-  bool submitted = c_->frame.pass == 0 && DeliverField(*c_, i, fs);
+  bool submitted = c_->frame.pass == 0 && !st.disabled && DeliverField(*c_, i, fs);
   changed = replay(fs, value) || changed;
   if (changed) st.events |= EChanged;
   if (submitted) st.events |= ESubmitted;

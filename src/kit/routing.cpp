@@ -134,6 +134,7 @@ struct Router {
 
   void down(const InputEvent& ev, const PointerDown& d) {
     c.input.pointerPos = d.pos;
+    c.input.restBroken = true;
     c.input.presses.push_back(d.pos);
     uint32_t T = target(d.pos);
     if (takeThumb(d)) return;
@@ -176,6 +177,8 @@ struct Router {
 
   void move(const InputEvent& ev, const PointerMove& m) {
     c.input.pointerPos = m.pos;
+    c.input.restSince = ev.time;
+    c.input.restBroken = false;
     if (c.input.pressedId) {
       c.input.touched.push_back(c.input.pressedId);
       uint32_t P = indexOf(c.input.pressedId);
@@ -258,7 +261,7 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
     else if (auto* w = ev.as<Wheel>())
       c.input.mods = w->mods, r.wheel(ev, *w);
     else if (ev.as<PointerLeave>())
-      c.input.pointerPos.reset();
+      c.input.pointerPos.reset(), c.input.restBroken = true;
     else if (auto* m = ev.as<ModifiersChanged>())
       c.input.mods = m->mods;
     else if (auto* k = ev.as<KeyUp>())
