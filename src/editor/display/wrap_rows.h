@@ -1,7 +1,8 @@
 #pragma once
 // The wrapped-row count of every line under soft wrap, with a Fenwick tree for prefix sums.
-// Two bytes per line; a prefix query or a count update is O(log n), and a bulk change
-// (reset, splice) costs one linear rebuild at the next query. UI thread only.
+// Two bytes per line; a prefix query or a count update is O(log n), and a bulk change (a
+// reset, or a splice that changes the line count) costs one linear rebuild at the next
+// query. UI thread only.
 #include <cstdint>
 #include <span>
 #include <vector>
