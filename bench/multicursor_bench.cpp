@@ -148,14 +148,17 @@ BENCHMARK(BM_EnclosingBracketsCached)->Unit(benchmark::kNanosecond);
 
 // ---- a typed "}" ----
 
-// A Go function of 10,000 lines nested 40 deep, ending in a blank line at the innermost depth.
+// A Go function of 10,000 lines nested 40 deep, every block holding 240 statements before
+// the next one opens, ending in a blank line at the innermost depth.
 std::string nestedFunction() {
   std::string s = "package main\n\nfunc f() {\n";
   const int depth = 40;
-  for (int d = 1; d < depth; ++d) s += std::string(size_t(d), '\t') + "if x > " + std::to_string(d) + " {\n";
-  for (int i = 0; i < 10000 - 2 * depth; ++i)
-    s += std::string(depth, '\t') + "y += " + std::to_string(i) + "\n";
-  return s + std::string(depth, '\t');
+  for (int d = 1; d <= depth; ++d) {
+    s += std::string(size_t(d), '\t') + "if x > " + std::to_string(d) + " {\n";
+    for (int i = 0; i < 240; ++i)
+      s += std::string(size_t(d) + 1, '\t') + "y += g(" + std::to_string(i) + ")\n";
+  }
+  return s + std::string(depth + 1, '\t');
 }
 
 #ifdef HAVE_TYPING
