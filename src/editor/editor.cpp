@@ -44,6 +44,14 @@ const MessageCatalog& editorMessages() {
     MessageCatalog c;
     c.Add("en", "codeEditor", "Code editor");
     c.Add("zh-CN", "codeEditor", "代码编辑器");
+    c.Add("en", "invalid", "Invalid");
+    c.Add("zh-CN", "invalid", "无效");
+    c.Add("en", "noResults", "No results");
+    c.Add("zh-CN", "noResults", "没有结果");
+    c.Add("en", "matches", "{current} of {total}");
+    c.Add("zh-CN", "matches", "第 {current} 项，共 {total} 项");
+    c.Add("en", "matchesMore", "{current} of {total}+");
+    c.Add("zh-CN", "matchesMore", "第 {current} 项，共 {total} 项以上");
     return c;
   }();
   return catalog;
@@ -136,7 +144,9 @@ void Editor::resetForBuffer() {
   hover.restOff = -1;
   hover.over = false;
   find.scope.clear();
-  find.lowered.clear();
+  find.lower.clear();
+  find.flat.clear();
+  find.flatOf = {};
   find.stale = true;
   goTo.open = false;
   gesture = {};

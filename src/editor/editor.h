@@ -7,12 +7,15 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "base/regex.h"
+#include "diff/words.h"
 #include "editor/buffer.h"
 #include "editor/display/completion.h"
 #include "editor/display/diagnostic.h"
@@ -166,25 +169,56 @@ struct markRange {
   friend bool operator==(const markRange&, const markRange&) = default;
 };
 
-// The find bar's state as far as the editor keeps it valid; the finder fills it further.
+// A match of the find bar as a byte range.
+using diffRange = diff::diffRange;
+
+// The four search options, as set now or as the matches were found with.
+struct findOptions {
+  bool caseSens = false, wholeWord = false, regex = false, inSelection = false;
+  friend bool operator==(const findOptions&, const findOptions&) = default;
+};
+
+// One editor's find and replace: what the bar binds, and the matches of the last search with
+// what they belong to. The operations are in find.h.
 struct finder {
   bool open = false;
-  bool stale = true;     // the matches must be searched again
-  uint64_t version = 0;  // the buffer version the matches belong to
-  std::vector<sel> scope;
-  std::string lowered;  // the lower-cased text of the last search
+  bool replacing = false;  // the replace row is shown
+  std::string query;
+  std::string replace;  // the replacement text or template
+  bool caseSens = false, wholeWord = false, regex = false, inSelection = false;
+  std::vector<sel> scope;  // the selections an in-selection search is bound to
+  bool focusQuery = false;
+  std::string typed;                       // the query as of the last update
+  std::vector<diffRange> matches;          // sorted, apart, never empty, at most 100,000
+  std::vector<std::vector<int64_t>> subs;  // regex only: each match's group offset pairs
+  std::vector<lineSpan> dirty;             // lines edited since the last search
+  int current = 0;
+  bool stale = true;         // the matches must be searched again from scratch
+  uint64_t version = 0;      // the buffer version the matches belong to
+  std::string searched;      // the query the matches belong to
+  findOptions options;       // the options the matches belong to
+  std::optional<Error> err;  // the regular expression's compile error
+  std::string lower;         // the text with A-Z lowered, for ASCII queries that ignore case
+  uint64_t lowerVer = 0;
+  bool scrollTo = false;  // select the match nearest the caret at the next update
+  float builtW = 0;
+  // Kept between searches of one text: the text as one string, and the compiled pattern of
+  // the matches' query and options.
+  std::string flat;
+  rope::Text flatOf;
+  std::optional<Regex> pattern;
 
-  // Follows an edit while the results are current.
-  void moved(const changeList&) {}
+  // Keeps the matches through the changes of one sync while they are current.
+  void moved(const changeList& changes);
 };
 
 struct goToLine {
   bool open = false;
-  std::string text;
+  std::string text;  // the typed target
   bool focus = false;
-  double savedY = 0;
+  double savedY = 0;  // the scroll offsets when the bar opened
   double savedX = 0;
-  int preview = -1;
+  int preview = -1;  // the line scrolled to as a preview; -1 none
 };
 
 // A selection gesture of the pointer.
