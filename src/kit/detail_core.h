@@ -51,6 +51,16 @@ enum Flag : uint32_t {
 // Events waiting for an element's queries; each is reported once.
 enum EventBit : uint8_t { EClick = 1, ERightClick = 2, EDoubleClick = 4, EChanged = 8, ESubmitted = 16 };
 
+// A value moving to its target (Element::animate).
+struct Animation {
+  std::string key;
+  int channels = 1;
+  float from[4] = {}, to[4] = {}, now[4] = {};
+  TimePoint start{};
+  Duration duration{};
+  Easing easing = Easing::Default;
+};
+
 struct KeptState {
   uint64_t seen = 0;       // frame number of the last build
   uint32_t node = NoNode;  // its index in the tree that built it last
@@ -68,6 +78,7 @@ struct KeptState {
   std::optional<float> thumbTo;       // offset asked for by the drag, applied when the container is built
   TextSlot texts[3];                  // text elements: unwrapped, wrapped, cut with an ellipsis
   std::unique_ptr<FieldState> field;  // text fields
+  std::vector<Animation> animations;
   std::any user;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "base/clock.h"
 #include "kit/color.h"
 #include "kit/events.h"
 #include "kit/geometry.h"
@@ -28,6 +29,8 @@ struct Node;
 }
 
 using ElementId = uint64_t;
+
+enum class Easing : unsigned char { Default, EaseOut, Linear };  // Default eases in and out
 
 // Answers whether the event was consumed. Pointer positions are in element coordinates.
 // The frame's raw events are handed over in its first view pass, when the handler is set:
@@ -133,6 +136,13 @@ class Element {
   Element scrollIntoView();
   // The rectangle of the element's last layout in window coordinates; zero before the first.
   Rect lastRect() const;
+
+  // A value that moves to target over d whenever target changes, starting from where it
+  // is; frames follow while it moves and the last one is on the target. The first build
+  // starts on the target. Colours move per channel; from a transparent colour only the
+  // alpha moves, with the target's RGB (no fade through black).
+  float animate(std::string_view key, float target, Duration d, Easing e = Easing::Default);
+  Color animate(std::string_view key, Color target, Duration d, Easing e = Easing::Default);
 
   // Per-element state kept between frames by id (created as T{} when absent).
   template <class T>
