@@ -215,10 +215,11 @@ void checkQueries(input& in, const Text& t, const std::string& s) {
   }
 }
 
-// A text for an edit: a piece of the input, sometimes repeated to reach past a leaf.
-std::string pieceText(input& in) {
+// A text for an edit: a piece of the input, sometimes repeated to reach past a leaf while
+// the text is small enough to be checked whole after every step.
+std::string pieceText(input& in, const std::string& model) {
   std::string s(in.text(64));
-  if (!s.empty() && in.byte() % 4 == 0) {
+  if (!s.empty() && in.byte() % 4 == 0 && model.size() < 60000) {
     int times = int(in.in(2, 600));
     std::string r;
     for (int k = 0; k < times && r.size() < 20000; k++) r += s;
@@ -236,7 +237,7 @@ void run(input& in) {
     switch (in.byte() % 5) {
       case 0: {  // bytes [from, to) replaced, out-of-range and reversed ranges included
         int64_t from = in.in(-3, len + 3), to = in.in(-3, len + 3);
-        std::string s = pieceText(in);
+        std::string s = pieceText(in, model);
         root = rope::ReplaceBytes(root, from, to, s);
         int64_t f = clampTo(from, 0, len), t = std::max(f, clampTo(to, 0, len));
         model.replace(size_t(f), size_t(t - f), s);
@@ -246,7 +247,7 @@ void run(input& in) {
         auto runes = runesOf(model);
         int64_t nr = int64_t(runes.size());
         int64_t a = in.in(-2, nr + 2), b = in.in(-2, nr + 2);
-        std::string s = pieceText(in);
+        std::string s = pieceText(in, model);
         root = rope::Replace(root, a, b, s);
         auto byteOf = [&](int64_t r) { return r >= nr ? len : runes[size_t(r)].first; };
         int64_t f = byteOf(clampTo(std::min(a, b), 0, nr)), t = byteOf(clampTo(std::max(a, b), 0, nr));
@@ -268,7 +269,7 @@ void run(input& in) {
         break;
       }
       case 3: {  // join with a rope built separately
-        std::string s = pieceText(in);
+        std::string s = pieceText(in, model);
         NodePtr other = rope::Build(s);
         checkTree(other, s);
         if (in.flag()) {
