@@ -91,5 +91,6 @@ bool IsHangul(char32_t r) { return scriptOf(r) == USCRIPT_HANGUL; }
 
 char32_t ToLower(char32_t r) { return char32_t(u_tolower(UChar32(r))); }
 char32_t ToUpper(char32_t r) { return char32_t(u_toupper(UChar32(r))); }
+char32_t ToTitle(char32_t r) { return char32_t(u_totitle(UChar32(r))); }
 
 }  // namespace kestrava::unicode

@@ -64,5 +64,6 @@ bool IsHangul(char32_t r);
 // Simple one-to-one case mappings.
 char32_t ToLower(char32_t r);
 char32_t ToUpper(char32_t r);
+char32_t ToTitle(char32_t r);
 
 }  // namespace kestrava::unicode

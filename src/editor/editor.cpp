@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "editor/run.h"
 #include "editor/syntax/language.h"
 #include "editor/words.h"
 
@@ -477,7 +478,7 @@ bool Editor::numbersOn() const { return (o.lineNumbers != LineNumbersHidden) != 
 
 std::string Editor::slice(int64_t start, int64_t end) const { return view.text.Slice(start, end); }
 
-bool Editor::run(Command) { return false; }
+bool Editor::run(Command c) { return editor::run(*this, c); }
 
 bool Editor::retry(FnRef<bool()> fn) {
   for (int attempt = 0; attempt < maxAttempts; ++attempt) {

@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "editor/brackets.h"
 #include "editor/line_span.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/language.h"
@@ -34,12 +35,6 @@ bool blank(std::string_view s) {
 
 // The pairs that indentation follows: angle brackets are comparisons as often as pairs.
 bool indenting(const syntax::BracketPair& p) { return p.Open != "<"; }
-
-// Enclosing bracket pairs come with bracket matching; until then the typed-closer rule
-// declines, as it does when no pair encloses the closer.
-std::optional<std::pair<syntax::Range, syntax::Range>> bracketsAround(Editor&, int64_t, int64_t) {
-  return std::nullopt;
-}
 
 }  // namespace
 

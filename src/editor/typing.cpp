@@ -8,6 +8,7 @@
 #include "editor/graphemes.h"
 #include "editor/indent.h"
 #include "editor/line_endings.h"
+#include "editor/snippet.h"
 #include "editor/syntax/language.h"
 #include "editor/words.h"
 
@@ -76,6 +77,7 @@ bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, e
       e.stale = true;
       return false;
     }
+    if (e.snippet && !e.snippet->accepts(edits)) e.snippet.reset();
     std::vector<std::string> made;
     if (codes) made = codes(now.Ends());
     changes = l.editEnds(edits, codes ? &made : nullptr, kind, e.owner, std::move(before));
@@ -91,6 +93,7 @@ bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, e
     e.blinkStart = e.frameNow;
     return true;
   }
+  if (e.snippet) e.snippet->local = true;  // the session follows its own edit in sync
   e.clearSuggestion();
   std::optional<std::vector<sel>> list;
   if (rule) list = rule([&](int64_t off, bool after) { return mapThrough(changes, off, after); });
@@ -255,7 +258,12 @@ bool autoPair(Editor& e, std::string_view text) {
 }
 
 void outdentTyped(Editor& e, std::string_view text) {
-  if (!languageOf(e) || text.find('\n') != std::string_view::npos) return;
+  const syntax::Language* lang = languageOf(e);
+  if (!lang || text.find('\n') != std::string_view::npos) return;
+  // Only a closer or a language's closing keyword can move a line out.
+  const bool closer = std::any_of(lang->Brackets->begin(), lang->Brackets->end(),
+                                  [&](const syntax::BracketPair& p) { return p.Close == text; });
+  if (!closer && !lang->DecreaseIndent) return;
   const rope::Text& t = e.view.text;
   std::vector<Edit> edits;
   int64_t lastLine = -1;
@@ -364,7 +372,10 @@ std::vector<Edit> mergeEdits(std::vector<Edit> edits) {
 }
 
 // A snippet session keeps one deletion per field; without one, deletions merge.
-std::vector<Edit> mergeDeletes(Editor&, std::vector<Edit> edits) { return mergeEdits(std::move(edits)); }
+std::vector<Edit> mergeDeletes(Editor& e, std::vector<Edit> edits) {
+  if (e.snippet && e.snippet->accepts(edits)) return edits;
+  return mergeEdits(std::move(edits));
+}
 
 // ---- the clipboard ----
 
@@ -451,6 +462,7 @@ bool paste(Editor& e, std::string_view given) {
 // ---- undo ----
 
 bool undo(Editor& e, bool redo) {
+  e.snippet.reset();
   const std::shared_ptr<Buffer> b = e.buf();
   if (!b || e.o.readOnly) return false;
   std::optional<transaction> step = redo ? b->lock().redoStep() : b->lock().undoStep();
