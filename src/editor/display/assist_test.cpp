@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/snippet_session.h"
 #include "editor/test_util.h"
+#include "editor/typing.h"
 
 namespace kestrava::editor {
 namespace {
@@ -187,6 +189,93 @@ TEST(Inlays, HintsSuggestionAndEndMarker) {
   setSuggestion(h.e, 0, "");
   EXPECT_EQ(in.size(), 1u);
   EXPECT_EQ(h.e.suggestion, "");
+}
+
+}  // namespace
+}  // namespace kestrava::editor
+
+namespace kestrava::editor {
+namespace {
+
+TEST(Completion, AcceptReplacesTheTypedWordAtEachCaret) {
+  Host h("fm x fm y fm zz");
+  h.e.setSels({{2, 2, -1, 5}, {7, 7, -1, 6}, {12, 12, -1, 7}, {15, 15, -1, 4}}, 0);
+  // The primary caret (id 7) has «fm» before it.
+  showCompletions(h.e, 10, {{"fmt", "", CompletionModule, ""}});
+  ASSERT_TRUE(completing(h.e));
+  ASSERT_TRUE(acceptCompletion(h.e));
+  EXPECT_EQ(h.e.buf()->String(), "fmt x fmt y fmt zzfmt");
+  EXPECT_FALSE(h.e.complete.shown);
+  std::vector<int64_t> heads;
+  for (const sel& s : h.e.sels) heads.push_back(s.head);
+  EXPECT_EQ(heads, (std::vector<int64_t>{3, 9, 15, 21}));
+  EXPECT_FALSE(acceptCompletion(h.e));  // no list
+}
+
+TEST(Completion, AcceptTakesInsertSnippetOrLabel) {
+  Host h("x.Pr^");
+  showCompletions(h.e, -1, {{"Println", "", CompletionFunction, "Println()"}});
+  ASSERT_TRUE(acceptCompletion(h.e));
+  EXPECT_EQ(h.e.buf()->String(), "x.Println()");
+
+  Host s("x.Pr^");
+  Completion c{"Printf"};
+  c.Insert = "ignored";
+  c.Snippet = std::make_shared<Snippet>(*ParseSnippet("Printf(${1:format}, $2)"));
+  showCompletions(s.e, -1, {c});
+  ASSERT_TRUE(acceptCompletion(s.e));
+  EXPECT_EQ(s.e.buf()->String(), "x.Printf(format, )");
+  ASSERT_TRUE(s.e.snippet);
+  EXPECT_EQ(s.e.selectedText(), "format");
+}
+
+TEST(Suggestion, TabInsertsBothLinesAndAnEditClearsIt) {
+  Host h("ab^");
+  setSuggestion(h.e, 2, "cd\nef");
+  ASSERT_TRUE(acceptSuggestion(h.e));
+  EXPECT_EQ(h.e.buf()->String(), "abcd\nef");
+  EXPECT_TRUE(h.e.suggestion.empty());
+  EXPECT_FALSE(acceptSuggestion(h.e));
+  setSuggestion(h.e, 7, "gh");
+  ASSERT_TRUE(insert(h.e, "x"));
+  EXPECT_TRUE(h.e.suggestion.empty());
+  EXPECT_TRUE(h.e.view.inlays.empty());
+}
+
+TEST(SnippetInsert, TwoCaretsFillBothPlaceholdersThenTabEnds) {
+  Host h("a\nb");
+  h.e.setSels({{1, 1, -1, 1}, {3, 3, -1, 2}}, 0);
+  ASSERT_TRUE(insertSnippet(h.e, *ParseSnippet("${1:x}-$0"), {{1, 1, ""}, {3, 3, ""}}));
+  EXPECT_EQ(h.e.buf()->String(), "ax-\nbx-");
+  ASSERT_TRUE(h.e.snippet);
+  EXPECT_EQ(h.e.selectedText(), "x\nx");
+  ASSERT_TRUE(insert(h.e, "ab"));
+  EXPECT_EQ(h.e.buf()->String(), "aab-\nbab-");
+  ASSERT_TRUE(h.e.snippet);
+  ASSERT_TRUE(stepSnippet(h.e, false));
+  EXPECT_FALSE(h.e.snippet);
+  std::vector<int64_t> heads;
+  for (const sel& s : h.e.sels) heads.push_back(s.head);
+  EXPECT_EQ(heads, (std::vector<int64_t>{4, 9}));
+
+  // A snippet whose only stop is the final one leaves the caret there, with no session.
+  Host one("^");
+  ASSERT_TRUE(insertSnippet(one.e, *ParseSnippet("x"), {{0, 0, ""}}));
+  EXPECT_EQ(one.e.sels[0].head, 1);
+  EXPECT_FALSE(one.e.snippet);
+  // More edits than selections are refused; so is a read-only editor.
+  EXPECT_FALSE(insertSnippet(one.e, *ParseSnippet("$1"), {{0, 0, ""}, {1, 1, ""}}));
+  one.e.o.readOnly = true;
+  EXPECT_FALSE(insertSnippet(one.e, *ParseSnippet("$1"), {{0, 0, ""}}));
+}
+
+TEST(SnippetInsert, AnUndoEndsTheSession) {
+  Host h("^");
+  ASSERT_TRUE(insertSnippet(h.e, *ParseSnippet("f(${1:a}, ${2:b})"), {{0, 0, ""}}));
+  ASSERT_TRUE(h.e.snippet);
+  ASSERT_TRUE(undo(h.e, false));
+  EXPECT_FALSE(h.e.snippet);
+  EXPECT_EQ(h.e.buf()->String(), "");
 }
 
 }  // namespace
