@@ -255,9 +255,24 @@ void finder::moved(const changeList& changes) {
     for (auto it = hi; it != matches.end(); ++it) *w++ = {it->start + shift, it->end + shift};
     matches.erase(w, matches.end());
   }
+  // Sorted spans ask for ascending lines, so one walk along the changes maps them all.
+  dirty = mergeSpans(std::move(dirty));
+  size_t k = 0;
+  int64_t delta = 0;
+  auto mapLineUp = [&](int line) {
+    while (k < changes.size() && changes[k].oldEndLine < line) {
+      delta = changes[k].newEndLine - changes[k].oldEndLine;
+      ++k;
+    }
+    if (k < changes.size() && line >= changes[k].oldLine) {
+      const change& c = changes[k];
+      return int(std::min(c.newEndLine, c.newLine + (line - c.oldLine)));
+    }
+    return int(line + delta);
+  };
   for (lineSpan& d : dirty) {
-    d.from = mapLine(d.from, changes);
-    d.to = mapLine(d.to, changes);
+    d.from = mapLineUp(d.from);
+    d.to = mapLineUp(d.to);
   }
   for (const change& c : changes) dirty.push_back({int(c.newLine), int(c.newEndLine)});
 }
