@@ -35,7 +35,8 @@ endfunction()
 # One GoogleTest program registered with CTest under the module's label (a list gives several).
 # KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA).
 function(kestrava_test name)
-  cmake_parse_arguments(T "" "LABEL;DATA" "SOURCES;DEPS" ${ARGN})
+  # PARSE_ARGV keeps a list given as LABEL ("a;b") whole.
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "LABEL;DATA" "SOURCES;DEPS")
   if(NOT T_DATA)
     set(T_DATA ${CMAKE_CURRENT_SOURCE_DIR}/testdata)
   endif()

@@ -240,16 +240,31 @@ size_t parseSpec(std::string_view f, size_t i, Spec& sp) {
     else
       break;
   }
+  // As in Go, a width or precision past a million is taken as a mistake: the rest of the
+  // format is consumed and the verb is missing (no overflow, no padding to gigabytes).
+  constexpr int tooLarge = 1000000;
+  bool crazy = false;
   auto number = [&](int& into) {
     if (i >= f.size() || f[i] < '0' || f[i] > '9') return;
     into = 0;
-    while (i < f.size() && f[i] >= '0' && f[i] <= '9') into = into * 10 + (f[i++] - '0');
+    for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+      if (into > tooLarge) {
+        crazy = true;
+        return;
+      }
+      into = into * 10 + (f[i] - '0');
+    }
   };
   number(sp.width);
-  if (i < f.size() && f[i] == '.') {
+  if (!crazy && i < f.size() && f[i] == '.') {
     ++i;
     sp.prec = 0;
     number(sp.prec);
+  }
+  if (crazy) {
+    sp.width = -1;
+    sp.prec = -1;
+    return f.size();
   }
   return i;
 }

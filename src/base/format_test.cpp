@@ -29,6 +29,10 @@ TEST(Sprintf, MatchesGo) {
       {Sprintf("%e|%f|%.3g", 1e6, 1e6, 123456789.0), "1.000000e+06|1000000.000000|1.23e+08"},
       {Sprintf("中文 %s：%d", "行", 3), "中文 行：3"},
       {Sprintf("%4s|", "中文"), "  中文|"},
+      // A width or precision past a million takes the rest of the format (no overflow).
+      {Sprintf("%5555555555d", 1), "%!(NOVERB)%!(EXTRA int=1)"},
+      {Sprintf("a%.99999999999sb", "x"), "a%!(NOVERB)%!(EXTRA string=x)"},
+      {std::to_string(Sprintf("%1000001d", 7).size()), "1000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
