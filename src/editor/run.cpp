@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "editor/brackets.h"
 #include "editor/cursors.h"
+#include "editor/find.h"
 #include "editor/folding.h"
 #include "editor/graphemes.h"
 #include "editor/indent.h"
@@ -537,7 +538,7 @@ bool run(Editor& e, Command c) {
     case C::FindNext:
     case C::FindPrevious:
     case C::UseSelectionForFind:
-    case C::FindInSelection: return declined();
+    case C::FindInSelection: return runFind(e, c);
     case C::GoToLine: return openGoToLine(e);
     case C::ScrollCursorCenter: return scrollCaretCenter(e);
     case C::ScrollLineUp: e.setScroll(e.scrollY - double(e.view.lineHeight)); return true;

@@ -340,9 +340,10 @@ TEST(Toggles, InvertTheOptions) {
 // always-true commands answer true, unknown numbers false, a read-only text stays.
 TEST(Sweep, EveryNumber) {
   kit::testing::FakeClipboard board;
-  const std::vector<uint16_t> alwaysTrue = {
-      1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 19,  20,  21,  22,  23,  24,
-      25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 46, 50, 51, 52, 95, 98, 114, 115, 116, 117, 124, 125};
+  const std::vector<uint16_t> alwaysTrue = {1,  2,   3,   4,   5,   6,   7,   8,   9,   10,  11, 12, 13,
+                                            14, 15,  16,  18,  19,  20,  21,  22,  23,  24,  25, 26, 27,
+                                            28, 29,  30,  31,  32,  33,  35,  36,  46,  50,  51, 52, 95,
+                                            98, 108, 109, 112, 113, 114, 115, 116, 117, 124, 125};
   struct Doc {
     const char* text;
     bool readOnly;
