@@ -8,6 +8,7 @@
 #include "editor/graphemes.h"
 #include "editor/indent.h"
 #include "editor/line_endings.h"
+#include "editor/snippet.h"
 #include "editor/syntax/language.h"
 #include "editor/words.h"
 
@@ -257,7 +258,12 @@ bool autoPair(Editor& e, std::string_view text) {
 }
 
 void outdentTyped(Editor& e, std::string_view text) {
-  if (!languageOf(e) || text.find('\n') != std::string_view::npos) return;
+  const syntax::Language* lang = languageOf(e);
+  if (!lang || text.find('\n') != std::string_view::npos) return;
+  // Only a closer or a language's closing keyword can move a line out.
+  const bool closer = std::any_of(lang->Brackets->begin(), lang->Brackets->end(),
+                                  [&](const syntax::BracketPair& p) { return p.Close == text; });
+  if (!closer && !lang->DecreaseIndent) return;
   const rope::Text& t = e.view.text;
   std::vector<Edit> edits;
   int64_t lastLine = -1;
@@ -456,6 +462,7 @@ bool paste(Editor& e, std::string_view given) {
 // ---- undo ----
 
 bool undo(Editor& e, bool redo) {
+  e.snippet.reset();
   const std::shared_ptr<Buffer> b = e.buf();
   if (!b || e.o.readOnly) return false;
   std::optional<transaction> step = redo ? b->lock().redoStep() : b->lock().undoStep();
