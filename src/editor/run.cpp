@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "editor/brackets.h"
 #include "editor/cursors.h"
+#include "editor/display/assist.h"
 #include "editor/find.h"
 #include "editor/folding.h"
 #include "editor/graphemes.h"
@@ -30,17 +31,6 @@ bool blank(std::string_view s) {
     utf8::Decoded d = utf8::DecodeRune(s, i);
     if (!unicode::IsSpace(d.rune)) return false;
     i += size_t(d.size);
-  }
-  return true;
-}
-
-// The completion list is shown with items for the primary caret it was opened at.
-bool completing(Editor& e) {
-  if (!e.complete.shown || e.complete.filtered.empty()) return false;
-  const sel& p = e.sels[e.primary()];
-  if (!p.empty() || p.head != e.complete.caret) {
-    e.complete.close();
-    return false;
   }
   return true;
 }
@@ -73,9 +63,7 @@ bool vertical(Editor& e, int n, bool extend) {
 }
 
 bool steerCompletions(Editor& e, int by) {
-  const int count = int(e.complete.filtered.size());
-  e.complete.selected = (count + e.complete.selected + by) % count;
-  e.complete.scrollTo = true;
+  stepCompletion(e, by);
   return true;
 }
 
@@ -395,7 +383,7 @@ bool editCommand(Editor& e, Command c) {
     case C::Backspace: return backspace(e);
     case C::CutToLineEnd: return cutToLineEnd(e);
     case C::DeleteLine: return deleteLines(e);
-    case C::Newline: return newline(e);  // accepting a completion arrives with the list's logic
+    case C::Newline: return completing(e) ? acceptCompletion(e) : newline(e);
     case C::NewlineAbove: return newlineAround(e, true);
     case C::NewlineBelow: return newlineAround(e, false);
     case C::MoveLinesUp: return moveLines(e, -1);
@@ -407,7 +395,9 @@ bool editCommand(Editor& e, Command c) {
     case C::Transpose: return transpose(e);
     case C::Indent: return indentLines(e, 1);
     case C::Outdent: return indentLines(e, -1);
-    case C::Tab: return stepSnippet(e, false) || tab(e);
+    case C::Tab:
+      if (completing(e)) return acceptCompletion(e);
+      return stepSnippet(e, false) || acceptSuggestion(e) || tab(e);
     case C::Backtab: return stepSnippet(e, true) || indentLines(e, -1);
     case C::ToggleComment: return toggleComment(e);
     case C::ToggleBlockComment: return toggleBlockComment(e);
@@ -547,8 +537,8 @@ bool run(Editor& e, Command c) {
       if (!e.o.onDefinition) return false;
       e.o.onDefinition(e.sels[e.primary()].head);
       return true;
-    case C::ShowCompletions: return declined();
-    case C::ShowHover: e.hover.byPointer = false; return declined();
+    case C::ShowCompletions: return requestCompletions(e, true);
+    case C::ShowHover: e.hover.byPointer = false; return requestHover(e, e.sels[e.primary()].head);
     case C::NextHunk:
     case C::PreviousHunk:
     case C::RevertHunk: return declined();

@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "editor/display/assist.h"
 #include "editor/graphemes.h"
 #include "editor/indent.h"
 #include "editor/line_endings.h"
@@ -17,10 +18,6 @@ namespace kestrava::editor {
 namespace {
 
 const syntax::Language* languageOf(const Editor& e) { return e.buf() ? e.buf()->Language() : nullptr; }
-
-// Completion requests come with the completion list's own logic; until then typing asks
-// for nothing.
-bool requestCompletions(Editor&, bool) { return false; }
 
 int64_t mapThrough(const changeList& changes, int64_t offset, bool after) {
   return mapOffset(offset, changes, after ? Stick::After : Stick::Before);
