@@ -9,6 +9,7 @@
 
 #include "editor/syntax/language.h"
 #include "editor/test_util.h"
+#include "editor/testing/marked_editor.h"
 #include "editor/typing.h"
 #include "kit/testing/fake_clipboard.h"
 
@@ -17,46 +18,7 @@ namespace {
 
 using testing::annotate;
 
-// An editor laid out with the test shaper (line height 20, characters 8 wide) on the
-// annotated text: "^" carets, "[...]" ranges from anchor to head.
-struct Fx {
-  explicit Fx(std::string_view marked, std::string_view file = "", options o = {}) {
-    testing::annotated a = annotate(marked);
-    b = NewBuffer(a.text);
-    if (!file.empty()) b->SetLanguage(syntax::LanguageFor(file));
-    e.init(b, nullptr, o);
-    e.viewH = 200;
-    e.r = {0, 0, 400, 200};
-    std::vector<sel> list;
-    for (int64_t p : a.points) list.push_back(e.newSel(p, p));
-    for (auto [from, to] : a.ranges) list.push_back(e.newSel(from, to));
-    if (!list.empty()) e.setSels(list, 0);
-  }
-  bool run(Command c) {
-    return e.retry([&] { return editor::run(e, c); });
-  }
-  std::string shown() const {
-    std::string t = e.view.text.String(), out;
-    std::vector<std::pair<int64_t, char>> marks;
-    for (const sel& s : e.sels) {
-      if (s.empty()) {
-        marks.push_back({s.head, '^'});
-      } else {
-        marks.push_back({s.start(), '['});
-        marks.push_back({s.end(), ']'});
-      }
-    }
-    std::stable_sort(marks.begin(), marks.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    size_t m = 0;
-    for (size_t i = 0; i <= t.size(); ++i) {
-      while (m < marks.size() && marks[m].first == int64_t(i)) out += marks[m++].second;
-      if (i < t.size()) out += t[i];
-    }
-    return out;
-  }
-  std::shared_ptr<Buffer> b;
-  Editor e;
-};
+using Fx = testing::markedEditor;
 
 std::string numbered(int n) {
   std::string s;

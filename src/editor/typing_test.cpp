@@ -14,6 +14,7 @@
 #include "editor/graphemes.h"
 #include "editor/syntax/language.h"
 #include "editor/test_util.h"
+#include "editor/testing/marked_editor.h"
 #include "editor/words.h"
 #include "kit/testing/fake_clipboard.h"
 
@@ -30,46 +31,10 @@ options typingOptions() {
   return o;
 }
 
-// The selections of an annotated text: "^" carets and "[...]" ranges.
-std::vector<sel> selsOf(Editor& e, const testing::annotated& a) {
-  std::vector<sel> list;
-  for (int64_t p : a.points) list.push_back(e.newSel(p, p));
-  for (auto [from, to] : a.ranges) list.push_back(e.newSel(from, to));
-  return list;
-}
-
-// An editor on a buffer of the annotated text, the language picked by file name.
-struct Fx {
-  explicit Fx(std::string_view marked, std::string_view file = "", options o = typingOptions()) {
-    testing::annotated a = annotate(marked);
-    b = NewBuffer(a.text);
-    if (!file.empty()) b->SetLanguage(syntax::LanguageFor(file));
-    e.init(b, nullptr, o);
-    e.viewH = 200;
-    e.setSels(selsOf(e, a), 0);
-  }
-  // The text with the selections marked as the cases write them.
-  std::string shown() const {
-    std::string t = e.view.text.String(), out;
-    std::vector<std::pair<int64_t, char>> marks;
-    for (const sel& s : e.sels) {
-      if (s.empty()) {
-        marks.push_back({s.head, '^'});
-      } else {
-        marks.push_back({s.start(), '['});
-        marks.push_back({s.end(), ']'});
-      }
-    }
-    std::stable_sort(marks.begin(), marks.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    size_t m = 0;
-    for (size_t i = 0; i <= t.size(); ++i) {
-      while (m < marks.size() && marks[m].first == int64_t(i)) out += marks[m++].second;
-      if (i < t.size()) out += t[i];
-    }
-    return out;
-  }
-  std::shared_ptr<Buffer> b;
-  Editor e;
+// Auto-closing on, as the editor has it by default.
+struct Fx : testing::markedEditor {
+  explicit Fx(std::string_view marked, std::string_view file = "", options o = typingOptions())
+      : markedEditor(marked, file, std::move(o)) {}
 };
 
 // ---- typing ----
