@@ -1,6 +1,8 @@
 #include "editor/buffer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "diff/lines.h"
 #include "editor/history.h"
@@ -15,6 +17,47 @@ constexpr size_t keptLog = 128;
 constexpr size_t maxWake = 8;
 
 int64_t countLF(std::string_view s) { return std::count(s.begin(), s.end(), '\n'); }
+
+// A hash of the bytes of a text, independent of its leaves: eight bytes a step.
+uint64_t textHash(const rope::Text& t) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(t.Len());
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h = (h << 31) | (h >> 33);
+  };
+  unsigned char carry[8];
+  size_t held = 0;
+  t.Chunks(0, t.Len(), [&](std::string_view p) {
+    size_t i = 0;
+    while (held > 0 && held < 8 && i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
+    if (held == 8) {
+      uint64_t w;
+      std::memcpy(&w, carry, 8);
+      mix(w);
+      held = 0;
+    }
+    for (; i + 8 <= p.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p.data() + i, 8);
+      mix(w);
+    }
+    while (i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
+    return true;
+  });
+  uint64_t w = 0;
+  std::memcpy(&w, carry, held);
+  mix(w ^ (uint64_t(held) << 56));
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// Changes after which a saved text of len bytes is forgotten: about one per eight of
+// its leaves, as scattered edits then have copied a good part of it. Small texts stay.
+int64_t forgetAfter(int64_t len) {
+  if (len < (int64_t(1) << 20)) return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(64, len / rope::MaxLeaf / 8);
+}
 
 }  // namespace
 
@@ -129,11 +172,19 @@ bool Buffer::Modified() const {
     return c.modified;
   }
   bool counts = ends_.crlf == savedEnds_.crlf && ends_.cr == savedEnds_.cr;
+  std::optional<uint64_t> hash = savedHash_;
+  int64_t savedLen = savedLen_;
   lock.unlock();
   // Compared outside the lock: the ropes are immutable.
-  key.modified = !(counts && sameText(key.text, key.saved) && sameText(key.ends, key.savedEnds));
+  bool same = counts && sameText(key.ends, key.savedEnds);
+  if (hash)
+    same = same && key.text.Len() == savedLen && textHash(key.text) == *hash;
+  else
+    same = same && sameText(key.text, key.saved);
+  key.modified = !same;
   lock.lock();
-  modified_ = key;
+  // Not kept when the saved text was forgotten meanwhile: it would hold it.
+  if (key.saved.Same(saved_) && hash.has_value() == savedHash_.has_value()) modified_ = key;
   return key.modified;
 }
 
@@ -141,6 +192,16 @@ void Buffer::MarkSaved() {
   std::lock_guard lock(mu_);
   saved_ = text_;
   savedEnds_ = ends_;
+  savedHash_.reset();
+  sinceSaved_ = 0;
+  modified_ = {};
+}
+
+void Buffer::forgetSavedLocked() {
+  savedHash_ = textHash(saved_);
+  savedLen_ = saved_.Len();
+  saved_ = {};
+  modified_ = {};
 }
 
 // ---- Buffer: changing ----
@@ -162,6 +223,9 @@ void Buffer::Reset(std::string_view text) {
   saved_ = t;
   ends_ = ends;
   savedEnds_ = std::move(ends);
+  savedHash_.reset();
+  sinceSaved_ = -1;  // the change recorded here
+  modified_ = {};
   history_.clear();
   record({whole});
 }
@@ -268,6 +332,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
 
 void Buffer::record(const changeList& changes) {
   ++version_;
+  if (!savedHash_ && ++sinceSaved_ >= forgetAfter(saved_.Len())) forgetSavedLocked();
   if (restarts_ && !restarts_->empty()) {
     restarts_ = std::make_shared<const std::vector<int64_t>>(
         syntax::moveRestarts(*restarts_, publicChanges(changes), restartsText_, text_));

@@ -212,6 +212,14 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   rope::Text restartsText_;
   std::vector<redrawHandle> wake_;
 
+  // The saved text stays while it shares most leaves with the current one. After many
+  // changes of a large text only its length and a hash of it are kept, so that a
+  // document edited all over does not hold two whole texts; saved_ is then empty.
+  void forgetSavedLocked();
+  std::optional<uint64_t> savedHash_;
+  int64_t savedLen_ = 0;
+  int64_t sinceSaved_ = 0;  // changes recorded since saved_ was set
+
   // Modified is cached per pair of text and saved roots (and their codes);
   // holding the ropes keeps their roots from being reused meanwhile.
   struct modifiedCache {

@@ -272,6 +272,38 @@ TEST_F(Load, ConvertedToCRLFAsUnix2Dos) {
   EXPECT_EQ(std::system(("cmp -s " + quoted(conv) + " " + quoted(out)).c_str()), 0);
 }
 
+// After many scattered changes of a large document the saved text is no longer held;
+// Modified still answers by content.
+TEST(SavedText, ModifiedByContentAfterManyChanges) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); i++) text += "line " + std::to_string(i) + "\n";
+  auto b = NewBuffer(text);
+  std::mt19937_64 rng(3);
+  std::vector<int64_t> at;
+  for (int i = 0; i < 2000; i++) {
+    at.push_back(int64_t(rng() % uint64_t(text.size())));
+    b->Edit({{at.back(), at.back(), "x"}});
+  }
+  EXPECT_TRUE(b->Modified());
+  // Same length, other bytes.
+  for (size_t i = at.size(); i-- > 0;) b->Edit({{at[i], at[i] + 1, ""}});
+  b->Edit({{0, 1, "L"}});
+  EXPECT_EQ(b->Len(), int64_t(text.size()));
+  EXPECT_TRUE(b->Modified());
+  b->Edit({{0, 1, "l"}});
+  ASSERT_TRUE(b->String() == text);  // no diff of megabytes on failure
+  EXPECT_FALSE(b->Modified());
+  b->SetLineEnding("\r\n");
+  EXPECT_TRUE(b->Modified());
+  b->SetLineEnding("\n");
+  EXPECT_FALSE(b->Modified());
+  b->Edit({{5, 5, "y"}});
+  b->MarkSaved();
+  EXPECT_FALSE(b->Modified());
+  b->Edit({{5, 6, ""}});
+  EXPECT_TRUE(b->Modified());
+}
+
 TEST_F(Load, WriteErrorReported) {
   auto b = NewBuffer("a\r\nb\r\n");
   int fds[2];

@@ -13,10 +13,11 @@ namespace {
 // Blocks are kept in per-thread lists by size class, because every edit frees one
 // path of nodes and a leaf of up to 4 KiB and allocates their replacements; the
 // general allocator is slow at that rate and size. A block may be freed on any thread.
-constexpr size_t SmallStep = 64, SmallLimit = 1024, LargeStep = 512;
-constexpr size_t SmallClasses = SmallLimit / SmallStep;
-constexpr size_t Classes = SmallClasses + (sizeof(Node) + MaxLeaf + 3) / LargeStep + 1;
-constexpr int CacheDepth = 32;
+// Classes are 64 bytes apart, so a leaf wastes little of its block; fewer leaf-sized
+// blocks are kept idle than node-sized ones.
+constexpr size_t Step = 64, SmallLimit = 1024;
+constexpr size_t Classes = (sizeof(Node) + MaxLeaf + 3 + Step - 1) / Step;
+constexpr int CacheDepth = 32, LargeDepth = 8;
 
 struct BlockCache {
   void* blocks[Classes][CacheDepth];
@@ -33,14 +34,10 @@ BlockCache::~BlockCache() {
   cacheGone = true;
 }
 
-// The size class of a block and the size that class allocates.
-size_t classOf(size_t bytes) {
-  if (bytes <= SmallLimit) return (bytes - 1) / SmallStep;
-  return SmallClasses + (bytes - SmallLimit - 1) / LargeStep;
-}
-size_t classSize(size_t c) {
-  return c < SmallClasses ? (c + 1) * SmallStep : SmallLimit + (c - SmallClasses + 1) * LargeStep;
-}
+// The size class of a block, the size that class allocates and how many it keeps.
+size_t classOf(size_t bytes) { return (bytes - 1) / Step; }
+size_t classSize(size_t c) { return (c + 1) * Step; }
+int depthOf(size_t c) { return classSize(c) <= SmallLimit ? CacheDepth : LargeDepth; }
 
 void* allocBlock(size_t bytes) {
   size_t c = classOf(bytes);
@@ -52,7 +49,7 @@ void* allocBlock(size_t bytes) {
 
 void freeBlock(void* mem, size_t bytes) {
   size_t c = classOf(bytes);
-  if (!cacheGone && cache.count[c] < CacheDepth) {
+  if (!cacheGone && cache.count[c] < depthOf(c)) {
     cache.blocks[c][cache.count[c]++] = mem;
     return;
   }
