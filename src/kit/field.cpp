@@ -42,7 +42,7 @@ std::string shownText(const FieldState& fs, std::string_view placeholder) {
 Element Frame::textField(std::string& value, const TextFieldOptions& o) {
   uint32_t i = c_->addNode(Kind::Field);
   Node& n = c_->node(i);
-  n.flags |= FFocusable | FPointer | FClip | FCursor | (o.multiLine ? FWrap : 0);
+  n.flags |= FFocusable | FPointer | FClip | FCursor | (o.multiLine ? uint32_t(FWrap) : 0u);
   n.cursor = CursorShape::TextBeam;
   KeptState& st = *n.st;
   if (!st.field) st.field = std::make_unique<FieldState>();

@@ -9,22 +9,14 @@
 #include <string>
 
 #include "kit/frame.h"
-#include "kit/testing/harness.h"
+#include "kit/testing/layout_cases.h"
 
 namespace kestrava::kit {
 namespace {
 
-using testing::Harness;
+using testing::keyed;
 
-struct Case {
-  const char* name;
-  std::function<void(Frame&)> view;
-  std::map<std::string, Rect> want;
-};
-
-Element keyed(Frame& f, const char* k) { return f.key(k).box(); }
-
-std::vector<Case> cases() {
+std::vector<testing::layoutCase> cases() {
   return {
       // <row style="width:400px;height:10px"><a style="flex-grow:1;max-width:50px"/><b style="flex-grow:1"/>
       {"a max hands the surplus to the siblings",
@@ -207,27 +199,7 @@ std::vector<Case> cases() {
   };
 }
 
-bool near(const Rect& a, const Rect& b) {
-  auto eq = [](float x, float y) { return std::abs(x - y) < 0.01f; };
-  return eq(a.x, b.x) && eq(a.y, b.y) && eq(a.w, b.w) && eq(a.h, b.h);
-}
-
-std::string str(const Rect& r) {
-  return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
-         std::to_string(r.h) + "}";
-}
-
-TEST(Flex, CssCases) {
-  for (const Case& c : cases()) {
-    Harness h(c.view, {400, 300});
-    h.frame();
-    for (auto& [key, want] : c.want) {
-      auto got = h.rect(key);
-      ASSERT_TRUE(got) << c.name << ": no element " << key;
-      EXPECT_TRUE(near(*got, want)) << c.name << ": " << key << " is " << str(*got) << ", want " << str(want);
-    }
-  }
-}
+TEST(Flex, CssCases) { testing::expectLayouts(cases()); }
 
 }  // namespace
 }  // namespace kestrava::kit

@@ -7,36 +7,18 @@
 
 #include "kit/frame.h"
 #include "kit/testing/harness.h"
+#include "kit/testing/layout_cases.h"
 
 namespace kestrava::kit {
-
-// For failure messages.
-void PrintTo(const Rect& r, std::ostream* o) {
-  *o << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
-}
-std::ostream& operator<<(std::ostream& o, const Rect& r) {
-  PrintTo(r, &o);
-  return o;
-}
 
 namespace {
 
 using testing::Harness;
 
-struct Case {
-  const char* name;
-  std::function<void(Frame&)> view;
-  std::map<std::string, Rect> want;
-};
+using testing::keyed;
+using testing::near;
 
-bool near(const Rect& a, const Rect& b) {
-  auto eq = [](float x, float y) { return std::abs(x - y) < 0.01f; };
-  return eq(a.x, b.x) && eq(a.y, b.y) && eq(a.w, b.w) && eq(a.h, b.h);
-}
-
-Element keyed(Frame& f, const char* k) { return f.key(k).box(); }
-
-std::vector<Case> cases() {
+std::vector<testing::layoutCase> cases() {
   return {
       {"padding one value",
        [](Frame& f) { f.key("col").column([&] { keyed(f, "c").height(20); }).padding(10).width(200); },
@@ -307,17 +289,7 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(Layout, Table) {
-  for (const Case& c : cases()) {
-    Harness h(c.view, {400, 300});
-    h.frame();
-    for (auto& [key, want] : c.want) {
-      auto got = h.rect(key);
-      ASSERT_TRUE(got) << c.name << ": no element " << key;
-      EXPECT_TRUE(near(*got, want)) << c.name << ": " << key << " is " << *got << ", want " << want;
-    }
-  }
-}
+TEST(Layout, Table) { testing::expectLayouts(cases()); }
 
 TEST(Layout, SingleLineTextEndsWithAnEllipsis) {
   Harness h([](Frame& f) { f.row([&] { f.key("t").text("abcdefghij").singleLine(); }).width(50); });
