@@ -24,23 +24,13 @@
 #include "editor/display/heights.h"
 #include "editor/display/shape_cache.h"
 #include "editor/display/theme.h"
+#include "editor/replacements.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/tokens.h"
 #include "kit/shaper.h"
 #include "kit/text_style.h"
 
 namespace kestrava::editor {
-
-// A range of the text shown as something else: a folded region's placeholder, or custom
-// content drawn by the editor's owner.
-struct Replacement {
-  int64_t Start = 0;
-  int64_t End = 0;
-  std::string Text;
-  kit::Color Color;                     // alpha 0: none
-  std::shared_ptr<const void> Content;  // drawn by the owner; shown as one object character
-  float Width = 0;                      // the object's width; not positive: one line height
-};
 
 // A text placed in the display that is not part of the document.
 enum inlayKind : uint8_t { inlayHint = 0, inlaySuggestion = 1, inlayEndOfText = 2, inlayTrailing = 3 };
@@ -137,9 +127,11 @@ class view {
   bool styled = false;
   editor::heights heights;
   std::vector<inlay> inlays;  // sorted by `at`
-  std::vector<Replacement> repls;
-  std::vector<bool> replCross;
-  bool replHiddenOK = false;
+  std::vector<Replacement> repls;  // sorted by Start, apart, none empty (replacements.h)
+  // the lines they hide, cached: filled on demand by readers of a const view
+  mutable std::vector<bool> replCross;
+  mutable std::vector<lineSpan> replHidden;
+  mutable bool replHiddenOK = false;
   int contents = 0;
   shapeCache shaped;
   charWidths widths;   // the regular face
