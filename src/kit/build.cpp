@@ -55,6 +55,7 @@ void Tree::clear() {
   handlers.clear();
   menus.clear();
   accessibles.clear();
+  accessChildren.clear();
   keys.clear();
 }
 

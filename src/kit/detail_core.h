@@ -99,7 +99,10 @@ struct Node {
   float grow = 0, shrink = 1, gap = 0;
   Insets padding, margin;
   int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1,
-          accessIdx = -1;
+          accessIdx = -1, accessChildrenIdx = -1;
+  Role role = Role::None;
+  uint32_t accessStates = 0;     // access:: bits set by the builder (selected, checked)
+  std::string_view accessName;  // in the tree's text store
   float fontSize = Unset;
   int fontWeight = -1;
   Color background, borderColor, textColor;
@@ -155,6 +158,7 @@ struct Tree {
   std::vector<InputHandler> handlers;
   std::vector<MenuFn> menus;
   std::vector<AccessibleFn> accessibles;
+  std::vector<AccessibleChildrenFn> accessChildren;
   std::vector<std::unique_ptr<std::string>> keys;
   uint64_t shaperGen = 0;  // the shaper's generation at layout
   void clear();

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "base/clock.h"
+#include "kit/accessibility.h"
 #include "kit/color.h"
 #include "kit/events.h"
 #include "kit/geometry.h"
@@ -23,7 +24,6 @@ namespace kestrava::kit {
 class Frame;
 class TextInputClient;
 class MenuBuilder;      // context menus (built by a later layer)
-struct AccessibleNode;  // accessibility (built by a later layer)
 namespace detail {
 struct Node;
 }
@@ -114,7 +114,11 @@ class Element {
   Element draw(DrawFn fn);
   Element contextMenu(MenuFn fn);
   Element textInput(TextInputClient* client);
-  Element accessible(AccessibleFn fn);
+  Element accessible(AccessibleFn fn);  // fills the element's node when the tree is read
+  Element accessibleChildren(AccessibleChildrenFn fn);
+  Element role(Role r);
+  Element accessibleName(std::string_view name);
+  Element selected(bool on = true);  // a list row or tab exposed as the selected one
 
   // --- queries ---
   bool clicked();         // primary press and release inside the pressed element

@@ -17,6 +17,11 @@ void flip(WindowCore& c, Node& n, bool& on) {
   c.input.touched.push_back(n.id);
 }
 
+void markCheckable(Node& n, bool on) {
+  n.role = Role::Toggle;
+  n.accessStates |= access::Checkable | (on ? access::Checked : 0);
+}
+
 }  // namespace
 
 Element Frame::toggle(bool& on) {
@@ -32,6 +37,7 @@ Element Frame::toggle(bool& on) {
                   .size(36, 20)
                   .radius(10)
                   .background(was ? t.accent : t.border);
+  markCheckable(c_->node(e.i_), was);
   if (e.clicked()) flip(*c_, c_->node(e.i_), on);
   return e;
 }
@@ -52,6 +58,7 @@ Element Frame::checkBox(bool& on, std::string_view label) {
                 }
                 if (!label.empty()) text(label);
               }).gap(t.spacing * 2);
+  markCheckable(c_->node(e.i_), was);
   if (e.clicked()) flip(*c_, c_->node(e.i_), on);
   return e;
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/accessibility.h"
 #include "kit/events.h"
 #include "kit/frame.h"
 #include "kit/shaper.h"
@@ -79,6 +80,8 @@ class Window final : public RepaintSink {
   // Inspection of the last built tree (tests, the accessibility bridge).
   std::optional<Rect> rectOfKey(std::string_view key) const;  // first element with that key
   std::optional<ElementId> idOfKey(std::string_view key) const;
+  // The accessibility tree of the last frame, parents before their children.
+  std::vector<AccessibleNode> accessibilityTree() const;
   // An element whose context menu was asked for by a secondary press in the last frame.
   std::optional<ElementId> contextMenuRequest() const;
 
