@@ -1,6 +1,7 @@
 // Painting the laid-out tree: style, draw callbacks, text, clips, scrollbars, focus.
 #include "kit/detail_core.h"
 #include "kit/layouter.h"
+#include "kit/scroll_thumb.h"
 
 namespace kestrava::kit::detail {
 
@@ -144,19 +145,8 @@ std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n) {
   bool vert = n.dir == Axis::Vertical;
   float view = vert ? s.viewport.h : s.viewport.w, content = vert ? s.content.h : s.content.w;
   if (content <= view + 0.5f || view <= 0) return std::nullopt;
-  ScrollbarRecord r;
-  r.axis = n.dir;
-  r.style = c.theme.resolvedScrollbar();
-  float tw = r.style.trackWidth;
-  r.track = vert ? Rect{n.rect.right() - tw, n.rect.y, tw, n.rect.h}
-                 : Rect{n.rect.x, n.rect.bottom() - tw, n.rect.w, tw};
-  float trackLen = vert ? r.track.h : r.track.w;
-  float len = std::min(trackLen, std::max(r.style.minThumb, trackLen * view / content));
-  float mx = vert ? s.scrollMax.y : s.scrollMax.x, off = vert ? s.scroll.y : s.scroll.x;
-  float at = mx > 0 ? (trackLen - len) * off / mx : 0;
-  float inset = (tw - r.style.thumbWidth) / 2;
-  r.thumb = vert ? Rect{r.track.x + inset, r.track.y + at, r.style.thumbWidth, len}
-                 : Rect{r.track.x + at, r.track.y + inset, len, r.style.thumbWidth};
+  ScrollbarRecord r =
+      RecordOf({n.dir, n.rect, view, content, vert ? s.scroll.y : s.scroll.x, c.theme.resolvedScrollbar()});
   r.hovered = c.input.pointerPos && r.track.contains(*c.input.pointerPos);
   r.active = s.thumbDrag >= 0;
   return r;

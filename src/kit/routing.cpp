@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/detail_core.h"
+#include "kit/scroll_thumb.h"
 
 namespace kestrava::kit::detail {
 
@@ -125,11 +126,10 @@ struct Router {
     auto r = ScrollbarOf(c, n);
     if (!r) return;
     bool vert = n.dir == Axis::Vertical;
-    float trackStart = vert ? r->track.y : r->track.x, trackLen = vert ? r->track.h : r->track.w;
-    float len = vert ? r->thumb.h : r->thumb.w, mx = vert ? n.st->scrollMax.y : n.st->scrollMax.x;
-    float room = trackLen - len;
-    float at = (vert ? pos.y : pos.x) - trackStart - n.st->thumbGrab;
-    n.st->thumbTo = room > 0 ? std::clamp(at / room, 0.f, 1.f) * mx : 0;
+    const KeptState& s = *n.st;
+    double view = vert ? s.viewport.h : s.viewport.w, content = vert ? s.content.h : s.content.w;
+    ScrollbarModel m{n.dir, n.rect, view, content, vert ? s.scroll.y : s.scroll.x, r->style};
+    n.st->thumbTo = float(OffsetForThumb(m, (vert ? pos.y : pos.x) - n.st->thumbGrab));
   }
 
   void down(const InputEvent& ev, const PointerDown& d) {
