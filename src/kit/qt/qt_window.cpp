@@ -60,6 +60,7 @@ QtWindow::QtWindow(ViewFn view, QtShaper& shaper)
       kit_(std::make_unique<Window>(std::move(view), shaper)),
       wake_(std::make_shared<WakeTarget>()) {
   InstallClipboard();
+  access_ = std::make_unique<AccessBridge>(*this, *kit_);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -137,6 +138,7 @@ void QtWindow::afterFrame() {
   const bool text = kit_->textInputClient() != nullptr;
   if (testAttribute(Qt::WA_InputMethodEnabled) != text) setAttribute(Qt::WA_InputMethodEnabled, text);
   if (text && hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput | Qt::ImCursorRectangle);
+  access_->frameDone();
 }
 
 void QtWindow::inputMethodEvent(QInputMethodEvent* e) {

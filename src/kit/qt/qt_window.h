@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "kit/qt/accessible.h"
 #include "kit/qt/input_translator.h"
 #include "kit/qt/qt_shaper.h"
 #include "kit/window.h"
@@ -73,6 +74,7 @@ class QtWindow final : public QWidget {
 
   QtShaper& shaper_;
   std::unique_ptr<Window> kit_;
+  std::unique_ptr<AccessBridge> access_;  // goes before the window it reads
   std::shared_ptr<WakeTarget> wake_;
   InputTranslator input_;
   std::vector<InputEvent> events_;
