@@ -50,6 +50,8 @@ void Tree::clear() {
   nodes.clear();
   absolutes.clear();
   shadows.clear();
+  images.clear();
+  transforms.clear();
   fonts.clear();
   draws.clear();
   handlers.clear();

@@ -46,6 +46,7 @@ enum Flag : uint32_t {
   FAlignSelf = 1u << 14,
   FTextColor = 1u << 15,
   FCursor = 1u << 16,
+  FIcon = 1u << 17,  // a picture painted in the text colour
 };
 
 // Events waiting for an element's queries; each is reported once.
@@ -112,6 +113,8 @@ struct Node {
   const std::string* key = nullptr;  // explicit string key, for inspection
   TextInputClient* textInput = nullptr;
   ScrollState* boundScroll = nullptr;
+  // In Tree::images and Tree::transforms.
+  int32_t imageIdx = -1, transformIdx = -1;
   uint32_t anchor = NoNode;  // pop-ups
   Corner anchorCorner = Corner::TopLeft, popupCorner = Corner::TopLeft;
   KeptState* st = nullptr;
@@ -153,6 +156,8 @@ struct Tree {
   std::vector<Node> nodes;
   std::vector<Absolute> absolutes;
   std::vector<Shadow> shadows;
+  std::vector<Image> images;
+  std::vector<ElementTransform> transforms;
   std::vector<TextStyle> fonts;
   std::vector<DrawFn> draws;
   std::vector<InputHandler> handlers;
@@ -229,6 +234,8 @@ struct BuildState {
 #endif
 };
 
+struct MenuState;  // menu.h
+
 // Input as routed between frames: pointer, focus, hover and this frame's deliveries.
 struct InputState {
   std::optional<Point> pointerPos;
@@ -249,6 +256,8 @@ struct InputState {
   std::vector<KeyUp> keyUps;       // this frame's key releases
   TimePoint restSince{};           // the pointer's last move: tooltips wait for it to rest
   bool restBroken = true;          // a press or leave since then hides tooltips
+  // The open context menu.
+  std::shared_ptr<MenuState> menu;
 };
 
 struct WindowCore {
@@ -290,6 +299,9 @@ bool KeyboardBuiltins(WindowCore& c);
 void Layout(WindowCore& c);
 void PaintTree(WindowCore& c, Painter& p);
 int HitChain(const Tree& t, Point p, std::vector<uint32_t>& chain);  // root..deepest
+// A window point in the untransformed coordinates of node i (its and its ancestors'
+// transformations undone), by the rectangles of the last layout.
+Point UntransformedPoint(const Tree& t, uint32_t i, Point p);
 // The scrollbar of a scroll container with scrollbars when its content overflows.
 std::optional<ScrollbarRecord> ScrollbarOf(const WindowCore& c, const Node& n);
 

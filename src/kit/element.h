@@ -23,7 +23,7 @@ namespace kestrava::kit {
 
 class Frame;
 class TextInputClient;
-class MenuBuilder;      // context menus (built by a later layer)
+class MenuBuilder;  // context menus (built by a later layer)
 namespace detail {
 struct Node;
 }
@@ -102,6 +102,12 @@ class Element {
   // A text shown beside the element once the pointer has rested on it for the theme's
   // tooltipDelay; hidden when the pointer leaves or presses.
   Element tooltip(std::string_view text);
+  // Painting and hit testing (not layout) follow these, about the centre of the box:
+  // scaled, rotated clockwise, then moved.
+  Element rotate(float degrees);
+  Element translate(float dx, float dy);
+  Element scale(float s) { return scale(s, s); }
+  Element scale(float sx, float sy);
 
   // --- input ---
   Element focusable(bool on = true);

@@ -66,6 +66,9 @@ class Frame {
   Element box(Children c);
   Element row(Children c);
   Element column(Children c);
+  // A box whose content callback gets the box first, so it can query and style the box
+  // before building the children that depend on what it learned (custom elements).
+  Element element(FnRef<void(Element)> content);
   // Two columns: the first takes the remaining width, the second its content's width.
   Element grid(Children c);
   Element scroll(Axis axis, Children c);
@@ -86,6 +89,11 @@ class Frame {
   // A text field editing value in place (see text_field.h); the text beam over it.
   Element textField(std::string& value, const TextFieldOptions& options = {});
   Element custom();  // a leaf for draw callbacks and raw input handlers
+  // A picture stretched over the content box, at its intrinsic size unless sized; an
+  // empty image gives an empty box. image keeps its colours; icon paints its alpha in
+  // the text colour (one-colour pictures).
+  Element image(const Image& img);
+  Element icon(const Image& img);
 
   // --- overlay layer (painted over the window, hit first) ---
   // A pop-up whose popupCorner meets the anchor's anchorCorner, moved inside the window.

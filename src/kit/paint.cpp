@@ -97,11 +97,39 @@ struct Paint {
     p.restore();
   }
 
+  void picture(const Node& n) {
+    Insets in = n.padding, b = n.borderW;
+    Rect r{n.rect.x + in.left + b.left, n.rect.y + in.top + b.top,
+           n.rect.w - in.horizontal() - b.horizontal(), n.rect.h - in.vertical() - b.vertical()};
+    p.image(t.images[size_t(n.imageIdx)], r, (n.flags & FIcon) ? std::optional(n.rtext) : std::nullopt);
+  }
+
+  // A transformed element paints in its own coordinates; the clip follows, as the box
+  // holding the window's clip mapped back.
+  void transformed(uint32_t i) {
+    const Node& n = t.nodes[i];
+    Transform m = t.transforms[size_t(n.transformIdx)].about(n.rect);
+    Rect saved = clip;
+    p.save();
+    p.transform(m);
+    clip = m.inverted().bounds(clip);
+    plain(i);
+    p.restore();
+    clip = saved;
+  }
+
+  void node(uint32_t i) {
+    if (t.nodes[i].transformIdx >= 0)
+      transformed(i);
+    else
+      plain(i);
+  }
+
   void scrollbars(const Node& n) {
     if (auto r = ScrollbarOf(c, n)) p.scrollbar(*r);
   }
 
-  void node(uint32_t i) {
+  void plain(uint32_t i) {
     const Node& n = t.nodes[i];
     bool visible = !clip.intersected(n.rect).empty();
     if (visible) {
@@ -111,6 +139,7 @@ struct Paint {
       if (n.drawIdx >= 0) callback(n);
       if (n.kind == Kind::Text) text(n);
       if (n.kind == Kind::Field) field(n);
+      if (n.imageIdx >= 0) picture(n);
     }
     bool clips = n.flags & FClip;
     if (clips && !visible) return;

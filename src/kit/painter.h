@@ -4,6 +4,7 @@
 // the kit-managed state (visible area, scale, frame time, repaint requests).
 // Coordinates are device-independent pixels in the current translation; the backend
 // applies the device scale.
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "base/fn_ref.h"
 #include "kit/color.h"
 #include "kit/geometry.h"
+#include "kit/image.h"
 #include "kit/paragraph.h"
 #include "kit/text_style.h"
 #include "kit/theme.h"
+#include "kit/transform.h"
 
 namespace kestrava::kit {
 
@@ -77,6 +80,7 @@ class Painter {
   void save() { doSave(); }
   void restore() { doRestore(); }
   void translate(float dx, float dy) { doTranslate(dx, dy); }
+  void transform(const Transform& t) { doTransform(t); }  // applied before the current one
   void clipRect(const Rect& r, float radius = 0) { doClip(r, radius); }
 
   void fillRect(const Rect& r, Color c, float radius = 0) {
@@ -113,6 +117,10 @@ class Painter {
     if (c.visible()) doDrawText(text, style, p, c);
   }
   void scrollbar(const ScrollbarRecord& s) { doScrollbar(s); }
+  // The picture stretched over r; with a tint, its alpha painted in the tint's colour.
+  void image(const Image& img, const Rect& r, std::optional<Color> tint = std::nullopt) {
+    if (!img.empty() && !r.empty() && (!tint || tint->visible())) doImage(img, r, tint);
+  }
 
   // The part of the element being painted that can be seen, in its coordinates.
   Rect visibleRect() const { return visible_; }
@@ -145,6 +153,8 @@ class Painter {
   virtual void doDrawLine(const ParagraphLayout& l, int line, float x, float baseline, GlyphColor color) = 0;
   virtual void doDrawText(std::string_view text, const TextStyle& style, Point p, Color c) = 0;
   virtual void doScrollbar(const ScrollbarRecord& s) = 0;
+  virtual void doTransform(const Transform& t) = 0;
+  virtual void doImage(const Image& img, const Rect& r, std::optional<Color> tint) = 0;
 
  private:
   RepaintSink* sink_ = nullptr;

@@ -12,6 +12,7 @@ namespace {
 
 bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
   const Node& n = t.nodes[i];
+  if (n.transformIdx >= 0) p = t.transforms[size_t(n.transformIdx)].about(n.rect).inverted().map(p);
   bool inside = n.rect.contains(p);
   bool clips = n.flags & FClip;
   if (!inside && clips) return false;
@@ -36,6 +37,17 @@ bool takesPointer(const Node& n) {
 }
 
 Point local(Point p, const Node& n) { return {p.x - n.st->rect.x, p.y - n.st->rect.y}; }
+
+// Positions in the coordinates the element was laid out in, before any transformation.
+InputEvent untransformed(const InputEvent& ev, const Tree& t, uint32_t i) {
+  InputEvent e = ev;
+  std::visit(
+      [&](auto& d) {
+        if constexpr (requires { d.pos; }) d.pos = UntransformedPoint(t, i, d.pos);
+      },
+      e.data);
+  return e;
+}
 
 InputEvent toLocal(const InputEvent& ev, const Node& n) {
   InputEvent e = ev;
@@ -71,7 +83,8 @@ struct Router {
 
   void deliver(const InputEvent& ev, uint32_t to, bool pointer) {
     if (to == NoNode) return;
-    c.input.deliveries.push_back({ev, idsUp(t, to), pointer, false});
+    c.input.deliveries.push_back(
+        {t.transforms.empty() ? ev : untransformed(ev, t, to), idsUp(t, to), pointer, false});
   }
 
   void focusOnPress() {
@@ -163,7 +176,8 @@ struct Router {
       uint32_t P = indexOf(c.input.pressedId);
       c.input.touched.push_back(c.input.pressedId);
       if (KeptState* s = pressedState()) {
-        if (s->rect.contains(u.pos) && s->thumbDrag < 0 && !s->dragging) s->events |= EClick;
+        bool inside = P != NoNode && s->rect.contains(UntransformedPoint(t, P, u.pos));
+        if (inside && s->thumbDrag < 0 && !s->dragging) s->events |= EClick;
         s->thumbDrag = -1;
         s->pressed = false;
         s->dragging = false;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "kit/qt/images.h"
 #include "kit/qt/qt_shaper.h"
 
 namespace kestrava::kit::qt {
@@ -16,6 +17,7 @@ struct OffscreenApp::Impl {
 };
 
 OffscreenApp::OffscreenApp() {
+  InstallQtImageDecoder();
   if (QCoreApplication::instance()) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // an explicit choice stays
   impl_ = std::make_unique<Impl>();

@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QTextLayout>
 
+#include "kit/qt/images.h"
 #include "kit/qt/qt_shaper.h"
 #include "kit/qt/shadow.h"
 
@@ -66,6 +67,12 @@ QtPainter::QtPainter(QPainter& p, Shaper& text) : p_(p), text_(text) {
 void QtPainter::doSave() { p_.save(); }
 void QtPainter::doRestore() { p_.restore(); }
 void QtPainter::doTranslate(float dx, float dy) { p_.translate(qreal(dx), qreal(dy)); }
+void QtPainter::doTransform(const Transform& t) {
+  p_.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+}
+void QtPainter::doImage(const Image& img, const Rect& r, std::optional<Color> tint) {
+  DrawImage(p_, img, r, tint);
+}
 
 void QtPainter::doClip(const Rect& r, float radius) {
   if (radius > 0)

@@ -30,6 +30,8 @@ class QtPainter final : public Painter {
   void doDrawLine(const ParagraphLayout& l, int line, float x, float baseline, GlyphColor color) override;
   void doDrawText(std::string_view text, const TextStyle& style, Point p, Color c) override;
   void doScrollbar(const ScrollbarRecord& s) override;
+  void doTransform(const Transform& t) override;
+  void doImage(const Image& img, const Rect& r, std::optional<Color> tint) override;
 
  private:
   QPainter& p_;

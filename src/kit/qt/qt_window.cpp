@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "kit/qt/clipboard.h"
+#include "kit/qt/images.h"
 #include "kit/qt/ime.h"
 #include "kit/qt/key_map.h"
 #include "kit/qt/qt_painter.h"
@@ -60,6 +61,7 @@ QtWindow::QtWindow(ViewFn view, QtShaper& shaper)
       kit_(std::make_unique<Window>(std::move(view), shaper)),
       wake_(std::make_shared<WakeTarget>()) {
   InstallClipboard();
+  InstallQtImageDecoder();
   access_ = std::make_unique<AccessBridge>(*this, *kit_);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFocusPolicy(Qt::StrongFocus);

@@ -93,4 +93,10 @@ void RecordingPainter::doScrollbar(const ScrollbarRecord& s) {
   add({.kind = K::Scrollbar, .rect = r.track, .scrollbar = r});
 }
 
+void RecordingPainter::doTransform(const kit::Transform& t) { add({.kind = K::Transform, .transform = t}); }
+
+void RecordingPainter::doImage(const Image& img, const Rect& r, std::optional<Color> tint) {
+  add({.kind = K::Image, .rect = abs(r), .color = tint.value_or(Color{}), .image = img.data()});
+}
+
 }  // namespace kestrava::kit::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A painter that records every operation with its arguments, in window coordinates
-// (translations applied), for tests and benchmarks.
+// (translations applied), for tests and benchmarks. Other transformations are recorded
+// as Transform operations and not applied to the coordinates.
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct PaintOp {
     FocusRing,
     DrawLine,
     DrawText,
-    Scrollbar
+    Scrollbar,
+    Transform,
+    Image
   };
   Kind kind{};
   Rect rect{};  // rectangles, clips, shadows, focus rings; DrawLine: x, baseline, line width, 0
@@ -35,6 +38,8 @@ struct PaintOp {
   int line = 0;                 // DrawLine
   int glyphs = 0;               // DrawLine
   ScrollbarRecord scrollbar{};
+  kit::Transform transform{};        // Transform
+  const ImageData* image = nullptr;  // Image; its tint in color (alpha 0: none)
 };
 
 class RecordingPainter final : public Painter {
@@ -62,6 +67,8 @@ class RecordingPainter final : public Painter {
   void doDrawLine(const ParagraphLayout& l, int line, float x, float baseline, GlyphColor color) override;
   void doDrawText(std::string_view text, const TextStyle& style, Point p, Color c) override;
   void doScrollbar(const ScrollbarRecord& s) override;
+  void doTransform(const kit::Transform& t) override;
+  void doImage(const Image& img, const Rect& r, std::optional<Color> tint) override;
 
  private:
   void add(PaintOp op);
