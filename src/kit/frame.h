@@ -28,6 +28,7 @@ struct WindowCore;
 }
 
 using Children = FnRef<void()>;
+using RowFn = FnRef<void(int row)>;
 
 // Offsets of a scroll container; the owner may keep one to read and set them.
 struct ScrollState {
@@ -35,6 +36,16 @@ struct ScrollState {
   Point max;     // largest offsets (content size minus viewport), from the last layout
   Size viewport;
   Size content;
+};
+
+// The owner's record of a virtualised list (Frame::list); like a ScrollState it must
+// outlive the frame.
+struct ListState {
+  ScrollState scroll;
+  int first = 0, end = 0;  // the rows built by the last pass: [first, end)
+  // Scrolls just far enough that the row comes into view when the list is next built.
+  void reveal(int row) { revealRow = row; }
+  int revealRow = -1;
 };
 
 class Frame {
@@ -75,6 +86,9 @@ class Frame {
   // The record is written again at layout, after the view function has returned: it
   // must outlive the frame (keep it in the owner's state, not on the view's stack).
   Element scroll(Axis axis, ScrollState& state, Children c);
+  // A vertical list of rows rows of rowHeight each, scrolled like scroll(); only the rows
+  // in view are built, each by row(index) inside a box keyed by its index.
+  Element list(int rows, float rowHeight, ListState& state, RowFn row);
 
   // --- leaves and controls ---
   Element text(std::string_view s);
