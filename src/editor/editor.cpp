@@ -53,6 +53,83 @@ const MessageCatalog& editorMessages() {
     c.Add("zh-CN", "matches", "第 {current} 项，共 {total} 项");
     c.Add("en", "matchesMore", "{current} of {total}+");
     c.Add("zh-CN", "matchesMore", "第 {current} 项，共 {total} 项以上");
+    // The rest: the context menu, the diff view, the accessible line names, the bars and the
+    // completion list; {key, English, Chinese}.
+    static const char* const more[][3] = {
+        {"cut", "Cut", "剪切"},
+        {"copy", "Copy", "复制"},
+        {"paste", "Paste", "粘贴"},
+        {"selectAll", "Select All", "全选"},
+        {"find", "Find", "查找"},
+        {"goToDefinition", "Go to Definition", "转到定义"},
+        {"toggleComment", "Toggle Comment", "切换注释"},
+        {"selection", "Selection", "选择"},
+        {"transform", "Transform", "转换"},
+        {"folding", "Folding", "折叠"},
+        {"selectNextOccurrence", "Select Next Occurrence", "选择下一处匹配"},
+        {"selectAllOccurrences", "Select All Occurrences", "选择所有匹配"},
+        {"expandSelection", "Expand Selection", "扩大选择范围"},
+        {"splitIntoLines", "Split into Lines", "拆分为多行"},
+        {"upperCase", "Upper Case", "转为大写"},
+        {"lowerCase", "Lower Case", "转为小写"},
+        {"titleCase", "Title Case", "转为词首大写"},
+        {"snakeCase", "Snake Case", "转为蛇形命名"},
+        {"kebabCase", "Kebab Case", "转为短横线命名"},
+        {"camelCase", "Camel Case", "转为小驼峰命名"},
+        {"pascalCase", "Pascal Case", "转为大驼峰命名"},
+        {"sortLines", "Sort Lines", "排序行"},
+        {"reverseLines", "Reverse Lines", "反转行序"},
+        {"uniqueLines", "Unique Lines", "去除重复行"},
+        {"joinLines", "Join Lines", "合并行"},
+        {"trimTrailingWhitespace", "Trim Trailing Whitespace", "删除行尾空白"},
+        {"fold", "Fold", "折叠"},
+        {"unfold", "Unfold", "展开"},
+        {"foldAll", "Fold All", "全部折叠"},
+        {"unfoldAll", "Unfold All", "全部展开"},
+        {"expandUp", "Expand up", "向上展开"},
+        {"expandDown", "Expand down", "向下展开"},
+        {"expandAll", "Expand all", "全部展开"},
+        {"expand", "Expand {what}", "展开 {what}"},
+        {"unmodifiedLines", "{n, plural, one {# unmodified line} other {# unmodified lines}}",
+         "{n, plural, other {# 行未修改}}"},
+        {"unmodifiedLineNumbers", "Lines {from, number, ::group-off} to {to, number, ::group-off}",
+         "第 {from, number, ::group-off} 到 {to, number, ::group-off} 行"},
+        {"unmodifiedLineNumbersOldNew",
+         "Old lines {oldFrom, number, ::group-off} to {oldTo, number, ::group-off}, new lines "
+         "{newFrom, number, ::group-off} to {newTo, number, ::group-off}",
+         "旧文本第 {oldFrom, number, ::group-off} 到 {oldTo, number, ::group-off} 行，新文本第 "
+         "{newFrom, number, ::group-off} 到 {newTo, number, ::group-off} 行"},
+        {"noNewlineAtEnd", "No newline at end of file", "文件末尾没有换行符"},
+        {"revert", "Revert", "还原"},
+        {"keep", "Keep", "保留"},
+        {"hunkAction", "{action} change", "{action}更改"},
+        {"line", "Line {n, number, ::group-off}", "第 {n, number, ::group-off} 行"},
+        {"oldLine", "Old line {n, number, ::group-off}", "旧文本第 {n, number, ::group-off} 行"},
+        {"newText", "New text", "新文本"},
+        {"oldText", "Old text", "旧文本"},
+        {"matchCase", "Match case", "区分大小写"},
+        {"matchWholeWord", "Match whole word", "匹配整个单词"},
+        {"useRegularExpression", "Use regular expression", "使用正则表达式"},
+        {"findInSelection", "Find in selection", "在选中范围内查找"},
+        {"previousMatch", "Previous match", "上一处匹配"},
+        {"nextMatch", "Next match", "下一处匹配"},
+        {"replace", "Replace", "替换"},
+        {"replaceAll", "Replace All", "全部替换"},
+        {"close", "Close", "关闭"},
+        {"goToLine", "Go to line", "转到行"},
+        {"lineRange", "Line 1 to {lines, number, ::group-off}, then :column",
+         "第 1 到 {lines, number, ::group-off} 行，可加 :列"},
+        {"currentLine",
+         "Current line {line, number, ::group-off} of {lines, number, ::group-off}, column "
+         "{column, number, ::group-off}",
+         "第 {line, number, ::group-off} 行，共 {lines, number, ::group-off} 行，第 {column, number, "
+         "::group-off} 列"},
+        {"completions", "Completions", "补全"},
+    };
+    for (const auto& [key, en, zh] : more) {
+      c.Add("en", key, en);
+      c.Add("zh-CN", key, zh);
+    }
     return c;
   }();
   return catalog;
