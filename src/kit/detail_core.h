@@ -234,7 +234,7 @@ struct BuildState {
 #endif
 };
 
-struct MenuState;  // menu.h
+struct MenuState;  // menu_state.h
 
 // Input as routed between frames: pointer, focus, hover and this frame's deliveries.
 struct InputState {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/detail_core.h"
+#include "kit/menu_state.h"
 #include "kit/scroll_thumb.h"
 
 namespace kestrava::kit::detail {
@@ -329,6 +330,7 @@ void DeliverBuiltins(WindowCore& c, uint32_t i) {
       auto* p = d.ev.as<PointerDown>();
       if (!p || p->button != SecondaryButton) continue;
       c.input.contextMenuFor = n.id;
+      OpenMenu(c, i, p->pos);
       d.consumed = true;
       c.mark();
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/detail_core.h"
+#include "kit/menu_state.h"
 
 namespace kestrava::kit {
 
@@ -121,7 +122,9 @@ FrameKind Window::runFrame(FrameInput in) {
     c.frame.reported = false;
     c.input.topModal = 0;
     startTree(c);
+    if (pass == 0) TakeMenuKeys(c);
     c.view(f);
+    BuildMenu(c, f);
     if (pass == 0 && KeyboardBuiltins(c)) c.mark();
     if (!c.frame.reported) break;
   }
