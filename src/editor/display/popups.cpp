@@ -88,7 +88,7 @@ kit::Element CompletionMenu::Item(int i, kit::Children content) {
                        .button(content)
                        .focusRing(false)
                        .role(kit::Role::ListItem)
-                       .accessibleName(item(i).Label)
+                       .accessibleName(i >= 0 && i < count() ? item(i).Label : std::string())
                        .selected(i == Selected());
   if (i == Selected() && reveal) b.scrollIntoView();
   if (b.clicked()) chosen = i;
