@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "kit/color.h"
+#include "kit/geometry.h"
 
 namespace kestrava::kit {
 
@@ -11,6 +12,10 @@ inline void PrintTo(const Color& c, std::ostream* os) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", c.r, c.g, c.b, c.a);
   *os << buf;
+}
+
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
 }
 
 }  // namespace kestrava::kit
