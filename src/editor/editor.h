@@ -18,6 +18,7 @@
 #include "diff/words.h"
 #include "editor/buffer.h"
 #include "editor/display/completion.h"
+#include "editor/display/decor.h"
 #include "editor/display/diagnostic.h"
 #include "editor/display/hover.h"
 #include "editor/display/inlays.h"
@@ -55,7 +56,8 @@ enum Whitespace : uint8_t {
   WhitespaceSelection = 0,
   WhitespaceNone = 1,
   WhitespaceAll = 2,
-  WhitespaceTrailing = 3
+  WhitespaceTrailing = 3,
+  WhitespaceBoundary = 4,  // all but a single space between two non-blank characters
 };
 enum CursorShape : uint8_t { CursorBar = 0, CursorBlock = 1, CursorUnderline = 2 };
 
@@ -77,16 +79,6 @@ struct sharedScroll {
   void set(double y);
   void join(Editor* e);
   void leave(Editor* e);
-};
-
-// The diff decorator of a side of a diff view: collapsed lines and blocks between lines.
-class decor {
- public:
-  virtual ~decor() = default;
-  // Collapsed line spans of the side, sorted.
-  virtual std::vector<lineSpan> collapsed() { return {}; }
-  // Whether the editor is a side of a diff view (its collapsed spans join the hidden ones).
-  virtual bool isDiffSide() const { return true; }
 };
 
 // An editor's options for one frame; replaced whole by every init.
@@ -269,6 +261,14 @@ class Editor {
   uint8_t reveal = revealNone;
   kit::Rect r;  // the element's box of the last layout; width 0: not laid out yet
   double laidW = 0, gutterW = 0, textX = 0, viewH = 0;
+  double hbarY = 0;           // y of the horizontal scrollbar in the element
+  lineSpan shown{0, 0};       // first and last line of the last paint
+  std::pair<double, double> shownY{0, 0};  // the visible band of the last paint, in content y
+  double pad = 0;             // extra band around shownY that a fit-content build covers
+  double builtViewH = 0;      // viewH when the element was last built
+  std::pair<double, double> builtY{0, 0};  // the band the last fit-content build covered
+  int64_t builds = 0, paintedBuild = -1;
+  std::shared_ptr<const changeModel> gitDiff;  // changes against the diff base; none without one
   bool focused = false;
   TimePoint blinkStart{};
   kit::Services services;
