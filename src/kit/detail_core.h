@@ -47,6 +47,7 @@ enum Flag : uint32_t {
   FTextColor = 1u << 15,
   FCursor = 1u << 16,
   FIcon = 1u << 17,  // a picture painted in the text colour
+  FSelectable = 1u << 18,
 };
 
 // Events waiting for an element's queries; each is reported once.

@@ -98,6 +98,9 @@ class Element {
   Element fontWeight(int weight);
   Element singleLine();  // text on one line, cut with an ellipsis
   Element wrap();        // text wrapped to the available width
+  // Text the pointer selects (drag, double and triple click) and the keys extend and copy;
+  // it takes the focus on a press but is not in the Tab order.
+  Element selectable();
   Element cursor(CursorShape c);
   // A text shown beside the element once the pointer has rested on it for the theme's
   // tooltipDelay; hidden when the pointer leaves or presses.

@@ -75,6 +75,26 @@ Element Frame::textField(std::string& value, const TextFieldOptions& o) {
   return e;
 }
 
+// A text element that selects like a read-only field: the same motions, gestures and
+// copying, without a caret or edits.
+Element Element::selectable() {
+  WindowCore& c = *f_->core();
+  Node& n = c.node(i_);
+  if (n.kind != Kind::Text) return *this;
+  n.flags |= FSelectable | FFocusable | FPointer | FCursor | FNoFocusRing;
+  n.cursor = CursorShape::TextBeam;
+  KeptState& st = *n.st;
+  if (!st.field) {
+    st.field = std::make_unique<FieldState>();
+    st.field->readOnly = true;
+  }
+  FieldState& fs = *st.field;
+  fs.model.singleLine = n.flags & FSingleLine;
+  if (fs.model.text != n.text) fs.model.reset(n.text);
+  if (c.frame.pass == 0 && !st.disabled) DeliverField(c, i_, fs);
+  return *this;
+}
+
 namespace detail {
 
 namespace {
@@ -145,7 +165,7 @@ struct FieldInput {
       case Key::Backspace:
       case Key::Delete: {
         bool back = k.key == Key::Backspace;
-        if (mods != 0 && mods != WordMod) return false;
+        if ((mods != 0 && mods != WordMod) || fs.readOnly) return false;
         if (m.hasSelection())
           m.replace(m.selFrom(), m.selTo(), "");
         else if (back)
@@ -155,6 +175,7 @@ struct FieldInput {
         return true;
       }
       case Key::Enter:
+        if (fs.readOnly) return false;
         if (!m.singleLine && mods == 0) {
           m.insert("\n");
           return true;
@@ -167,6 +188,7 @@ struct FieldInput {
       default: break;
     }
     if (mods != PrimaryModifier() || shift) return false;
+    if (fs.readOnly && (k.key == Key::X || k.key == Key::V)) return false;
     switch (k.key) {
       case Key::A: m.selectAll(); return true;
       case Key::C: copy(false); return true;
@@ -177,6 +199,7 @@ struct FieldInput {
   }
 
   bool edit(const EditAction& a) {
+    if (fs.readOnly && a.action != "copy" && a.action != "selectAll") return false;
     if (a.action == "copy" || a.action == "cut")
       copy(a.action == "cut");
     else if (a.action == "paste" || a.action == "pasteAndMatchStyle")
@@ -247,6 +270,7 @@ bool DeliverField(WindowCore& c, uint32_t i, FieldState& fs) {
     } else if (auto* key = d.ev.as<KeyDown>()) {
       used = in.key(*key);
     } else if (auto* t = d.ev.as<TextInput>()) {
+      if (fs.readOnly) continue;
       if (!t->text.empty()) fs.model.insert(t->text);
       used = true;
     } else if (auto* a = d.ev.as<EditAction>()) {

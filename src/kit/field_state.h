@@ -38,6 +38,7 @@ struct FieldState {
   FieldModel model;
   std::string base;  // the bound string as the model last saw it
   bool masked = false, placeholder = false, invalid = false;
+  bool readOnly = false;  // selectable text: selection and copying only
   bool hadFocus = false;  // at the last build: the caret blink restarts on gaining it
   LayoutPtr layout;       // the shown text at its last layout
   Point origin;           // where that text starts, in element coordinates (scrolling applied)

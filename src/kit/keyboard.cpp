@@ -41,7 +41,8 @@ bool moveFocus(WindowCore& c, bool back) {
   const Tree& t = c.build.tree;
   std::vector<uint32_t> order;
   for (uint32_t i = 2; i < t.nodes.size(); i++) {
-    if (!(t.nodes[i].flags & FFocusable) || disabledWithin(t, i)) continue;
+    if (!(t.nodes[i].flags & FFocusable) || (t.nodes[i].flags & FSelectable) || disabledWithin(t, i))
+      continue;
     if (c.input.topModal && !inside(t, i, c.input.topModal)) continue;
     order.push_back(i);
   }

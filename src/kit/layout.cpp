@@ -37,6 +37,10 @@ void Layouter::placeText(uint32_t i, Rect inner) {
   Node& n = N(i);
   LayoutPtr l = shapeText(n, wrapFor(n, inner.w));
   N(i).para = (n.flags & FSingleLine) && l->width() > inner.w + 0.01f ? ellipsize(n, l, inner.w) : l;
+  if (FieldState* fs = N(i).st->field.get()) {  // selectable text: hit testing
+    fs->layout = N(i).para;
+    fs->origin = {inner.x - N(i).rect.x, inner.y - N(i).rect.y};
+  }
 }
 
 // A field's text scrolls to keep the caret in view; single-line text is centred vertically.

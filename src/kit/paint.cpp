@@ -43,6 +43,11 @@ struct Paint {
     const ParagraphLayout& l = *n.para;
     Rect in{n.rect.x + n.padding.left + n.borderW.left, n.rect.y + n.padding.top + n.borderW.top,
             n.rect.w - n.padding.horizontal() - n.borderW.horizontal(), 0};
+    const FieldState* fs = n.st->field.get();
+    if (fs && fs->model.hasSelection() && c.input.focused == n.id)
+      for (const Rect& r :
+           l.selectionRects(fs->shownPos(fs->model.selFrom()), fs->shownPos(fs->model.selTo())))
+        p.fillRect(r.translated(in.x, in.y), c.theme.selection);
     for (int k = 0; k < l.lineCount(); k++) {
       float x = in.x, lw = l.line(k).width;
       if (n.textAlign == TextAlign::Center)
