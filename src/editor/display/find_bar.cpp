@@ -137,10 +137,8 @@ void replaceRow(kit::Frame& f, FindBar& bar, int cls) {
 
 }  // namespace
 
-int findBarClass(const Editor& e) {
-  const double w = barWidth(e);
-  return w < 360 ? 0 : w < 520 ? 1 : 2;
-}
+int findBarClass(double w) { return w < 360 ? 0 : w < 520 ? 1 : 2; }
+int findBarClass(const Editor& e) { return findBarClass(barWidth(e)); }
 
 // ---- FindBar ----
 

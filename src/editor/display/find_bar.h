@@ -13,6 +13,9 @@ namespace kestrava::editor {
 
 // Width classes of the bar: narrow shows the query alone, middle adds the options and the
 // step buttons, wide the status too.
+int findBarClass(double width);
+// The class for the width the bar is laid out for: the editor's laidW, else its element's
+// width, else 600.
 int findBarClass(const Editor& e);
 
 // The find bar as a hook draws it; made anew for each build.

@@ -230,7 +230,10 @@ void DefaultHover(kit::Frame& f, kit::Element& box, HoverCard* h) {
 
 void buildHover(Editor& e, kit::Frame& f, kit::Element anchor) {
   hover& h = e.hover;
-  if (!h.shown || (!h.build && h.text.empty() && h.diags.empty())) return;
+  if (!h.shown || (!h.build && h.text.empty() && h.diags.empty())) {
+    h.over = h.focused = false;  // no card keeps itself open
+    return;
+  }
   HoverCard card{f, e};
   f.key("code hover").popup(anchor, kit::Corner::TopLeft, kit::Corner::BottomLeft, [&] {
     kit::Element box = openContainer(f);
