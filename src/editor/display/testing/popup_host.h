@@ -3,11 +3,10 @@
 // the window's top left that counts the pointer presses reaching its raw handler, takes the
 // focus back when the editor asks, and builds the anchors, the pop-ups and the bars as the
 // element does. Run through the kit's harness with the fake shaper (line height 20).
-#include <algorithm>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "editor/display/assist.h"
 #include "editor/display/popups.h"
