@@ -29,6 +29,7 @@
 #include "editor/marks.h"
 #include "editor/selection.h"
 #include "editor/snippet.h"
+#include "editor/text_input_client.h"
 #include "kit/geometry.h"
 #include "kit/services.h"
 #include "kit/text_style.h"
@@ -216,7 +217,22 @@ struct goToLine {
 // A selection gesture of the pointer.
 struct gesture {
   bool active = false;
+  int mode = 0;       // 0 characters, 1 words (double click), 2 lines (triple click, gutter), 3 column
+  sel origin;         // what the gesture started from, with the id its selection carries
+  bool add = false;   // Alt held: the selection joins `others`, the ones there were at the press
+  std::vector<sel> others;
+  kit::Point colStart;  // content point where a column gesture started
 };
+
+// A drag of one of the editor's own scrollbars.
+struct scrollbarDrag {
+  bool active = false;
+  bool horizontal = false;
+  float grab = 0;  // from the thumb's start to the pointer, kept for the whole drag
+};
+
+// The part of the element under the pointer.
+enum region : uint8_t { regionText = 0, regionGutter = 1, regionVBar = 2, regionHBar = 3 };
 
 // The caret's position as a rectangle in document pixels.
 struct caretBox {
@@ -249,6 +265,13 @@ class Editor {
   int64_t nextID = 0;
   ownerID owner = newOwnerID();  // who made an undo step; unique in the process
   editor::gesture gesture;
+  std::optional<Binding> chord;  // the first key of a two-key binding, waiting for the second
+  kit::Point pointer;            // the last pointer position of a press or a move
+  bool pointerIn = false;
+  uint8_t region = regionText;             // under the pointer at the last press or move
+  std::pair<int64_t, int64_t> link{0, 0};  // the word shown as a definition link; empty: none
+  scrollbarDrag scrollbar;
+  textInputClient textInput{*this};  // what input methods edit the text through
   std::deque<std::vector<sel>> selUndo, selRedo;
   std::vector<fold> folds;
   std::vector<markRange> marked;

@@ -18,6 +18,8 @@ class TextInputClient {
   virtual ~TextInputClient() = default;
   virtual std::string TextForRange(Utf16Range r) = 0;
   virtual Utf16Range Selection() = 0;
+  // Whether the selection's head (the caret) lies before its anchor.
+  virtual bool SelectionReversed() { return false; }
   virtual Utf16Range MarkedRange() = 0;  // start == end == -1 when nothing is marked
   virtual void ReplaceText(Utf16Range r, const std::string& text) = 0;
   virtual void SetMarkedText(const std::string& text, Utf16Range selectedWithinMarked,
