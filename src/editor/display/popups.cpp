@@ -59,6 +59,7 @@ popupMetrics metricsOf(const kit::Theme& t) {
 kit::Shadow barShadow() { return {0, 2, 8, 0, kit::Color{0, 0, 0, 46}}; }
 kit::Shadow popupShadow() { return {0, 4, 16, 0, kit::Color{0, 0, 0, 51}}; }
 
+// The kit has no public call for it; the top of its build stack is the open container.
 kit::Element openContainer(kit::Frame& f) { return kit::Element(&f, f.core()->build.stack.back()); }
 
 void buildBars(Editor& e, kit::Frame& f) {
