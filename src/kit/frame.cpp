@@ -62,6 +62,13 @@ Element Frame::box(Children ch) { return container(c_, this, Kind::Box, Axis::Ve
 Element Frame::row(Children ch) { return container(c_, this, Kind::Box, Axis::Horizontal, &ch); }
 Element Frame::column(Children ch) { return container(c_, this, Kind::Box, Axis::Vertical, &ch); }
 Element Frame::grid(Children ch) { return container(c_, this, Kind::Grid, Axis::Horizontal, &ch); }
+Element Frame::element(FnRef<void(Element)> content) {
+  uint32_t i = c_->addNode(Kind::Box);
+  c_->open(i);
+  content(Element(this, i));
+  c_->close();
+  return Element(this, i);
+}
 Element Frame::custom() { return container(c_, this, Kind::Box, Axis::Vertical, nullptr); }
 
 namespace {
