@@ -104,7 +104,7 @@ Result<Image> QtImageDecoder::decode(std::string_view bytes) {
   auto bm = readBitmap(bytes);
   if (!bm) return std::unexpected(bm.error());
   auto img = std::make_shared<QtImage>();
-  img->bitmap = std::move(*bm);
+  img->bitmap = bm->convertToFormat(QImage::Format_ARGB32_Premultiplied);  // the painter's own format
   QSize s = img->bitmap.size();
   return Image(img, {float(s.width()), float(s.height())}, false);
 }
@@ -131,7 +131,8 @@ Result<std::string> QtImageDecoder::encodePng(const Raster& r) {
 
 Image QtImageDecoder::fromRaster(const Raster& r) {
   auto img = std::make_shared<QtImage>();
-  img->bitmap = QImage(r.rgba.data(), r.width, r.height, r.width * 4, QImage::Format_RGBA8888).copy();
+  img->bitmap = QImage(r.rgba.data(), r.width, r.height, r.width * 4, QImage::Format_RGBA8888)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return Image(img, {float(r.width), float(r.height)}, false);
 }
 
