@@ -18,8 +18,16 @@ double logoRadius(double side) { return std::round(0.22 * side); }
 
 std::vector<uint8_t> coverageMask(int w, int h, double r) {
   std::vector<uint8_t> mask(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+  // A pixel wholly beside the inner rectangle (within its columns or its rows) has every
+  // sample inside: only the four corner squares need sampling.
+  const bool plain = 2 * r <= w && 2 * r <= h;
   for (int i = 0; i < h; ++i) {
+    const bool rowInside = plain && i >= r && i + 1 <= h - r;
     for (int j = 0; j < w; ++j) {
+      if (rowInside || (plain && j >= r && j + 1 <= w - r)) {
+        mask[size_t(i) * size_t(w) + size_t(j)] = 255;
+        continue;
+      }
       int c = 0;
       for (int k = 0; k < 4; ++k) {
         for (int l = 0; l < 4; ++l) {

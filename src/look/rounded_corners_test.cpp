@@ -83,6 +83,26 @@ TEST(CoverageMask, CornersEdgesAndArc) {
   EXPECT_TRUE(coverageMask(0, 0, 0).empty());
 }
 
+TEST(CoverageMask, EqualsSamplingEveryPixel) {
+  struct Case {
+    int w, h;
+    double r;
+  };
+  for (const Case c : {Case{37, 23, 5}, Case{23, 37, 8}, Case{20, 10, 7}, Case{9, 9, 0}, Case{12, 12, 6}}) {
+    const auto mask = coverageMask(c.w, c.h, c.r);
+    for (int i = 0; i < c.h; ++i) {
+      for (int j = 0; j < c.w; ++j) {
+        int n = 0;
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 4; ++l)
+            n += inRoundedRect(j + (l + 0.5) * 0.25, i + (k + 0.5) * 0.25, c.w, c.h, c.r);
+        ASSERT_EQ(mask[size_t(i * c.w + j)], n * 255 / 16)
+            << c.w << "x" << c.h << " r " << c.r << " at " << j << "," << i;
+      }
+    }
+  }
+}
+
 TEST(MaskOntoTransparent, ScalesAlphaKeepsColour) {
   std::array<uint8_t, 16> px = {10, 20, 30, 255, 10, 20, 30, 255, 1, 2, 3, 200, 9, 9, 9, 128};
   const std::array<uint8_t, 4> mask = {127, 0, 128, 255};
