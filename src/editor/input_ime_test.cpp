@@ -90,6 +90,27 @@ TEST(Commit, ARangeElsewhereReplacesOnlyThere) {
   EXPECT_EQ(f.e.sels[f.e.primary()].head, 9);
 }
 
+TEST(Commit, RangesBeyondTheSelectionsEachGetAFreshId) {
+  Fx f("^abc def ghi");
+  replaceRanges(f.e, {{0, 1}, {4, 5}, {8, 9}}, "XY", uint8_t(editKind::editComposing), -1, -1);
+  EXPECT_EQ(f.shown(), "XY^bc XY^ef XY^hi");
+  ASSERT_EQ(f.e.sels.size(), 3u);
+  EXPECT_NE(f.e.sels[1].id, f.e.sels[2].id);
+  EXPECT_EQ(f.e.sels[2].id, f.e.nextID);  // the last one is the primary
+}
+
+TEST(Composition, ARangeNamingTheSelectionOrTheMarksAppliesToEveryCaret) {
+  Fx f(u8(U"😀^ x^"));
+  kit::TextInputClient& c = f.e.textInput;
+  c.SetMarkedText("n", {1, 1}, c.Selection());
+  EXPECT_EQ(f.shown(), u8(U"😀n^ xn^"));
+  EXPECT_EQ(c.MarkedRange(), (kit::Utf16Range{5, 6}));  // units: the emoji counts two
+  c.SetMarkedText("ni", {2, 2}, c.MarkedRange());
+  EXPECT_EQ(f.shown(), u8(U"😀ni^ xni^"));
+  c.ReplaceText(c.MarkedRange(), "M");
+  EXPECT_EQ(f.shown(), u8(U"😀M^ xM^"));
+}
+
 TEST(Units, RangesOverASurrogatePair) {
   Fx f(u8(U"a\U0001F600b^"));
   struct {
