@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/input_test_util.h"
+#include "editor/run.h"
 #include "kit/testing/fake_clipboard.h"
 
 namespace kestrava::editor {
@@ -38,6 +39,24 @@ TEST(Keys, ASequenceThatCompletesNothingSwallowsBothKeys) {
   EXPECT_TRUE(r.ran.empty());
   EXPECT_FALSE(r.key(f.e, ModCtrl | ModAlt | ModShift, Key::Q));  // no binding: passes on
   EXPECT_FALSE(r.key(f.e, 0, Key::None));
+}
+
+// Another writer gets in before the command's edit: the command runs again on the synced
+// view, still as the second key of its sequence.
+TEST(Keys, ASecondKeyRerunAfterAStaleViewKeepsItsSequence) {
+  options o;
+  o.bindings = {{ModCtrl, Key::K, ModCtrl, Key::B, Command::Backspace}};
+  Fx f("abc^", "", o);
+  EXPECT_TRUE(f.keyDown(Key::K, ModCtrl));
+  std::vector<Command> ran;
+  auto run = [&](Editor& e, Command c) {
+    ran.push_back(c);
+    if (ran.size() == 1) f.b->Edit({{0, 0, "Z"}});
+    return editor::run(e, c);
+  };
+  EXPECT_TRUE(input(f.e, kit::InputEvent{kit::KeyDown{Key::B, ModCtrl, ""}, {}}, run));
+  EXPECT_EQ(ran, (std::vector<Command>{Command::Backspace, Command::Backspace}));
+  EXPECT_EQ(f.shown(), "Zab^");
 }
 
 TEST(Keys, CommandsWithNothingToDoPassTheirKeyOn) {
