@@ -76,13 +76,13 @@ bool atSelection(const Editor& e, kit::Utf16Range r) {
   return b->start == p.start() && b->end == p.end();
 }
 
-// Sorted, and clipped so that none overlaps the one before.
-void tidy(std::vector<byteSpan>& ranges) {
+// Sorted, inside the text, and clipped so that none overlaps the one before.
+void tidy(std::vector<byteSpan>& ranges, int64_t len) {
   std::stable_sort(ranges.begin(), ranges.end(), [](auto& a, auto& b) { return a.start < b.start; });
   int64_t last = 0;
   for (byteSpan& s : ranges) {
-    s.start = std::max(s.start, last);
-    s.end = std::max(s.end, s.start);
+    s.start = std::clamp(s.start, last, len);
+    s.end = std::clamp(s.end, s.start, len);
     last = s.end;
   }
 }
@@ -131,7 +131,7 @@ void commit(Editor& e, kit::Utf16Range r, std::string_view text) {
 bool replaceRanges(Editor& e, std::vector<byteSpan> ranges, std::string_view text, uint8_t kind, int64_t s0,
                    int64_t s1) {
   if (ranges.empty()) return false;
-  tidy(ranges);
+  tidy(ranges, e.view.text.Len());
   std::vector<Edit> edits;
   edits.reserve(ranges.size());
   for (const byteSpan& s : ranges) edits.push_back({s.start, s.end, std::string(text)});
