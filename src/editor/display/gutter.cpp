@@ -7,6 +7,7 @@
 
 #include "editor/display/line_paint.h"
 #include "editor/folding.h"
+#include "editor/wheel.h"
 #include "kit/scroll_thumb.h"
 
 namespace kestrava::editor {
@@ -16,47 +17,6 @@ namespace {
 // The overview marks are capped so that a huge document's scrollbar costs little.
 constexpr size_t maxHunkMarks = 2001, maxFindMarks = 20001, maxDiagMarks = 2001;
 constexpr size_t maxCaretMarks = 100;
-
-// Where the pointer is, as the editor's input handling last saw it.
-struct pointerState {
-  bool in = false;     // over the element
-  bool overV = false;  // over the vertical scrollbar
-  bool overH = false;  // over the horizontal scrollbar
-  bool dragV = false;  // dragging the vertical thumb
-  bool dragH = false;  // dragging the horizontal thumb
-};
-
-pointerState pointerOf(const Editor&) { return {}; }
-
-// Which scrollbars show: (vertical, horizontal).
-std::pair<bool, bool> barsShown(Editor& e) {
-  if (e.o.hideScrollbars) return {false, false};
-  const bool vertical = !e.o.noScrollbar && !e.o.fitContent && e.scrollMax() > 0;
-  const double track = e.o.fitContent ? 0 : e.barStyle.trackWidth;
-  const bool wrapped = e.o.wrap != e.toggledWrap;
-  const bool horizontal = !wrapped && e.view.maxLine > e.r.w - e.textX - track;
-  return {vertical, horizontal};
-}
-
-// A bar as what it scrolls, in element coordinates.
-kit::ScrollbarModel barModel(Editor& e, bool horizontal) {
-  kit::ScrollbarModel m;
-  m.style = e.barStyle;
-  const float tw = m.style.trackWidth;
-  if (horizontal) {
-    m.axis = kit::Axis::Horizontal;
-    m.box = {float(e.textX), 0, float(e.r.w - e.textX - tw), float(e.hbarY + tw)};
-    m.view = e.r.w - e.textX;
-    m.content = e.view.maxLine + 4 * double(e.view.charWidth);
-    m.offset = e.scrollX;
-  } else {
-    m.box = {0, 0, e.r.w, float(e.viewH)};
-    m.view = e.viewH;
-    m.content = e.viewH + e.scrollMax();
-    m.offset = e.scrollY;
-  }
-  return m;
-}
 
 kit::ScrollbarRecord moved(kit::ScrollbarRecord rec, kit::Rect r) {
   rec.track = rec.track.translated(r.x, r.y);
@@ -137,8 +97,7 @@ void paintGutter(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
   float markerX = X + gw - 7;
   if (chevrons) numberRight -= 0.8f * lh, markerX -= 0.8f * lh;
   if (e.o.diffBase) numberRight -= 6;
-  // Without a decorator the line under the pointer is known only while it is over the gutter.
-  const bool overGutter = e.hoverLine >= 0;
+  const bool overGutter = e.pointerIn && e.pointer.x < gw;
 
   p.save();
   p.clipRect({X, Y, gw, r.h});
@@ -180,11 +139,12 @@ void paintGutter(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
 }
 
 void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r) {
-  const auto [vShown, hShown] = barsShown(e);
-  const pointerState ptr = pointerOf(e);
-  const bool thumbs = ptr.in || ptr.dragV || ptr.dragH || e.o.keepScrollbars;
-  if (vShown) {
-    kit::ScrollbarRecord rec = moved(kit::RecordOf(barModel(e, false)), r);
+  const shownBars shown = scrollbars(e);
+  const bool dragV = e.scrollbar.active && !e.scrollbar.horizontal;
+  const bool dragH = e.scrollbar.active && e.scrollbar.horizontal;
+  const bool thumbs = e.pointerIn || e.scrollbar.active || e.o.keepScrollbars;
+  if (shown.vertical) {
+    kit::ScrollbarRecord rec = moved(kit::RecordOf(bar(e, false)), r);
     paintTrack(p, rec);
     heights& hs = e.view.heights;
     const rope::Text& t = e.view.text;
@@ -252,14 +212,14 @@ void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r)
       const kit::Color c = e.theme.Text.withAlpha(0.5);
       for (const sel& s : e.sels) p.fillRect({trackX, map(hs.top(int(t.LineOf(s.head)))), tw, extent(2)}, c);
     }
-    rec.hovered = ptr.in && ptr.overV;
-    rec.active = ptr.dragV;
+    rec.hovered = e.pointerIn && e.region == regionVBar;
+    rec.active = dragV;
     paintThumb(p, rec);
   }
-  if (hShown && thumbs) {
-    kit::ScrollbarRecord rec = moved(kit::RecordOf(barModel(e, true)), r);
-    rec.hovered = ptr.overH;
-    rec.active = ptr.dragH;
+  if (shown.horizontal && thumbs) {
+    kit::ScrollbarRecord rec = moved(kit::RecordOf(bar(e, true)), r);
+    rec.hovered = e.pointerIn && e.region == regionHBar;
+    rec.active = dragH;
     p.scrollbar(rec);
   }
 }

@@ -154,6 +154,8 @@ TEST(Gutter, Chevrons) {
     paintedEditor t("a {\n  b\n}\nc {\n  d\n}", o, "a.go");
     t.e.folds = {{3, 5}};
     t.e.hoverLine = c.hover;
+    t.e.pointerIn = c.hover >= 0;
+    t.e.pointer = {10, 10};
     t.frame();
     const auto marks = t.of(K::Polyline);
     ASSERT_EQ(marks.size(), c.want);

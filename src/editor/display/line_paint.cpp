@@ -356,7 +356,11 @@ struct linePainter {
     bool touched = false;
     for (const sel& s : selsNear()) touched = touched || !s.empty();
     colorsOf(e, l, m);
-    const linkPaint link{};
+    linkPaint link;
+    if (e.link.first < e.link.second && e.link.first >= ls && e.link.second <= le) {
+      const kit::Color own = e.theme.Tokens[size_t(syntax::TokenLink)].Color;
+      link = {disp(e.link.first - ls), disp(e.link.second - ls, false), own.visible() ? own : e.theme.Text};
+    }
     const double textTop = e.view.heights.geometry(line).textTop;
     const kit::Rect vis = p.visibleRect();
     const bool folded = isFolded(e, line);
@@ -375,6 +379,7 @@ struct linePainter {
       if (first && e.o.signs && !look.sign.empty() && e.o.decor && e.o.decor->isDiffSide()) {
         e.o.decor->paintSign(p, e, look.sign, float(e.textX + r.x) - 1.5f * cw, rowTop, look.number);
       }
+      if (link.from < link.to) ruleRange(link.from, link.to, link.color);
       paintRowText(e, p, l, row, m, textLeft, rowTop, link);
       whitespace();
       composition();

@@ -232,6 +232,20 @@ TEST(LinePaint, GuidesAtEveryLevelOfEveryIndentedLine) {
   EXPECT_EQ(t.fills(t.th.WrapGuide)[0].rect.x, X0 + 80);
 }
 
+TEST(LinePaint, TheDefinitionLinkIsUnderlinedAndDrawnInItsColour) {
+  paintedEditor t("ab^cd ef");
+  t.e.link = {1, 4};
+  t.frame();
+  const kit::Color own = t.e.theme.Tokens[size_t(syntax::TokenLink)].Color;
+  const kit::Color c = own.visible() ? own : t.e.theme.Text;
+  bool ruled = false;
+  for (const Op& op : t.fills(c)) ruled = ruled || op.rect == kit::Rect{X0 + 8, 20 - 2, 24, 1};
+  EXPECT_TRUE(ruled);
+  t.e.link = {3, 3};
+  t.frame();
+  for (const Op& op : t.fills(c)) EXPECT_NE(op.rect.h, 1) << "an empty link draws nothing";
+}
+
 TEST(LinePaint, PlaceholderOfAnEmptyDocument) {
   options o;
   o.placeholder = "Type here";

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "editor/autoscroll.h"
 #include "editor/brackets.h"
+#include "editor/display/find_bar.h"
 #include "editor/display/gutter.h"
 #include "editor/display/line_paint.h"
 #include "editor/find.h"
@@ -100,8 +102,6 @@ void paintBlocks(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
 bool frameMarks::caretLine(int line) const {
   return std::binary_search(caretLines.begin(), caretLines.end(), line);
 }
-
-int widthClass(double w) { return w < 360 ? 0 : w < 520 ? 1 : 2; }
 
 int lineIndent(Editor& e, int line) { return indentOf(e, nullptr, line); }
 int lineIndent(Editor& e, frameMarks& m, int line) { return indentOf(e, &m, line); }
@@ -225,11 +225,12 @@ void paint(Editor& e, kit::Painter& p, kit::Rect r) {
     e.builtViewH = e.viewH;
     e.services.redraw();
   }
-  if (e.find.open && widthClass(e.laidW) != widthClass(e.find.builtW)) e.services.redraw();
+  if (e.find.open && findBarClass(e.laidW) != findBarClass(e.find.builtW)) e.services.redraw();
   if (!e.o.sharedScroll) {
     e.restoreScroll();
     e.doReveal();
   }
+  if (autoscroll(e)) p.requestFrame();
 
   const kit::Rect vis = p.visibleRect();
   const double visTop = std::max(0.0, double(vis.y) - r.y),

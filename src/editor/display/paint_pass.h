@@ -54,9 +54,6 @@ struct frameMarks {
   bool caretLine(int line) const;
 };
 
-// Width classes of the find bar: below 360 px 0, below 520 px 1, else 2.
-int widthClass(double w);
-
 // This frame's geometry: gutter, text x, wrap width, line count, hidden lines and blocks.
 void layout(Editor& e, double width, double height, float scale);
 // The draw callback of the editor element.

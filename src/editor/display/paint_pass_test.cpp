@@ -178,10 +178,6 @@ TEST(Paint, CaretBlink) {
 }
 
 TEST(Paint, AsksForANewBuildWhenTheHeightOrTheFindBarsWidthClassChanges) {
-  EXPECT_EQ(widthClass(300), 0);
-  EXPECT_EQ(widthClass(359.9), 0);
-  EXPECT_EQ(widthClass(400), 1);
-  EXPECT_EQ(widthClass(520), 2);
   kit::testing::Harness h([](kit::Frame&) {});
   h.frame();
   int wakeups = 0;
