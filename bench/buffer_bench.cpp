@@ -196,21 +196,32 @@ BENCHMARK(BM_ModifiedAfterUndo)->Unit(benchmark::kMillisecond);
 
 // ---- opening files straight into the buffer ----
 
-// The file path: read into the leaves, breaks converted on the way.
+// The file path: read into the leaves, breaks converted on the way. The time is the
+// open alone, on the wall clock (the build runs on several threads); closing the
+// document again is timed apart.
 void BM_OpenFile(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
   const fs::path& p = pathOf(state.range(0));
+  double closing = 0;
   for (auto _ : state) {
+    auto t0 = clock::now();
     auto b = kestrava::editor::LoadBuffer(p.string());
     if (!b) {
       state.SkipWithError(b.error().Text().c_str());
       return;
     }
     benchmark::DoNotOptimize(b->buffer->LineCount());
+    auto t1 = clock::now();
+    b->buffer.reset();
+    auto t2 = clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    closing += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
   state.SetLabel(state.range(0) ? "CRLF" : "LF");
+  state.counters["close_ms"] = closing / double(state.iterations());
 }
-BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor: counting the lines of a read-only mapping of the file with memchr.
 void BM_OpenMemchrFloor(benchmark::State& state) {
@@ -259,13 +270,28 @@ int64_t runProgram(std::vector<std::string> args) {
   return int64_t(ru.ru_maxrss) * 1024;
 }
 
+// The peak resident memory of a program run from a fresh process of this program: a
+// child spawned from here would count this process's own memory in its peak (the peak
+// of a process carries over from before its exec).
+int64_t peakOf(const std::vector<std::string>& args) {
+  std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --peak-of";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  long long peak = -1;
+  if (f) {
+    if (std::fscanf(f, "%lld", &peak) != 1) peak = -1;
+    pclose(f);
+  }
+  return peak;
+}
+
 std::vector<std::string> editorArgs(const std::string& program, const std::string& file) {
   if (program == "vim") return {"vim", "-u", "NONE", "-es", "-c", "normal G", "-c", "q", file};
   return {"nvim", "--headless", "-u", "NONE", "-c", "normal G", "-c", "q", file};
 }
 
 // vim and nvim opening the file and going to its last line, as whole processes; the
-// peak memory is counted above that of opening an empty file.
+// peak memory, measured once apart, is counted above that of opening an empty file.
 void openInEditor(benchmark::State& state, const std::string& program) {
   if (!installed(program.c_str())) {
     state.SkipWithError((program + " is not installed (scripts/setup installs it)").c_str());
@@ -274,8 +300,8 @@ void openInEditor(benchmark::State& state, const std::string& program) {
   const fs::path& p = pathOf(state.range(0));
   fs::path empty = theFiles().dir / "empty.go";
   std::ofstream(empty).close();
-  int64_t base = runProgram(editorArgs(program, empty.string())), peak = 0;
-  for (auto _ : state) peak = std::max(peak, runProgram(editorArgs(program, p.string())));
+  for (auto _ : state) runProgram(editorArgs(program, p.string()));
+  int64_t base = peakOf(editorArgs(program, empty.string())), peak = peakOf(editorArgs(program, p.string()));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(docSize));
   state.SetLabel(state.range(0) ? "CRLF" : "LF");
   state.counters["peak_per_byte"] = double(peak - base) / double(docSize);
@@ -397,6 +423,11 @@ BENCHMARK(BM_WriteFlat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--memory-child") return memoryChild(argv[2], argv[3]);
+  if (argc > 2 && std::string(argv[1]) == "--peak-of") {
+    std::printf("%lld\n",
+                static_cast<long long>(runProgram(std::vector<std::string>(argv + 2, argv + argc))));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

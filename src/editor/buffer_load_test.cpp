@@ -130,10 +130,12 @@ TEST_F(Load, RandomFilesAsNewBuffer) {
     rope::LoadOptions serial;
     serial.readSize = 16384 + rng() % 5000;  // staging refills land anywhere
     expectSame(bytes, serial, true, what);
-    // Several threads, split at any byte that allows it.
+    // Several threads over pieces of any size, split at any byte that allows it.
     rope::LoadOptions parallel;
     parallel.parallelFrom = 0;
     parallel.threads = int(2 + rng() % 5);
+    if (i % 2)
+      parallel.pieceSize = int64_t(bytes.size() > (1u << 20) ? (600 << 10) + rng() % 4096 : 1 + rng() % 9000);
     parallel.readSize = 16384;
     expectSame(bytes, parallel, false, what + " on " + std::to_string(parallel.threads) + " threads");
     if (HasFatalFailure()) return;

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -93,18 +97,16 @@ constexpr size_t LeafRoom = size_t(MaxLeaf) + 3;  // the longest leaf Build make
 constexpr size_t Lookahead = 2 * LeafRoom + 64;
 
 // Builds the leaves of the file bytes [from, to), which start and end on boundaries
-// that split no code point and no "\r\n".
+// that split no code point and no "\r\n", through a staging area of cap bytes.
 class RangeBuilder {
  public:
-  RangeBuilder(int fd, const std::string& path, int64_t from, int64_t to, size_t readSize)
-      : fd_(fd),
-        path_(path),
-        next_(from),
-        end_(to),
-        cap_(std::max(readSize, 2 * Lookahead) + Lookahead),
-        stage_(new char[cap_]),
-        // Leaf blocks: the bytes and one node per (at least MaxLeaf-byte) leaf.
-        slabs_(size_t(to - from) + (size_t(to - from) / MaxLeaf + 1) * Slabs::Round(sizeof(Node) + 7)) {}
+  RangeBuilder(int fd, const std::string& path, int64_t from, int64_t to, char* stage, size_t cap)
+      : fd_(fd), path_(path), next_(from), end_(to), cap_(cap), stage_(stage) {
+    // Leaf blocks: the bytes and one node per (at least MaxLeaf-byte) leaf.
+    size_t bytes = size_t(to - from);
+    if (bytes >= SlabBytes) slabs_.emplace(bytes + (bytes / MaxLeaf + 1) * Slabs::Round(sizeof(Node) + 7));
+    leaves.reserve(bytes / MaxLeaf + 1);
+  }
 
   Result<void> Run() {
     for (;;) {
@@ -112,7 +114,7 @@ class RangeBuilder {
       size_t avail = have_ - pos_;
       if (avail == 0) return Ok();
       bool last = next_ == end_;
-      const auto* s = reinterpret_cast<const unsigned char*>(stage_.get() + pos_);
+      const auto* s = reinterpret_cast<const unsigned char*>(stage_ + pos_);
       size_t cut = leafCut(s, 0, avail);
       if (crAt() >= pos_ + cut)
         plainLeaf(cut);
@@ -121,14 +123,21 @@ class RangeBuilder {
     }
   }
 
+  // The staging area a builder needs for reads of readSize bytes.
+  static size_t StageSize(size_t readSize) { return std::max(readSize, 2 * Lookahead) + Lookahead; }
+
   std::vector<NodePtr> leaves;
   BreakForms forms;
 
  private:
+  // Ranges of at least this many bytes carve their leaves from slabs; smaller ones, as
+  // in Build, take ordinary blocks and map no memory of their own.
+  static constexpr size_t SlabBytes = size_t(1) << 20;
+
   // Keeps at least Lookahead bytes staged unless the range is read to its end.
   Result<void> fill() {
     if (have_ - pos_ >= Lookahead || next_ == end_) return Ok();
-    std::memmove(stage_.get(), stage_.get() + pos_, have_ - pos_);
+    std::memmove(stage_, stage_ + pos_, have_ - pos_);
     have_ -= pos_;
     if (cr_ != npos && cr_ < pos_) {  // taken: the bytes after it were not searched
       cr_ = npos;
@@ -138,7 +147,7 @@ class RangeBuilder {
     searched_ = searched_ > pos_ ? searched_ - pos_ : 0;
     pos_ = 0;
     size_t n = size_t(std::min<int64_t>(int64_t(cap_ - have_), end_ - next_));
-    if (auto r = readAt(fd_, path_, stage_.get() + have_, n, next_); !r) return r;
+    if (auto r = readAt(fd_, path_, stage_ + have_, n, next_); !r) return r;
     have_ += n;
     next_ += int64_t(n);
     return Ok();
@@ -153,22 +162,22 @@ class RangeBuilder {
     }
     if (cr_ == npos) {
       size_t from = std::max(searched_, pos_);
-      const void* p = std::memchr(stage_.get() + from, '\r', have_ - from);
-      if (p) cr_ = size_t(static_cast<const char*>(p) - stage_.get());
+      const void* p = std::memchr(stage_ + from, '\r', have_ - from);
+      if (p) cr_ = size_t(static_cast<const char*>(p) - stage_);
       searched_ = have_;
     }
     return cr_ == npos ? have_ : cr_;
   }
 
   void add(const char* bytes, size_t n) {
-    Node* leaf = NodeAlloc::NewLeaf(n, &slabs_);
+    Node* leaf = NodeAlloc::NewLeaf(n, slabs_ ? &*slabs_ : nullptr);
     scan::Info info = scan::CopyCount(NodeAlloc::LeafBytes(leaf), bytes, n);
     leaves.push_back(NodeAlloc::Seal(leaf, info));
   }
 
   // A leaf of bytes that need no conversion, copied straight from the staging area.
   void plainLeaf(size_t cut) {
-    add(stage_.get() + pos_, cut);
+    add(stage_ + pos_, cut);
     forms.add(FormLF, leaves.back()->sum.Lines);
     pos_ += cut;
   }
@@ -177,14 +186,13 @@ class RangeBuilder {
   // converted once without being taken, so that no converted byte is carried over.
   void convertedLeaf(bool last) {
     char* out = scratch_;
-    normalize::Step a = normalize::Convert(out, MaxLeaf, stage_.get() + pos_, have_ - pos_, last, &forms);
+    normalize::Step a = normalize::Convert(out, MaxLeaf, stage_ + pos_, have_ - pos_, last, &forms);
     pos_ += a.in;
-    normalize::Step peek =
-        normalize::Convert(out + a.out, 3, stage_.get() + pos_, have_ - pos_, last, nullptr);
+    normalize::Step peek = normalize::Convert(out + a.out, 3, stage_ + pos_, have_ - pos_, last, nullptr);
     size_t cut = leafCut(reinterpret_cast<const unsigned char*>(out), 0, a.out + peek.out);
     if (cut > a.out) {
       normalize::Step b =
-          normalize::Convert(out + a.out, cut - a.out, stage_.get() + pos_, have_ - pos_, last, &forms);
+          normalize::Convert(out + a.out, cut - a.out, stage_ + pos_, have_ - pos_, last, &forms);
       pos_ += b.in;
     }
     add(out, cut);
@@ -194,12 +202,12 @@ class RangeBuilder {
   const std::string& path_;
   int64_t next_, end_;  // the file offsets still to read
   size_t cap_;
-  std::unique_ptr<char[]> stage_;
+  char* stage_;
   size_t have_ = 0, pos_ = 0;
   static constexpr size_t npos = size_t(-1);
   size_t cr_ = npos;     // the next "\r" found, if any
   size_t searched_ = 0;  // bytes before it hold no "\r" after the last one found
-  Slabs slabs_;
+  std::optional<Slabs> slabs_;
   alignas(64) char scratch_[LeafRoom + normalize::Overshoot + 64];
 };
 
@@ -242,12 +250,206 @@ Result<int64_t> cutBack(int fd, const std::string& path, int64_t limit, int64_t 
   return limit;
 }
 
-int threadsFor(const LoadOptions& o, int64_t bytes) {
-  if (bytes < o.parallelFrom) return 1;
+int threadsFor(const LoadOptions& o, size_t pieces) {
   int t = o.threads;
   if (t <= 0) t = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-  // Each thread gets at least 64 KiB.
-  return int(std::clamp<int64_t>(bytes >> 16, 1, t));
+  return int(std::min<size_t>(size_t(t), pieces));
+}
+
+// Staging areas, kept for the next load once one is done: a fresh one would be
+// faulted in page by page, and giving one back costs the whole process a flush of its
+// address translations.
+class Stage {
+ public:
+  explicit Stage(size_t size) : size_(size) {}
+  ~Stage() {
+    if (!p_) return;
+    Cache& c = cache();
+    std::lock_guard lock(c.mu);
+    if (c.count < Cache::Keep) {
+      c.kept[c.count++] = {p_, size_};
+      return;
+    }
+    delete[] p_;
+  }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  char* get() {
+    if (p_) return p_;
+    Cache& c = cache();
+    {
+      std::lock_guard lock(c.mu);
+      for (size_t i = 0; i < c.count; i++) {
+        if (c.kept[i].second != size_) continue;
+        p_ = c.kept[i].first;
+        c.kept[i] = c.kept[--c.count];
+        return p_;
+      }
+    }
+    return p_ = new char[size_];
+  }
+  size_t size() const { return size_; }
+
+ private:
+  struct Cache {
+    static constexpr size_t Keep = 8;
+    std::mutex mu;
+    std::pair<char*, size_t> kept[Keep];
+    size_t count = 0;
+  };
+  static Cache& cache() {
+    static Cache* c = new Cache;  // never destroyed: loads may run at exit
+    return *c;
+  }
+  char* p_ = nullptr;
+  size_t size_;
+};
+
+// One piece of the file and what building it gave.
+struct Piece {
+  int64_t from = 0, to = 0;
+  std::atomic<bool> built{false};  // a builder has given its result
+  std::vector<NodePtr> leaves;
+  BreakForms forms;
+  Result<void> result = Ok();
+};
+
+// The pieces of one load, taken in turn by the loading thread and its helpers. The
+// loading thread never waits for a helper: one that starts late (the machine is busy)
+// finds nothing left, and a piece that a helper is still building when the rest are
+// done is built by the loading thread as well, the first result kept. The job, with a
+// descriptor of its own, lives until the last helper lets go of it.
+struct Job {
+  Job(int file, std::string name, size_t stage, const std::vector<int64_t>& bounds)
+      : fd(fcntl(file, F_DUPFD_CLOEXEC, 0)),
+        path(std::move(name)),
+        stageSize(stage),
+        pieces(bounds.size() - 1) {
+    for (size_t k = 0; k < pieces.size(); k++) {
+      pieces[k].from = bounds[k];
+      pieces[k].to = bounds[k + 1];
+    }
+  }
+  ~Job() {
+    if (fd >= 0) close(fd);
+  }
+
+  int fd;
+  std::string path;
+  size_t stageSize;
+  std::vector<Piece> pieces;
+  std::atomic<size_t> next{0}, done{0};
+
+  // A helper's share: pieces in turn until none is left.
+  void Work() {
+    Stage stage(stageSize);
+    take(stage);
+  }
+
+  // The loading thread's share, then every piece still unbuilt; returns once all are.
+  // Only the winners' results are read after it; the pieces stay, as late builders
+  // still look at them.
+  void Finish() {
+    Stage stage(stageSize);
+    take(stage);
+    for (size_t k = 0; k < pieces.size(); k++) build(k, stage);
+    for (size_t d; (d = done.load(std::memory_order_acquire)) < pieces.size();) done.wait(d);
+  }
+
+ private:
+  // From the last piece: the short one at the end, slowest for its size (its slab is
+  // faulted in page by page), is then taken first.
+  void take(Stage& stage) {
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
+      build(pieces.size() - 1 - k, stage);
+  }
+
+  void build(size_t k, Stage& stage) {
+    Piece& p = pieces[k];
+    if (p.built.load(std::memory_order_acquire)) return;
+    RangeBuilder b(fd, path, p.from, p.to, stage.get(), stage.size());
+    Result<void> r = b.Run();
+    if (p.built.exchange(true, std::memory_order_acq_rel)) {  // another builder was first
+      Slabs::Bulk bulk;
+      b.leaves.clear();
+      return;
+    }
+    p.result = std::move(r);
+    p.leaves = std::move(b.leaves);
+    p.forms = std::move(b.forms);
+    if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces.size()) done.notify_all();
+  }
+};
+
+// Threads that help with loads: started when first needed, they wait for the next job,
+// so that a load starts no thread and no thread ends after it (an ending thread gives
+// back its stack, another flush of the whole process).
+class Helpers {
+ public:
+  static Helpers& Get() {
+    static Helpers* h = new Helpers;  // never destroyed: its threads wait on it
+    return *h;
+  }
+
+  // Offers the job to n helpers; those that are busy take it when they are free, if
+  // it is still offered then.
+  void Offer(const std::shared_ptr<Job>& job, int n) {
+    std::lock_guard lock(mu_);
+    for (; started_ < n; started_++) {
+      try {
+        std::thread([this] { run(); }).detach();
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer helpers
+      }
+    }
+    job_ = job;
+    wanted_ = n;
+    cv_.notify_all();
+  }
+
+  // Ends the offer of a job whose pieces are all built.
+  void Withdraw(const std::shared_ptr<Job>& job) {
+    std::lock_guard lock(mu_);
+    if (job_ != job) return;
+    job_.reset();
+    wanted_ = 0;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return wanted_ > 0 && job_; });
+      std::shared_ptr<Job> job = job_;
+      if (--wanted_ == 0) job_.reset();
+      lock.unlock();
+      job->Work();
+      job.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::shared_ptr<Job> job_;
+  int wanted_ = 0, started_ = 0;
+};
+
+// The piece boundaries of the file bytes [0, end).
+Result<std::vector<int64_t>> pieceBounds(int fd, const std::string& path, int64_t end, const LoadOptions& o) {
+  std::vector<int64_t> bounds{0};
+  if (end >= o.parallelFrom && o.threads != 1) {
+    int64_t step = std::max<int64_t>(o.pieceSize, 1);
+    for (int64_t b = step; b < end; b = bounds.back() + step) {
+      auto at = splitAt(fd, path, b, end);
+      if (!at) return Fail(at.error());
+      if (*at >= end) break;
+      bounds.push_back(*at);
+    }
+  }
+  bounds.push_back(end);
+  return bounds;
 }
 
 }  // namespace
@@ -272,33 +474,22 @@ Result<Loaded> LoadFile(const std::string& path, const LoadOptions& opts) {
   }
 
   if (opts.beforeRead) opts.beforeRead();
-  int threads = threadsFor(opts, end);
-  std::vector<int64_t> bounds{0};
-  for (int k = 1; k < threads; k++) {
-    auto b = splitAt(f.fd, path, std::max(bounds.back(), end * k / threads), end);
-    if (!b) return Fail(b.error());
-    bounds.push_back(*b);
-  }
-  bounds.push_back(end);
-
-  std::vector<std::unique_ptr<RangeBuilder>> parts;
-  for (int k = 0; k < threads; k++)
-    parts.push_back(std::make_unique<RangeBuilder>(f.fd, path, bounds[k], bounds[k + 1], opts.readSize));
-  std::vector<Result<void>> results(size_t(threads), Ok());
-  {
-    std::vector<std::jthread> workers;
-    for (int k = 1; k < threads; k++) workers.emplace_back([&, k] { results[k] = parts[k]->Run(); });
-    results[0] = parts[0]->Run();
-  }
-  for (auto& r : results)
-    if (!r) return Fail(r.error());
+  auto bounds = pieceBounds(f.fd, path, end, opts);
+  if (!bounds) return Fail(bounds.error());
+  auto job = std::make_shared<Job>(f.fd, path, RangeBuilder::StageSize(opts.readSize), *bounds);
+  if (job->fd < 0) return Fail(sysError("open", path, errno));
+  int threads = threadsFor(opts, job->pieces.size());
+  if (threads > 1) Helpers::Get().Offer(job, threads - 1);
+  job->Finish();
+  if (threads > 1) Helpers::Get().Withdraw(job);
 
   std::vector<NodePtr> leaves;
-  for (auto& p : parts) {
-    for (NodePtr& l : p->leaves) leaves.push_back(std::move(l));
-    out.forms.append(p->forms);
+  for (Piece& p : job->pieces)
+    if (!p.result) return Fail(p.result.error());
+  for (Piece& p : job->pieces) {
+    for (NodePtr& l : p.leaves) leaves.push_back(std::move(l));
+    out.forms.append(p.forms);
   }
-  parts.clear();
   out.root = buildTree(leaves, 0, leaves.size());
   return out;
 }

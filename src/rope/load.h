@@ -37,12 +37,16 @@ struct BreakForms {
 struct LoadOptions {
   // The most bytes read; a longer file is cut back to a whole character at or below it.
   int64_t limit = int64_t(32) << 20;
-  // Files of at least this many bytes are built on several threads.
+  // Files of at least this many bytes are built in pieces, on several threads.
   int64_t parallelFrom = int64_t(4) << 20;
-  // The most threads a build uses (0: as many as the machine has, up to 8).
+  // The file bytes of one piece: what fills one slab with its leaves, so that only
+  // the last piece leaves a slab part empty.
+  int64_t pieceSize = (int64_t(2) << 20) - (int64_t(40) << 10);
+  // The most threads a build uses (0: as many as the machine has, up to 8; 1: the file
+  // is built whole, as Build would).
   int threads = 0;
-  // Bytes read from the file at a time.
-  size_t readSize = size_t(256) << 10;
+  // Bytes read from the file at a time (each thread keeps a staging area of about this).
+  size_t readSize = size_t(64) << 10;
   // Called once the size is known, before any byte is read (tests change the file here).
   std::function<void()> beforeRead;
 };

@@ -56,6 +56,10 @@ void freeBlock(void* mem, size_t bytes) {
   std::free(mem);
 }
 
+// Freeing a node of this height (a subtree of dozens of leaves) is a bulk free: the slab pages
+// it empties are given back once, at its end.
+constexpr int32_t BulkHeight = 7;
+
 size_t blockSize(const Node* n) { return sizeof(Node) + (n->IsLeaf() ? size_t(n->sum.Bytes) : 0); }
 
 }  // namespace
@@ -83,7 +87,11 @@ NodePtr NodeAlloc::Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t heig
 }
 
 void NodeAlloc::Free(const Node* n) {
-  if (!n->IsLeaf()) {
+  if (n->height >= BulkHeight) {
+    Slabs::Bulk bulk;
+    n->left->Release();
+    n->right->Release();
+  } else if (!n->IsLeaf()) {
     n->left->Release();
     n->right->Release();
   }

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "rope/rope_test_util.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kestrava::rope {
 namespace {
@@ -138,6 +143,51 @@ TEST(Rope, LargeBuildsOutliveEachOther) {
   // Built again while the slabs of the first build are being reused.
   for (int k = 0; k < 3; k++) EXPECT_EQ(New(want).String(), want);
 }
+
+#if defined(__linux__)
+// The pages of [p, p + n), for the residency checks below.
+void addPages(std::set<uintptr_t>& pages, const void* p, size_t n) {
+  auto a = reinterpret_cast<uintptr_t>(p);
+  for (uintptr_t q = a & ~uintptr_t(4095); q < a + n; q += 4096) pages.insert(q);
+}
+
+void nodePages(const Node* n, std::set<uintptr_t>& pages) {
+  addPages(pages, n, sizeof(Node) + size_t(n->IsLeaf() ? n->sum.Bytes : 0));
+  if (n->IsLeaf()) return;
+  nodePages(n->left, pages);
+  nodePages(n->right, pages);
+}
+
+// Once no version holds them, the pages of a large build's leaves go back to the
+// system: a slab freed whole, and the freed part of a slab that another version still
+// uses, also when a whole rope goes at once.
+TEST(Rope, FreedLeavesGiveTheirPagesBack) {
+  std::string s;
+  for (int i = 0; s.size() < (6u << 20); i++) s += "line " + std::to_string(i) + " of the text\n";
+  NodePtr all = Build(s);
+  auto [head, tail] = Split(all, 3 << 20);  // the tail keeps the leaves from 3 MiB on
+  std::set<uintptr_t> live, freed;
+  nodePages(tail.get(), live);
+  std::vector<const Node*> leaves;
+  testing::collectLeaves(head.get(), leaves);
+  for (const Node* l : leaves) addPages(freed, l->text().data(), l->text().size());
+  std::erase_if(freed, [&](uintptr_t q) { return live.count(q) > 0; });
+  all = nullptr;
+  head = nullptr;
+  int resident = 0;
+  for (uintptr_t q : freed) {
+    unsigned char in = 0;
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(q), 4096, &in), 0);
+    resident += in & 1;
+  }
+  // Emptied pages go back in batches of 16; the slab's first page holds its header.
+  EXPECT_GT(freed.size(), 700u);
+  EXPECT_LE(resident, 17) << "of " << freed.size() << " freed pages";
+  std::string kept;
+  Read(tail, 0, 20, kept);
+  EXPECT_EQ(kept, s.substr(3 << 20, 20));
+}
+#endif
 
 TEST(Rope, BuildCutsLeavesOnCodePoints) {
   EXPECT_EQ(LeafSizes(Build(std::string(10000, 'a'))), (std::vector<int64_t>{4096, 4096, 1808}));

@@ -136,6 +136,28 @@ void releaseEmpty(SlabHead* h) {
   }
 }
 
+// The slabs whose page release waits for the end of this thread's Bulk, each held by
+// one count of its own so that it stays mapped. A full list releases as it goes.
+constexpr size_t MaxDeferred = 64;
+struct Deferred {
+  int depth = 0;
+  size_t count = 0;
+  SlabHead* slabs[MaxDeferred];
+};
+thread_local Deferred deferred;
+
+// Whether the release of h's emptied pages was put off to the end of the Bulk.
+bool deferRelease(SlabHead* h) {
+  Deferred& d = deferred;
+  if (d.depth == 0) return false;
+  for (size_t i = 0; i < d.count; i++)
+    if (d.slabs[i] == h) return true;
+  if (d.count == MaxDeferred) return false;
+  h->live.fetch_add(1, std::memory_order_relaxed);
+  d.slabs[d.count++] = h;
+  return true;
+}
+
 // The pages that a block of `bytes` at `offset` in its slab overlaps.
 std::pair<size_t, size_t> pagesOf(size_t offset, size_t bytes) {
   return {offset / PageSize, (offset + bytes - 1) / PageSize};
@@ -155,9 +177,10 @@ void Slabs::retire() {
 
 void Slabs::next(size_t atLeast) {
   retire();
-  // Page granularity: a slab of only what the rest of the build needs.
+  // Page granularity: a slab of only what the rest of the build needs, unless that is
+  // most of a slab: a whole one is faulted in as one huge page and can be kept.
   size_t want = std::min(SlabSize, std::max(HeadBytes + std::max(left_, atLeast), size_t(4096)));
-  want = (want + 4095) & ~size_t(4095);
+  want = want >= SlabSize / 4 * 3 ? SlabSize : (want + 4095) & ~size_t(4095);
   char* p = static_cast<char*>(takeSlab(want));
   if (want == SlabSize) hugePages(p, want, true);
   std::memset(p, 0, HeadBytes);
@@ -199,8 +222,22 @@ void Slabs::Release(void* block, size_t bytes) {
     batch |= (h->emptied.fetch_add(1, std::memory_order_relaxed) + 1) % ReleaseBatch == 0;
   }
   // A slab still being carved may put new nodes on an emptied page; its pages wait.
-  if (batch && !h->carving.load(std::memory_order_acquire)) releaseEmpty(h);
+  if (batch && !h->carving.load(std::memory_order_acquire) && !deferRelease(h)) releaseEmpty(h);
   drop(h);  // last: it may unmap the slab
+}
+
+Slabs::Bulk::Bulk() { deferred.depth++; }
+
+Slabs::Bulk::~Bulk() {
+  Deferred& d = deferred;
+  if (--d.depth > 0) return;
+  for (size_t i = 0; i < d.count; i++) {
+    SlabHead* h = d.slabs[i];
+    // Only the hold taken above left: the whole slab goes back at once.
+    if (h->live.load(std::memory_order_acquire) > 1) releaseEmpty(h);
+    drop(h);
+  }
+  d.count = 0;
 }
 
 }  // namespace kestrava::rope

@@ -3,7 +3,7 @@
 // once; carving them in order from a few large aligned slabs (each one huge page
 // where the system offers them) costs a handful of page faults instead of one per
 // leaf. A slab is returned when the last node carved from it is freed, and each of
-// its pages as soon as the nodes on it are.
+// its pages soon after the nodes on it are (in batches; see Bulk).
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +27,18 @@ class Slabs {
   static size_t Round(size_t bytes) { return (bytes + 7) & ~size_t(7); }
   // Called when a node carved from a slab is freed; bytes as given to Alloc.
   static void Release(void* block, size_t bytes);
+
+  // While one lives on a thread, the pages that thread empties are given back only
+  // when the last one ends, and only in slabs that still hold other nodes: freeing a
+  // whole rope (a document closed) then costs no system call per batch of pages, and
+  // the slabs it empties go back whole.
+  class Bulk {
+   public:
+    Bulk();
+    ~Bulk();
+    Bulk(const Bulk&) = delete;
+    Bulk& operator=(const Bulk&) = delete;
+  };
 
  private:
   void next(size_t atLeast);
