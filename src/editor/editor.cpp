@@ -213,8 +213,10 @@ void Editor::resetForBuffer() {
   view.inlays.clear();
   view.repls.clear();
   view.replCross.clear();
+  view.replHidden.clear();
   view.replHiddenOK = false;
   view.contents = 0;
+  placed.clear();
   view.stylesDirty = true;
   suggestion.clear();
   complete.close();
@@ -361,6 +363,11 @@ std::vector<lineSpan> Editor::hiddenLines() const {
   if (o.decor && o.decor->isDiffSide()) {
     std::vector<lineSpan> c = o.decor->collapsed();
     spans.insert(spans.end(), c.begin(), c.end());
+    spans = mergeSpans(std::move(spans));
+  }
+  const std::vector<lineSpan>& covered = replacedLines(view);
+  if (!covered.empty()) {
+    spans.insert(spans.end(), covered.begin(), covered.end());
     spans = mergeSpans(std::move(spans));
   }
   return spans;

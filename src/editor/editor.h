@@ -308,6 +308,9 @@ class Editor {
   bool toggledWrap = false, toggledNumbers = false;
   std::string suggestion;
   std::shared_ptr<snippetSession> snippet;  // the tab-stop run after a snippet, if one runs
+  std::vector<placement> placed;        // the replacement elements of the last build
+  std::vector<placement> placeScratch;  // placements of now, to compare with `placed`
+  placeScroll placedScroll;             // the scroll offsets `placed` was built at
   editor::finder find;
   editor::goToLine goTo;
   completions complete;

@@ -79,7 +79,7 @@ std::span<const Replacement> replsIn(const view& v, int64_t from, int64_t to);
 // until the list changes.
 const std::vector<lineSpan>& replacedLines(const view& v);
 // The replacement strictly around the offset, or none.
-const Replacement* replaced(const view& v, int64_t offset);
+const Replacement* replacementAround(const view& v, int64_t offset);
 // The replacement that starts at the offset, or none.
 const Replacement* replacementAt(const view& v, int64_t offset);
 // Whether the caret passes through the range as if it were not there: it shows nothing

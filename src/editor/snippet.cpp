@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "base/format.h"
 #include "base/utf8.h"
@@ -136,6 +137,29 @@ Result<Snippet> ParseSnippet(std::string_view raw) {
 
 // ---- the session ----
 
+namespace {
+
+// Drops every field equal in id, start and end to an earlier one, keeping the order; sorted
+// by position, so that thousands of sites stay cheap.
+void dropRepeated(std::vector<snippetField>& fields) {
+  std::vector<size_t> order(fields.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&](size_t i) { return std::tuple(fields[i].id, fields[i].start, fields[i].end, i); };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  std::vector<bool> repeated(fields.size(), false);
+  for (size_t k = 1; k < order.size(); ++k) {
+    const snippetField &a = fields[order[k - 1]], &b = fields[order[k]];
+    if (a.id == b.id && a.start == b.start && a.end == b.end) repeated[order[k]] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!repeated[i]) fields[kept++] = fields[i];
+  }
+  fields.resize(kept);
+}
+
+}  // namespace
+
 std::vector<snippetField> snippetSession::current() const {
   std::vector<snippetField> out;
   if (at >= stops.size()) return out;
@@ -145,31 +169,43 @@ std::vector<snippetField> snippetSession::current() const {
   return out;
 }
 
+// Both checks walk the current fields in place: a session may hold thousands of them.
 bool snippetSession::contains(const std::vector<sel>& sels) const {
-  const std::vector<snippetField> cur = current();
-  if (sels.size() != cur.size() || cur.empty()) return false;
-  const int64_t anchor = sels[0].anchor - cur[0].start, head = sels[0].head - cur[0].start;
-  for (size_t i = 0; i < sels.size(); ++i) {
-    const sel& s = sels[i];
-    if (s.start() < cur[i].start || s.end() > cur[i].end) return false;
-    if (s.anchor - cur[i].start != anchor || s.head - cur[i].start != head) return false;
+  if (at >= stops.size()) return false;
+  const int stop = stops[at];
+  size_t i = 0;
+  int64_t anchor = 0, head = 0;
+  for (const snippetField& f : fields) {
+    if (f.id != stop) continue;
+    if (i >= sels.size()) return false;
+    const sel& s = sels[i++];
+    if (i == 1) {
+      anchor = s.anchor - f.start;
+      head = s.head - f.start;
+    }
+    if (s.start() < f.start || s.end() > f.end) return false;
+    if (s.anchor - f.start != anchor || s.head - f.start != head) return false;
   }
-  return true;
+  return i > 0 && i == sels.size();
 }
 
 bool snippetSession::accepts(const std::vector<Edit>& edits) const {
-  const std::vector<snippetField> cur = current();
-  if (edits.size() != cur.size() || cur.empty()) return false;
-  const Edit& first = edits[0];
-  for (size_t i = 0; i < edits.size(); ++i) {
-    const Edit& e = edits[i];
-    if (e.Start < cur[i].start || e.End > cur[i].end) return false;
-    if (e.Start - cur[i].start != first.Start - cur[0].start ||
-        e.End - cur[i].start != first.End - cur[0].start || e.Text != first.Text) {
-      return false;
+  if (at >= stops.size()) return false;
+  const int stop = stops[at];
+  size_t i = 0;
+  int64_t start = 0, end = 0;
+  for (const snippetField& f : fields) {
+    if (f.id != stop) continue;
+    if (i >= edits.size()) return false;
+    const Edit& e = edits[i++];
+    if (i == 1) {
+      start = e.Start - f.start;
+      end = e.End - f.start;
     }
+    if (e.Start < f.start || e.End > f.end) return false;
+    if (e.Start - f.start != start || e.End - f.start != end || e.Text != edits[0].Text) return false;
   }
-  return true;
+  return i > 0 && i == edits.size();
 }
 
 bool snippetSession::moved(const changeList& changes) {
@@ -191,14 +227,7 @@ bool snippetSession::moved(const changeList& changes) {
     shift += grow;
   }
   if (k != changes.size()) return false;
-  std::vector<snippetField> kept;
-  for (const snippetField& f : fields) {
-    bool dup = std::any_of(kept.begin(), kept.end(), [&](const snippetField& g) {
-      return g.id == f.id && g.start == f.start && g.end == f.end;
-    });
-    if (!dup) kept.push_back(f);
-  }
-  fields = std::move(kept);
+  dropRepeated(fields);
   return true;
 }
 

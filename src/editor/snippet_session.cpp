@@ -1,6 +1,7 @@
 #include "editor/snippet_session.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "editor/typing.h"
@@ -10,14 +11,17 @@ namespace kestrava::editor {
 
 std::vector<sel> sessionSelections(Editor& e, const snippetSession& s) {
   std::vector<sel> out;
-  std::vector<snippetField> cur = s.current();
-  for (const snippetField& f : cur) out.push_back(e.newSel(f.start, f.end));
-  for (size_t i = 0; i < cur.size(); ++i) {
-    if (cur[i].site == s.primarySite) {
-      out[i].id = ++e.nextID;
-      break;
-    }
+  if (s.at >= s.stops.size()) return out;
+  const int id = s.stops[s.at];
+  out.reserve(size_t(
+      std::count_if(s.fields.begin(), s.fields.end(), [&](const snippetField& f) { return f.id == id; })));
+  size_t primary = SIZE_MAX;
+  for (const snippetField& f : s.fields) {
+    if (f.id != id) continue;
+    if (primary == SIZE_MAX && f.site == s.primarySite) primary = out.size();
+    out.push_back(e.newSel(f.start, f.end));
   }
+  if (primary != SIZE_MAX) out[primary].id = ++e.nextID;
   return out;
 }
 
@@ -46,6 +50,7 @@ bool insertSnippet(Editor& e, const Snippet& given, const std::vector<Edit>& edi
   }
   auto place = [&](const offsetMap&) -> std::optional<std::vector<sel>> {
     int64_t shift = 0;
+    session->fields.reserve(ranges.size() * snip.fields.size());
     for (size_t i = 0; i < ranges.size(); ++i) {
       const int64_t start = shift + ranges[i].start();
       for (const snippetField& f : snip.fields) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "editor/editor.h"
 #include "editor/line_endings.h"
 #include "editor/snippet_session.h"
+#include "editor/typing.h"
 
 namespace kestrava::editor {
 
@@ -258,6 +260,95 @@ TEST(SnippetSession, TabStepsAndTheFinalStopEndsIt) {
   e.snippet = std::make_shared<snippetSession>(twoSites());
   e.setSels({e.newSel(1, 1)}, 0);
   EXPECT_FALSE(e.snippet);
+}
+
+// The keys a session sees, each as the typing pipeline runs it.
+struct key {
+  const char* name;
+  std::function<bool(Editor&)> run;
+};
+
+const key keys[] = {
+    {"type", [](Editor& e) { return insert(e, "pq"); }},
+    {"backspace", [](Editor& e) { return backspace(e); }},
+    {"paste", [](Editor& e) { return paste(e, "zz"); }},
+    {"backspace twice", [](Editor& e) { return backspace(e) && backspace(e); }},
+};
+
+// An editor on k lines "a", a caret at the end of each.
+std::shared_ptr<Buffer> linesOfA(int k, Editor& e) {
+  std::string text;
+  for (int i = 0; i < k; ++i) text += i + 1 < k ? "a\n" : "a";
+  std::shared_ptr<Buffer> b = NewBuffer(text);
+  e.init(b, nullptr, {});
+  std::vector<sel> carets;
+  for (int i = 0; i < k; ++i) {
+    int64_t end = e.view.text.LineEnd(i);
+    carets.push_back(e.newSel(end, end));
+  }
+  e.setSels(carets, 0);
+  return b;
+}
+
+TEST(SnippetSession, KeysAtEveryOccurrenceMatchPlainCarets) {
+  const Snippet snippet = *ParseSnippet("(${1:xy}, $1)$0");
+  for (int k : {1, 2, 3}) {
+    for (const key& first : keys) {
+      for (const key& second : keys) {
+        Editor inSession;
+        linesOfA(k, inSession);
+        std::vector<Edit> at;
+        for (const sel& s : inSession.sels) at.push_back({s.head, s.head, ""});
+        ASSERT_TRUE(insertSnippet(inSession, snippet, at));
+        ASSERT_TRUE(inSession.snippet);
+        ASSERT_EQ(inSession.sels.size(), size_t(2 * k));
+        // the same text with plain selections on the same ranges and no session
+        Editor plain;
+        plain.init(NewBuffer(inSession.view.text.String()), nullptr, {});
+        std::vector<sel> same;
+        for (const sel& s : inSession.sels) same.push_back(plain.newSel(s.anchor, s.head));
+        plain.setSels(same, 0);
+        for (const key* step : {&first, &second}) {
+          step->run(inSession);
+          step->run(plain);
+          EXPECT_EQ(inSession.view.text.String(), plain.view.text.String())
+              << k << " sites, " << first.name << " then " << second.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(SnippetSession, EndsWhenLeftOrEditedElsewhere) {
+  const Snippet snippet = *ParseSnippet("(${1:xy}, $1)$0");
+  struct Case {
+    const char* name;
+    std::function<void(Editor&, Buffer&)> act;
+  };
+  const Case cases[] = {
+      {"undo", [](Editor& e, Buffer&) { undo(e, false); }},
+      {"one occurrence selected alone", [](Editor& e, Buffer&) { e.setSels({e.newSel(2, 2)}, 0); }},
+      {"an edit by another editor of the buffer",
+       [](Editor& e, Buffer& b) {
+         b.Edit({{0, 0, "q"}});
+         e.sync();
+       }},
+      {"typing outside the fields",
+       [](Editor& e, Buffer&) {
+         e.setSels({e.newSel(0, 0)}, 0);
+         insert(e, "q");
+       }},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    std::shared_ptr<Buffer> b = linesOfA(2, e);
+    std::vector<Edit> at;
+    for (const sel& s : e.sels) at.push_back({s.head, s.head, ""});
+    ASSERT_TRUE(insertSnippet(e, snippet, at));
+    ASSERT_TRUE(e.snippet) << c.name;
+    c.act(e, *b);
+    EXPECT_FALSE(e.snippet) << c.name;
+  }
 }
 
 }  // namespace

@@ -166,4 +166,9 @@ void State::SetInlays(std::vector<Inlay> list) {
   setInlays(ed_, std::move(list));
 }
 
+void State::SetReplacements(std::vector<Replacement> list) {
+  ensure();
+  setReplacements(ed_.view, std::move(list));
+}
+
 }  // namespace kestrava::editor

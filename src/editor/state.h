@@ -106,6 +106,10 @@ class State {
   void ShowCompletions(int64_t start, std::vector<Completion> items);
   void ShowHover(int64_t start, int64_t end, std::string text, hoverBuilder build);
   void SetInlays(std::vector<Inlay> list);
+  // Shows ranges of the text as something else (replacements.h). The list is sorted by
+  // Start and clamped to the text; empty ranges and ranges overlapping an earlier one go.
+  void SetReplacements(std::vector<Replacement> list);
+  std::vector<Replacement> Replacements() const { return ed_.view.repls; }
 
   // The editor object; the element and the editor's own code reach it here.
   Editor& ed() { return ed_; }

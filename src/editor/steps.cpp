@@ -4,16 +4,25 @@
 
 namespace kestrava::editor {
 
-passed passHidden(const Editor&, int64_t offset, bool) { return {offset, false}; }
+passed passHidden(const Editor& e, int64_t offset, bool forward) {
+  return passHidden(e.view, offset, forward);
+}
 
-int64_t overReplacements(const Editor&, int64_t, int64_t to) { return to; }
+int64_t overReplacements(const Editor& e, int64_t from, int64_t to) {
+  return overReplacements(e.view, from, to);
+}
 
 int64_t overFolds(const Editor& e, int64_t from, int64_t to) {
   const rope::Text& t = e.view.text;
   to = std::clamp<int64_t>(to, 0, t.Len());
-  if (e.folds.empty() && !e.o.decor) return to;
+  // Replacements alone need no list of their own: theirs is cached.
+  std::vector<lineSpan> merged;
+  const bool replOnly = e.folds.empty() && !e.o.decor;
+  if (!replOnly) merged = e.hiddenLines();
+  const std::vector<lineSpan>& spans = replOnly ? replacedLines(e.view) : merged;
+  if (spans.empty()) return to;
   const int line = int(t.LineOf(to));
-  for (const lineSpan& span : e.hiddenLines()) {
+  for (const lineSpan& span : spans) {
     if (line < span.from || line > span.to) continue;
     const bool after = span.to + 1 < t.LineCount();
     if ((from < to || span.from == 0) && after) return t.LineStart(span.to + 1);

@@ -1,7 +1,7 @@
 #pragma once
-// How carets step over the ranges the editor shows as something else: invisible ranges
-// are passed, a range a caret reaches goes whole. While no such range is placed these are
-// the plain motion and its range.
+// How carets step over the ranges the editor shows as something else (replacements.h):
+// invisible ranges are passed, a range a caret reaches goes whole, and hidden lines are
+// left. Without replacements and folds these are the plain motion and its range.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -13,10 +13,6 @@ namespace kestrava::editor {
 // Where a motion takes one selection's head.
 using motion = std::function<int64_t(const sel& s)>;
 
-struct passed {
-  int64_t offset = 0;
-  bool moved = false;
-};
 // The offset stepped over invisible ranges that touch it, forwards or backwards.
 passed passHidden(const Editor& e, int64_t offset, bool forward);
 // Where a caret moving from `from` to `to` lands when `to` falls inside a range.

@@ -314,8 +314,7 @@ std::span<const inlay> view::inlaysIn(int64_t from, int64_t to) const {
   return {lo, hi};
 }
 
-// Replacement ranges are not placed in the text yet, so there is nothing to move.
-void view::moveRepls(const changeList&) {}
+void view::moveRepls(const changeList& changes) { editor::moveRepls(*this, changes); }
 
 void view::moveLineStyles(const changeList& changes) {
   for (appLineStyle& s : lineStyles) s.at = mapOffset(s.at, changes, Stick::After);
