@@ -1,0 +1,119 @@
+// Soft-wrap measuring over the 1,000,000-line Go corpus at 4 ms per frame, against one plain
+// width sum per line with no bookkeeping, and the near pass after an edit on a 5 MiB
+// minified line at the anchor. The fixed-advance test shaper: ASCII is 8 px wide.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bench/corpus.h"
+#include "editor/buffer.h"
+#include "editor/display/view.h"
+#include "kit/testing/fake_shaper.h"
+
+namespace {
+
+using namespace kestrava;
+using editor::view;
+using std::chrono::steady_clock;
+
+constexpr float wrapWidth = 800;  // 100 columns
+constexpr auto frameBudget = std::chrono::milliseconds(4);
+
+struct wrapped {
+  kit::testing::FakeShaper shaper;
+  std::shared_ptr<editor::Buffer> buf;
+  view v;
+
+  explicit wrapped(std::string_view text) : buf(editor::NewBuffer(text)) {
+    v.sys = &shaper;
+    v.setBuffer(buf);
+    v.setStyle(4, 1.5f, 1, {});
+  }
+  void unmeasure() {
+    v.setWrap(false, wrapWidth);
+    v.setWrap(true, wrapWidth);
+  }
+};
+
+wrapped& corpus() {
+  static wrapped w(bench::lines1M());
+  return w;
+}
+
+double ms(steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_MeasureWraps_Frames(benchmark::State& state) {
+  wrapped& w = corpus();
+  int frames = 0;
+  double worst = 0, total = 0;
+  for (auto _ : state) {
+    w.unmeasure();
+    frames = 0;
+    worst = 0;
+    total = 0;
+    for (bool done = false; !done;) {
+      const auto t0 = steady_clock::now();
+      done = w.v.measureWraps(0, frameBudget);
+      const double f = ms(steady_clock::now() - t0);
+      worst = std::max(worst, f);
+      total += f;
+      ++frames;
+    }
+  }
+  state.counters["frames"] = frames;
+  state.counters["worst_ms"] = worst;
+  state.counters["total_ms"] = total;
+  state.counters["rows"] = w.v.heights.rowsOf(0, w.v.heights.n);
+}
+BENCHMARK(BM_MeasureWraps_Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The baseline: one plain width sum per line, nothing recorded.
+void BM_PlainWidthSumPerLine(benchmark::State& state) {
+  wrapped& w = corpus();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    w.v.text.EachLine(0, w.v.text.LineCount(), [&](int64_t, int64_t, std::string_view t) {
+      rows += 1 + int64_t(w.v.widths.width(t) / wrapWidth);
+      return true;
+    });
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_PlainWidthSumPerLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 5 MiB minified line at line 100, edited, then measured around it.
+void BM_NearPassAfterEditOnMinifiedLine(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "\tx := fmt.Sprintf(\"%d\", n) // count\n";
+  const std::string chunk = "function(a,b){return a.map(function(c){return c*b+1})},var q=[1,2,3];";
+  while (text.size() < 5 * bench::mib) text += chunk;
+  text += "\n";
+  for (int i = 0; i < 100; i++) text += "\tx := fmt.Sprintf(\"%d\", n) // count\n";
+  static wrapped w(text);
+  w.unmeasure();
+  while (!w.v.measureWraps(100, std::chrono::seconds(1))) {
+  }
+  const int64_t at = w.v.text.LineStart(100) + 1000;
+  double worst = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.buf->Edit({{at, at, "x"}});
+    w.v.sync([](const editor::changeList&) {});
+    state.ResumeTiming();
+    const auto t0 = steady_clock::now();
+    w.v.measureWraps(100, frameBudget);
+    worst = std::max(worst, ms(steady_clock::now() - t0));
+  }
+  state.counters["rows"] = w.v.heights.wraps.rows(100);
+  state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_NearPassAfterEditOnMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
