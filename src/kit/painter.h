@@ -117,6 +117,15 @@ class Painter {
     if (c.visible()) doDrawText(text, style, p, c);
   }
   void scrollbar(const ScrollbarRecord& s) { doScrollbar(s); }
+  // The track alone and the thumb alone, for painting marks between the two.
+  void scrollbarTrack(ScrollbarRecord s) {
+    s.thumb = {};
+    doScrollbar(s);
+  }
+  void scrollbarThumb(ScrollbarRecord s) {
+    s.style.track = {};
+    doScrollbar(s);
+  }
   // The picture stretched over r; with a tint, its alpha painted in the tint's colour.
   void image(const Image& img, const Rect& r, std::optional<Color> tint = std::nullopt) {
     if (!img.empty() && !r.empty() && (!tint || tint->visible())) doImage(img, r, tint);

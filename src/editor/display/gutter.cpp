@@ -24,17 +24,6 @@ kit::ScrollbarRecord moved(kit::ScrollbarRecord rec, kit::Rect r) {
   return rec;
 }
 
-// The track alone and the thumb alone: the overview marks go between the two.
-void paintTrack(kit::Painter& p, kit::ScrollbarRecord rec) {
-  rec.thumb = {};
-  p.scrollbar(rec);
-}
-
-void paintThumb(kit::Painter& p, kit::ScrollbarRecord rec) {
-  rec.style.track = {};
-  p.scrollbar(rec);
-}
-
 void paintChevron(kit::Painter& p, float cx, float cy, float s, bool folded, kit::Color c) {
   if (folded) {
     const kit::Point pts[] = {{cx - s / 2, cy - s}, {cx + s / 2, cy}, {cx - s / 2, cy + s}};
@@ -145,7 +134,7 @@ void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r)
   const bool thumbs = e.pointerIn || e.scrollbar.active || e.o.keepScrollbars;
   if (shown.vertical) {
     kit::ScrollbarRecord rec = moved(kit::RecordOf(bar(e, false)), r);
-    paintTrack(p, rec);
+    p.scrollbarTrack(rec);
     heights& hs = e.view.heights;
     const rope::Text& t = e.view.text;
     const double total = e.scrollMax() + e.viewH, H = r.h;
@@ -214,7 +203,7 @@ void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r)
     }
     rec.hovered = e.pointerIn && e.region == regionVBar;
     rec.active = dragV;
-    paintThumb(p, rec);
+    p.scrollbarThumb(rec);
   }
   if (shown.horizontal && thumbs) {
     kit::ScrollbarRecord rec = moved(kit::RecordOf(bar(e, true)), r);

@@ -10,6 +10,7 @@
 #include "editor/display/gutter.h"
 #include "editor/display/line_paint.h"
 #include "editor/find.h"
+#include "editor/replacements.h"
 
 namespace kestrava::editor {
 
@@ -252,6 +253,7 @@ void paint(Editor& e, kit::Painter& p, kit::Rect r) {
   if (e.theme.Background.visible()) p.fillRect(r, e.theme.Background);
   prepare(e, m);
   m.caretOn = caretBlink(e, &p);
+  if (replacementsMoved(e)) e.services.redraw();
   paintBlocks(e, p, m, r);
   p.save();
   p.clipRect({float(r.x + e.gutterW), r.y, float(r.w - e.gutterW), r.h});
