@@ -17,6 +17,7 @@
 #include "base/regex.h"
 #include "diff/words.h"
 #include "editor/buffer.h"
+#include "editor/display/access_value.h"
 #include "editor/display/completion.h"
 #include "editor/display/decor.h"
 #include "editor/display/diagnostic.h"
@@ -30,6 +31,7 @@
 #include "editor/selection.h"
 #include "editor/snippet.h"
 #include "editor/text_input_client.h"
+#include "kit/accessibility.h"
 #include "kit/geometry.h"
 #include "kit/services.h"
 #include "kit/text_style.h"
@@ -316,6 +318,10 @@ class Editor {
   completions complete;
   editor::hover hover;
   std::vector<Diagnostic> diags;  // mapped to view.version, sorted by Start
+  redrawHandle watchHandle;       // registered with the buffer: edits ask watchServices for a frame
+  kit::Services watchServices;
+  kit::AccessibleChildrenFn accessLinesFn;  // a diff side's accessible children, made once
+  accessValue accessCache;
 
   // Applies the options of this frame and attaches the buffer.
   void init(const std::shared_ptr<Buffer>& buffer, const kit::Theme* ui, const editor::options& opts);

@@ -75,6 +75,16 @@ class decor {
   virtual void paintSign(kit::Painter&, Editor&, std::string_view, float, float, kit::Color) {}
   // Called at the end of every paint (the unified view ends its old text's frame here).
   virtual void endFrame() {}
+
+  // What screen readers learn of a diff side. The change holding a line, negative outside
+  // every change; whether the model knows a change.
+  virtual int hunkOf(int) { return -1; }
+  virtual bool knowsHunk(int) { return false; }
+  // The tops, within a deleted-lines block, of its old lines from..to-1.
+  virtual std::vector<double> deletedTops(const block&) { return {}; }
+  virtual std::string oldLineText(int) { return {}; }
+  virtual int oldRows(int) { return 1; }     // wrapped rows of an old line, 1 when unknown
+  virtual int oldNumber(int line) { return line + 1; }
 };
 
 }  // namespace kestrava::editor

@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Types into editor-demo on an X display and compares its window with a committed picture.
+
+usage: typed_test.py DEMO SAMPLE GOLDEN OUT
+Run under xvfb-run. With KESTRAVA_UPDATE_GOLDEN=1 the picture is written to GOLDEN instead.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageChops
+
+demo, sample, golden, out = sys.argv[1:5]
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=30)
+
+
+def wait_for(path, limit=30):
+    """Waits for the first snapshot of the window."""
+    end = time.time() + limit
+    while time.time() < end:
+        if os.path.exists(path):
+            return
+        time.sleep(0.25)
+    sys.exit(f"no snapshot in {path}")
+
+
+def differs(a, b):
+    """The golden-image rule: mean channel difference at most 1, at most 0.5 % of pixels
+    off by more than 64 in any channel."""
+    if a.size != b.size:
+        return f"size {a.size} != {b.size}"
+    diff = ImageChops.difference(a.convert("RGBA"), b.convert("RGBA"))
+    data = list(diff.getdata())
+    total = sum(sum(px) for px in data)
+    mean = total / (len(data) * 4)
+    far = sum(1 for px in data if max(px) > 64)
+    if mean > 1 or far > len(data) * 0.005:
+        return f"mean channel difference {mean:.3f}, {far} of {len(data)} pixels far off"
+    return None
+
+
+if os.path.exists(out):
+    os.remove(out)
+env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+proc = subprocess.Popen([demo, "--snapshot", out, sample], env=env)
+try:
+    wid = subprocess.check_output(
+        ["xdotool", "search", "--sync", "--name", os.path.basename(sample)], timeout=30
+    ).split()[0].decode()
+    xdo("windowfocus", "--sync", wid)
+    wait_for(out)
+    # A line typed at the top, the caret moved down, a word selected.
+    xdo("type", "--delay", "30", "// typed here")
+    xdo("key", "--delay", "50", "Return", "Down", "Down", "End", "ctrl+shift+Left")
+    # The caret blinks, so the picture never stops changing: give the last keys time to
+    # be painted and written, then take the latest.
+    time.sleep(2)
+finally:
+    proc.terminate()
+    proc.wait(timeout=10)
+
+if os.environ.get("KESTRAVA_UPDATE_GOLDEN") == "1":
+    shutil.copyfile(out, golden)
+    print(f"wrote {golden}")
+    sys.exit(0)
+problem = differs(Image.open(out), Image.open(golden))
+if problem:
+    sys.exit(f"{out} differs from {golden}: {problem}")
+print("the typed window matches")
