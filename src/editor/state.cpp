@@ -171,4 +171,9 @@ void State::SetReplacements(std::vector<Replacement> list) {
   setReplacements(ed_.view, std::move(list));
 }
 
+void State::SetLineStyles(std::vector<LineStyle> list) {
+  ensure();
+  ed_.view.setLineStyles(list);
+}
+
 }  // namespace kestrava::editor

@@ -110,6 +110,9 @@ class State {
   // Start and clamped to the text; empty ranges and ranges overlapping an earlier one go.
   void SetReplacements(std::vector<Replacement> list);
   std::vector<Replacement> Replacements() const { return ed_.view.repls; }
+  // Shows lines in a font or line height of their own: sorted by line, the first style given
+  // for a line kept; each follows its line through edits.
+  void SetLineStyles(std::vector<LineStyle> list);
 
   // The editor object; the element and the editor's own code reach it here.
   Editor& ed() { return ed_; }
