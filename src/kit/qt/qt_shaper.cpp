@@ -213,6 +213,9 @@ LayoutPtr QtShaper::shapeUncached(std::string_view text, const TextStyle& style,
   } else {
     opt.setWrapMode(QTextOption::NoWrap);
     opt.setFlags(QTextOption::IncludeTrailingSpaces);
+    // code reads left to right whatever its first strong character: a line that starts with
+    // a right-to-left string must not be laid out from the right edge
+    opt.setTextDirection(Qt::LeftToRight);
   }
   ql.setTextOption(opt);
   ql.setCacheEnabled(true);
