@@ -160,7 +160,9 @@ void view::shapeRow(lineLayout& l, rowLayout& r, bool wrapped, bool shortLine) {
     const std::string_view text = d.substr(size_t(r.from), size_t(r.to - r.from));
     p.ascii = allAscii(text);
     if (wrapped && (!shortLine || summed(d, l.faces, r.from, r.to))) {
-      p.width = runsWidth(d, l.faces, r.from, r.to);
+      // plain ASCII in a monospaced face: the sum is one multiplication
+      const bool mono = p.ascii && l.faces.empty() && widths.mono > 0;
+      p.width = mono ? double(widths.mono * float(r.to - r.from)) : runsWidth(d, l.faces, r.from, r.to);
     } else {
       const std::string spans = spansIn(d, l.faces, r.from, r.to);
       p.l = shaped.getSpans(text, spans, spanScratch, style);

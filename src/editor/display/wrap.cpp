@@ -1,6 +1,7 @@
 #include "editor/display/wrap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -45,10 +46,20 @@ bool canBreakAscii(unsigned char p, unsigned char n) {
   return std::string_view(".,;:)]}>'\"").find(char(n)) == std::string_view::npos;
 }
 
-// Every byte printable ASCII: summed advances are then the monospaced advance each.
+// Every byte printable ASCII: summed advances are then the monospaced advance each. Eight
+// bytes at a time: a byte below 0x20 or above 0x7E sets its high bit in `bad`.
 bool printable(std::string_view s) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t below = (x - ones * 0x20) & ~x & highs;
+    const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;
+    if (below | above) return false;
+  }
   bool ok = true;
-  for (unsigned char b : s) ok &= unsigned(b - 0x20) <= unsigned(0x7E - 0x20);
+  for (; i < s.size(); ++i) ok &= unsigned(uint8_t(s[i]) - 0x20) <= unsigned(0x7E - 0x20);
   return ok;
 }
 
