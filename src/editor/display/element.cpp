@@ -80,6 +80,7 @@ void size(Editor& e, kit::Frame& f, kit::Element el) {
   if (e.o.fitContent) {
     const double w = e.laidW > 0 ? e.laidW : e.r.w > 0 ? e.r.w : 600;
     layout(e, w, e.viewH, scale);
+    if (!(e.o.decor && e.o.decor->isDiffSide())) e.view.measureWraps(0, std::chrono::seconds(1));
     el.height(float(e.view.heights.total()));
     e.scrollY = 0;
     return;

@@ -189,6 +189,17 @@ TEST(Element, FitContentIsAsTallAsTheText) {
   s.h.frame();
   EXPECT_FLOAT_EQ(s.h.rect("editor")->h, 5 * s.e().view.lineHeight);
   EXPECT_EQ(s.e().scrollY, 0);
+
+  // Wrapped: the whole text is measured in the build, so every row counts.
+  std::string words;
+  for (int i = 0; i < 60; i++) words += "word ";
+  shown w("a\n" + words);
+  w.st.FitContent = true;
+  w.st.SoftWrap = true;
+  w.settle();
+  w.h.frame();
+  EXPECT_GT(w.h.rect("editor")->h, 3 * w.e().view.lineHeight);
+  EXPECT_FLOAT_EQ(w.h.rect("editor")->h, float(w.e().view.heights.total()));
 }
 
 // The menu's labels, "-" for a separator, "(x)" for a disabled item, "name>" for a submenu.
