@@ -14,80 +14,10 @@ namespace {
 
 constexpr float brokenLineBox = 0.6f;  // character widths of a selected line break
 
-// ---- rows: rectangles, colour runs and text of one row of a laid-out line ----
-
-// Appends the rectangle of the display range [from, to) clamped to the row, relative to the
-// text's left edge (x) and the row's top (y 0).
-void rangeRects(const view& v, const lineLayout& l, int row, int64_t from, int64_t to,
-                std::vector<kit::Rect>& out) {
-  const rowLayout& r = l.rows[size_t(row)];
-  from = std::max(from, r.from);
-  to = std::min(to, r.to);
-  if (from >= to) return;
-  const double x0 = v.xOf(l, row, from), x1 = v.xOf(l, row, to);
-  out.push_back({float(x0), 0, float(x1 - x0), l.rowHeight});
-}
-
-// Joins rectangles that touch (within half a pixel) along the row.
-void mergeRects(std::vector<kit::Rect>& rs) {
-  if (rs.size() < 2) return;
-  std::sort(rs.begin(), rs.end(), [](const kit::Rect& a, const kit::Rect& b) { return a.x < b.x; });
-  size_t k = 0;
-  for (size_t i = 1; i < rs.size(); ++i) {
-    kit::Rect& m = rs[k];
-    if (rs[i].x <= m.right() + 0.5f) {
-      if (rs[i].right() > m.right()) m.w = rs[i].right() - m.x;
-    } else {
-      rs[++k] = rs[i];
-    }
-  }
-  rs.resize(k + 1);
-}
-
-// The line's colour runs: run i covers display offsets up to ends[i], in colors[i].
-void colorsOf(const Editor& e, const lineLayout& l, frameMarks& m) {
-  m.runEnds.clear();
-  m.runColors.clear();
-  for (const syntax::Token& t : l.toks) {
-    const int64_t end = l.toDisp(t.End, false);
-    if (!m.runEnds.empty() && end <= m.runEnds.back()) continue;
-    m.runEnds.push_back(end);
-    m.runColors.push_back(e.theme.TokenColor(t.Kind));
-  }
-}
-
-kit::Color runAt(const frameMarks& m, int64_t d, kit::Color dflt) {
-  auto it = std::upper_bound(m.runEnds.begin(), m.runEnds.end(), d);
-  if (it == m.runEnds.end()) return dflt;
-  const kit::Color c = m.runColors[size_t(it - m.runEnds.begin())];
-  return c.visible() ? c : dflt;
-}
-
 struct linkPaint {
   int64_t from = 0, to = 0;  // display offsets
   kit::Color color;
 };
-
-// Paints a row's text with its left edge (before the row's indent) at x and its top at y.
-void paintRowText(Editor& e, kit::Painter& p, const lineLayout& l, int row, const frameMarks& m, float x,
-                  float y, const linkPaint& link) {
-  if (!l.shaped || l.disp.empty()) return;
-  const view& v = e.view;
-  const rowLayout& r = l.rows[size_t(row)];
-  const float baseline = y + (l.rowHeight - (v.ascent + v.descent)) / 2 + v.ascent;
-  const kit::Color text = e.theme.Text;
-  const std::string& d = l.disp;
-  const bool ascii = std::all_of(d.begin(), d.end(), [](char c) { return (unsigned char)c < 0x80; });
-  std::vector<int64_t> starts;
-  if (!ascii) {
-    for (size_t b = 0; b < d.size(); b += utf8::DecodeRune(d, b).size) starts.push_back(int64_t(b));
-  }
-  p.drawLine(*l.shaped, 0, x + float(r.indent), baseline, [&](int pos) {
-    const int64_t off = ascii ? pos : size_t(pos) < starts.size() ? starts[size_t(pos)] : int64_t(d.size());
-    if (off >= link.from && off < link.to) return link.color;
-    return runAt(m, off, text);
-  });
-}
 
 // ---- one line ----
 
@@ -110,21 +40,23 @@ struct linePainter {
   int64_t len() const { return le - ls; }
   int64_t disp(int64_t rel, bool after = true) const { return l.toDisp(rel, after); }
 
-  std::vector<kit::Rect>& rects(int64_t from, int64_t to) {
+  std::vector<rowRect>& rects(int64_t from, int64_t to) {
     m.rects.clear();
-    rangeRects(e.view, l, row, from, to, m.rects);
-    mergeRects(m.rects);
+    e.view.rangeRects(l, row, from, to, m.rects);
+    m.rects = mergeRects(std::move(m.rects));
     return m.rects;
   }
 
   void fillRange(int64_t from, int64_t to, float radius, kit::Color c) {
     if (from >= to || !c.visible()) return;
-    for (const kit::Rect& x : rects(from, to)) p.fillRect({textLeft + x.x, rowTop, x.w, rh()}, c, radius);
+    for (const rowRect& x : rects(from, to))
+      p.fillRect({textLeft + float(x.x), rowTop, float(x.w), rh()}, c, radius);
   }
 
   void ruleRange(int64_t from, int64_t to, kit::Color c) {
     if (from >= to) return;
-    for (const kit::Rect& x : rects(from, to)) p.fillRect({textLeft + x.x, rowTop + rh() - 2, x.w, 1}, c);
+    for (const rowRect& x : rects(from, to))
+      p.fillRect({textLeft + float(x.x), rowTop + rh() - 2, float(x.w), 1}, c);
   }
 
   // The part of the byte range [a, b) on this line, as display offsets.
@@ -204,8 +136,9 @@ struct linePainter {
     if (!m.brackets) return;
     for (const syntax::Range& b : {m.open, m.close}) {
       if (b.Start < ls || b.Start >= le) continue;
-      for (const kit::Rect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls))) {
-        p.strokeRect({textLeft + x.x, rowTop + 1, x.w, rh() - 2}, e.theme.MatchingBracket, 1, 2);
+      for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls))) {
+        p.strokeRect({textLeft + float(x.x), rowTop + 1, float(x.w), rh() - 2}, e.theme.MatchingBracket, 1,
+                     2);
       }
     }
   }
@@ -286,14 +219,14 @@ struct linePainter {
       if (d->End < ls || d->Start > le) continue;
       const int64_t from = std::max<int64_t>(d->Start - ls, 0);
       const int64_t to = std::max(std::min(len(), std::max(d->End, d->Start + 1) - ls), from);
-      std::vector<kit::Rect>& rs = rects(disp(from), disp(to));
+      std::vector<rowRect>& rs = rects(disp(from), disp(to));
       // An empty range (an empty line, or only the line break) gets one character at its place.
       if (from == to && (len() == 0 || (from == len() && lastRow))) {
-        const float x = len() == 0 ? float(cur().indent) : float(e.view.xOf(l, row, disp(len())));
+        const double x = len() == 0 ? cur().indent : e.view.xOf(l, row, disp(len()));
         rs.push_back({x, 0, cw, rh()});
       }
       const kit::Color c = e.theme.SeverityColor(d->Severity);
-      for (const kit::Rect& x : rs) squiggle(p, textLeft + x.x, rowTop + rh() - 2.5f, x.w, c);
+      for (const rowRect& x : rs) squiggle(p, textLeft + float(x.x), rowTop + rh() - 2.5f, float(x.w), c);
     }
   }
 
@@ -355,12 +288,13 @@ struct linePainter {
     const bool active = m.caretLine(line) && e.o.activeLine && !e.o.decor;
     bool touched = false;
     for (const sel& s : selsNear()) touched = touched || !s.empty();
-    colorsOf(e, l, m);
+    e.view.colorsOf(l, m.runs);
     linkPaint link;
     if (e.link.first < e.link.second && e.link.first >= ls && e.link.second <= le) {
       const kit::Color own = e.theme.Tokens[size_t(syntax::TokenLink)].Color;
       link = {disp(e.link.first - ls), disp(e.link.second - ls, false), own.visible() ? own : e.theme.Text};
     }
+    auto recolour = [&](int64_t d, kit::Color c) { return d >= link.from && d < link.to ? link.color : c; };
     const double textTop = e.view.heights.geometry(line).textTop;
     const kit::Rect vis = p.visibleRect();
     const bool folded = isFolded(e, line);
@@ -380,7 +314,12 @@ struct linePainter {
         e.o.decor->paintSign(p, e, look.sign, float(e.textX + r.x) - 1.5f * cw, rowTop, look.number);
       }
       if (link.from < link.to) ruleRange(link.from, link.to, link.color);
-      paintRowText(e, p, l, row, m, textLeft, rowTop, link);
+      if (link.from < link.to) {
+        const FnRef<kit::Color(int64_t, kit::Color)> hook = recolour;
+        e.view.paintRow(p, l, row, m.runs, &hook, textLeft, rowTop);
+      } else {
+        e.view.paintRow(p, l, row, m.runs, nullptr, textLeft, rowTop);
+      }
       whitespace();
       composition();
       diagnostics();

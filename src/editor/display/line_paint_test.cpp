@@ -117,6 +117,22 @@ TEST(LinePaint, ASelectedLineBreakIsABoxAfterTheText) {
   EXPECT_EQ(s[2].rect, (kit::Rect{X0, 20, 8, 20}));
 }
 
+TEST(LinePaint, AWrappedLinePaintsEachRowAndItsSelectedBreakOnTheLastRowOnly) {
+  options o;
+  o.wrap = true;
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "aaaa ";
+  paintedEditor t("[" + words + "\n]b", o);
+  t.frame();
+  ASSERT_GE(t.e.view.line(0).rows.size(), 2u);
+  std::vector<Op> breaks;
+  for (const Op& op : t.fills(t.th.Selection)) {
+    if (op.rect.w == 0.6f * 8) breaks.push_back(op);
+  }
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].rect.y, 20 * float(t.e.view.line(0).rows.size() - 1));
+}
+
 TEST(LinePaint, OccurrencesOfAPunctuationTextNeedNoWordBoundary) {
   paintedEditor t("f[(]a)(b)");
   t.frame();

@@ -124,6 +124,7 @@ void layout(Editor& e, double width, double height, float scale) {
   const bool wrapOn = e.o.wrap != e.toggledWrap;
   v.setWrap(wrapOn, float(wrapW));
   if (wrapOn) e.scrollX = 0;
+  v.refreshLineHeights();
   v.heights.setLines(int(v.text.LineCount()));
   e.updateHidden();
   v.heights.setBlocks(e.o.decor && e.o.decor->isDiffSide() ? e.o.decor->blocks() : nullptr);
@@ -227,6 +228,7 @@ void paint(Editor& e, kit::Painter& p, kit::Rect r) {
     e.services.redraw();
   }
   if (e.find.open && findBarClass(e.laidW) != findBarClass(e.find.builtW)) e.services.redraw();
+  const bool measured = e.view.measureWraps(e.anchorLine, frameBudget);
   if (!e.o.sharedScroll) {
     e.restoreScroll();
     e.doReveal();
@@ -261,7 +263,7 @@ void paint(Editor& e, kit::Painter& p, kit::Rect r) {
   p.restore();
   paintGutter(e, p, m, r);
   paintScrollbars(e, p, m, r);
-  if (e.view.approx || !lexed) p.requestFrame();
+  if (e.view.approx || !lexed || !measured) p.requestFrame();
   e.view.endFrame();
   if (e.o.decor) e.o.decor->endFrame();
 }

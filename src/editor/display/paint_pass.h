@@ -14,6 +14,7 @@
 #include "base/fn_ref.h"
 #include "editor/display/block.h"
 #include "editor/display/diagnostic.h"
+#include "editor/display/rows.h"
 #include "editor/editor.h"
 #include "editor/marks.h"
 #include "editor/syntax/tokens.h"
@@ -45,9 +46,8 @@ struct frameMarks {
   bool caretOn = false;
 
   // Reused from line to line.
-  std::vector<kit::Rect> rects;
-  std::vector<int64_t> runEnds;
-  std::vector<kit::Color> runColors;
+  std::vector<rowRect> rects;
+  runColors runs;
   // The leading blanks of the lines asked for in this frame, in columns; -1: a blank line.
   std::unordered_map<int, int> blanks;
 
