@@ -95,7 +95,11 @@ void paintGutter(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
     const lineGeometry g = hs.geometry(line);
     const float top = float(Y + (g.textTop - e.scrollY)), rowsH = float(g.textBottom - g.textTop);
     const float rh = hs.rowHeight(line);
-    const float b = rh != lh ? top + (rh - lh) / 2 : top;
+    float b = top;
+    if (rh != lh) {  // a line in another font: its numbers sit on its own baseline
+      const lineLayout& l = v.line(line);
+      b = top + (rh - (l.descent + l.ascent)) / 2 + l.ascent - (v.ascent + (lh - (v.descent + v.ascent)) / 2);
+    }
     const lineLook look = e.o.decor ? e.o.decor->lineStyle(line) : lineLook{};
     if (look.gutter.visible()) p.fillRect({X, top, gw, rowsH}, look.gutter);
     if (numbers) {
