@@ -164,6 +164,15 @@ struct markRange {
   friend bool operator==(const markRange&, const markRange&) = default;
 };
 
+// The base and text versions an editor's change model belongs to.
+struct gitDiffKey {
+  const Buffer* base = nullptr;
+  uint64_t baseVersion = 0;
+  const Buffer* buf = nullptr;
+  uint64_t version = 0;
+  friend bool operator==(const gitDiffKey&, const gitDiffKey&) = default;
+};
+
 // A match of the find bar as a byte range.
 using diffRange = diff::diffRange;
 
@@ -294,6 +303,7 @@ class Editor {
   std::pair<double, double> builtY{0, 0};  // the band the last fit-content build covered
   int64_t builds = 0, paintedBuild = -1;
   std::shared_ptr<const changeModel> gitDiff;  // changes against the diff base; none without one
+  gitDiffKey gitDiffOf;                        // the texts gitDiff was computed from
   bool focused = false;
   TimePoint blinkStart{};
   kit::Services services;

@@ -2,6 +2,7 @@
 
 #include "editor/display/accessibility.h"
 #include "editor/display/assist.h"
+#include "editor/display/git_diff.h"
 #include "editor/display/paint_pass.h"
 #include "editor/display/popups.h"
 #include "editor/input.h"
@@ -177,6 +178,7 @@ kit::Element build(Editor& e, kit::Frame& f, const std::shared_ptr<Buffer>& buff
   e.builtViewH = e.viewH;
   watchBuffer(e, e.services);
   e.sync();
+  syncGitDiff(e);
   e.frameNow = f.time();
   if (e.o.fitContent) e.builtY = fitRange(e);
   e.builds++;

@@ -182,6 +182,25 @@ TEST(Element, LosingFocusClosesTheCompletionList) {
   EXPECT_FALSE(s.e().complete.shown);
 }
 
+TEST(Element, ADiffBaseKeepsTheEditorsOwnChangeMarkers) {
+  shown s("a\nb\nc");
+  s.st.DiffBase = NewBuffer("a\nb\nc");
+  s.settle();
+  ASSERT_TRUE(s.e().gitDiff);
+  EXPECT_TRUE(s.e().gitDiff->hunks.empty()) << "a base equal to the text marks nothing";
+  s.h.click(s.textPoint(2, 25));  // on line 2
+  s.h.type("B").frame();
+  s.h.frame();
+  ASSERT_EQ(s.e().view.text.String(), "a\nBb\nc");
+  ASSERT_TRUE(s.e().gitDiff);
+  EXPECT_EQ(s.e().gitDiff->status(1), 2);
+  EXPECT_EQ(s.e().gitDiff->status(0), 0);
+  s.st.DiffBase = nullptr;
+  s.e().services.redraw();
+  s.h.frame();
+  EXPECT_FALSE(s.e().gitDiff);
+}
+
 TEST(Element, FitContentIsAsTallAsTheText) {
   shown s("a\nb\nc\nd\ne");
   s.st.FitContent = true;
