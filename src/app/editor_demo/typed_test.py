@@ -19,11 +19,11 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=30)
 
 
-def wait_for(path, limit=30):
-    """Waits for the first snapshot of the window."""
+def wait_for(path, written_after=0.0, limit=30):
+    """Waits for a snapshot of the window written after the given time."""
     end = time.time() + limit
     while time.time() < end:
-        if os.path.exists(path):
+        if os.path.exists(path) and os.stat(path).st_mtime > written_after:
             return
         time.sleep(0.25)
     sys.exit(f"no snapshot in {path}")
@@ -57,9 +57,10 @@ try:
     # A line typed at the top, the caret moved down, a word selected.
     xdo("type", "--delay", "30", "// typed here")
     xdo("key", "--delay", "50", "Return", "Down", "Down", "End", "ctrl+shift+Left")
-    # The caret blinks, so the picture never stops changing: give the last keys time to
-    # be painted and written, then take the latest.
-    time.sleep(2)
+    # The caret blinks, so the picture never stops changing: take one written well after
+    # the last key went out.
+    sent = time.time()
+    wait_for(out, written_after=sent + 1.0)
 finally:
     proc.terminate()
     proc.wait(timeout=10)
