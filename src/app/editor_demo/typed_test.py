@@ -56,7 +56,7 @@ try:
     wait_for(out)
     # A line typed at the top, the caret moved down, a word selected.
     xdo("type", "--delay", "30", "// typed here")
-    xdo("key", "--delay", "50", "Return", "Down", "Down", "End", "ctrl+shift+Left")
+    xdo("key", "--delay", "50", "Return", "Down", "End", "ctrl+shift+Left")
     # The caret blinks, so the picture never stops changing: take one written well after
     # the last key went out.
     sent = time.time()
