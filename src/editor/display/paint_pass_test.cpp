@@ -171,7 +171,9 @@ TEST(Paint, CaretBlink) {
     const bool drawn = t.indexOf(K::FillRect, cursor) >= 0 || t.indexOf(K::StrokeRect, cursor) >= 0 ||
                        t.indexOf(K::FillRect, cursor.withAlpha(0.4)) >= 0;
     EXPECT_EQ(drawn, c.wantCaret);
-    if (c.shape == CursorBlock && !c.focused) EXPECT_GE(t.indexOf(K::StrokeRect, cursor), 0);
+    if (c.shape == CursorBlock && !c.focused) {
+      EXPECT_GE(t.indexOf(K::StrokeRect, cursor), 0);
+    }
     ASSERT_EQ(!t.log.repaints.empty(), c.wantRepaint);
     if (c.wantRepaint) EXPECT_EQ(t.log.repaints.back(), t.now + c.repaintIn);
   }
