@@ -175,7 +175,9 @@ TEST(Paint, CaretBlink) {
       EXPECT_GE(t.indexOf(K::StrokeRect, cursor), 0);
     }
     ASSERT_EQ(!t.log.repaints.empty(), c.wantRepaint);
-    if (c.wantRepaint) EXPECT_EQ(t.log.repaints.back(), t.now + c.repaintIn);
+    if (c.wantRepaint) {
+      EXPECT_EQ(t.log.repaints.back(), t.now + c.repaintIn);
+    }
   }
 }
 
