@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_shaper.h"
 #include "editor/buffer.h"
 #include "editor/display/lines.h"
 #include "editor/display/rows.h"
@@ -19,28 +20,10 @@ namespace {
 using namespace kestrava;
 using editor::view;
 
-// Counts what reaches the real shaper.
-class countingShaper final : public kit::Shaper {
- public:
-  explicit countingShaper(std::unique_ptr<kit::Shaper> s) : inner_(std::move(s)) {}
-  kit::LayoutPtr shape(std::string_view text, const kit::TextStyle& style,
-                       std::span<const kit::StyleSpan> spans, float wrapWidth) override {
-    calls++;
-    return inner_->shape(text, style, spans, wrapWidth);
-  }
-  kit::FontMetrics metrics(const kit::TextStyle& style) override { return inner_->metrics(style); }
-  uint64_t generation() const override { return inner_->generation(); }
-  std::vector<kit::FontFamily> families() override { return inner_->families(); }
-  int64_t calls = 0;
-
- private:
-  std::unique_ptr<kit::Shaper> inner_;
-};
-
 struct qtEnv {
   kit::qt::OffscreenApp app;
   std::unique_ptr<kit::Shaper> uncached = kit::qt::MakeQtShaper(1);
-  countingShaper counted{kit::qt::MakeQtShaper(1)};
+  kestrava::bench::countingShaper counted{kit::qt::MakeQtShaper(1)};
 };
 
 qtEnv& env() {

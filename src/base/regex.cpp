@@ -1,5 +1,8 @@
 #include "base/regex.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <re2/re2.h>
 
 #include "base/utf8.h"
@@ -58,6 +61,16 @@ Result<Regex> Regex::Compile(std::string_view pattern, bool caseInsensitive) {
   r.names_ = std::move(names);
   r.pattern_ = std::make_shared<std::string>(pattern);
   return r;
+}
+
+Regex Regex::MustCompile(std::string_view pattern) {
+  auto re = Compile(pattern);
+  if (!re) {
+    std::fprintf(stderr, "bad built-in pattern %.*s: %s\n", int(pattern.size()), pattern.data(),
+                 re.error().Text().c_str());
+    std::abort();
+  }
+  return *std::move(re);
 }
 
 int Regex::NumGroups() const { return re_->NumberOfCapturingGroups(); }

@@ -33,6 +33,9 @@ class Regex {
  public:
   // Compiles a pattern; `caseInsensitive` adds (?i).
   static Result<Regex> Compile(std::string_view pattern, bool caseInsensitive = false);
+  // A pattern that is a constant of the program: one that does not compile is a build
+  // fault, reported on stderr before the program stops.
+  static Regex MustCompile(std::string_view pattern);
 
   // The leftmost-first match starting at or after byte `from`.
   std::optional<RegexMatch> Find(std::string_view text, int64_t from = 0) const;

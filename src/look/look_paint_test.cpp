@@ -11,11 +11,8 @@
 #include "kit/qt/offscreen.h"
 #include "kit/window.h"
 #include "look/colors.h"
-#include "look/file_glyphs.h"
 #include "look/file_icons.h"
-#include "look/file_types.h"
-#include "look/icon_drawings.h"
-#include "look/pixel_font.h"
+#include "look/test_util.h"
 
 namespace kestrava::look {
 namespace {
@@ -39,30 +36,6 @@ class QtEnvironment : public ::testing::Environment {
   std::unique_ptr<kit::qt::OffscreenApp> app_;
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-struct Picture {
-  std::string name, svg;
-  bool tinted;  // one colour: painted in the tint
-};
-
-std::vector<Picture> allPictures() {
-  std::vector<Picture> out;
-  for (const auto& d : iconDrawings()) out.push_back({"icon " + std::string(d.name), iconSVG(d.body), true});
-  for (int g = 0; g < kFileGlyphCount; ++g) {
-    out.push_back({"glyph " + std::to_string(g), fileGlyphSVG(FileGlyph(g)), true});
-  }
-  for (const auto& row : extensionRows()) {
-    if (row.picture == FilePicture::Badge)
-      out.push_back({"badge " + std::string(row.letters), monoIconSVG(row.letters), true});
-    if (row.picture == FilePicture::Mark) {
-      out.push_back(
-          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.dark, row.ink), false});
-      out.push_back(
-          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.light, row.ink), false});
-    }
-  }
-  return out;
-}
 
 TEST(LookPaint, EveryPicturePaintsInsideItsBoxInTheTint) {
   const kit::Color tint{200, 40, 90, 255};

@@ -5,12 +5,9 @@
 #include <memory>
 
 #include "kit/qt/offscreen.h"
-#include "look/file_glyphs.h"
-#include "look/file_types.h"
-#include "look/icon_drawings.h"
 #include "look/logo.h"
 #include "look/logo_data.h"
-#include "look/pixel_font.h"
+#include "look/test_util.h"
 
 namespace kestrava::look {
 namespace {
@@ -25,30 +22,6 @@ class QtEnvironment : public ::testing::Environment {
   std::unique_ptr<kit::qt::OffscreenApp> app_;
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-struct Picture {
-  std::string name, svg;
-  bool tinted;  // one colour: painted in the tint
-};
-
-std::vector<Picture> allPictures() {
-  std::vector<Picture> out;
-  for (const auto& d : iconDrawings()) out.push_back({"icon " + std::string(d.name), iconSVG(d.body), true});
-  for (int g = 0; g < kFileGlyphCount; ++g) {
-    out.push_back({"glyph " + std::to_string(g), fileGlyphSVG(FileGlyph(g)), true});
-  }
-  for (const auto& row : extensionRows()) {
-    if (row.picture == FilePicture::Badge)
-      out.push_back({"badge " + std::string(row.letters), monoIconSVG(row.letters), true});
-    if (row.picture == FilePicture::Mark) {
-      out.push_back(
-          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.dark, row.ink), false});
-      out.push_back(
-          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.light, row.ink), false});
-    }
-  }
-  return out;
-}
 
 TEST(LookRender, EveryPictureParsesWithTheRealParser) {
   const auto pictures = allPictures();

@@ -1,10 +1,16 @@
 #pragma once
-// Readable colour failures for the look's tests.
+// Readable colour failures and the generated pictures for the look's tests.
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "kit/color.h"
 #include "kit/geometry.h"
+#include "look/file_glyphs.h"
+#include "look/file_types.h"
+#include "look/icon_drawings.h"
+#include "look/pixel_font.h"
 
 namespace kestrava::kit {
 
@@ -27,6 +33,31 @@ inline kit::Color At(std::string_view hex, uint8_t a) {
   kit::Color c = kit::Hex(hex);
   c.a = a;
   return c;
+}
+
+struct Picture {
+  std::string name, svg;
+  bool tinted;  // one colour: painted in the tint
+};
+
+// Every generated picture: the icons, the file-type glyphs, the badges and the letter marks.
+inline std::vector<Picture> allPictures() {
+  std::vector<Picture> out;
+  for (const auto& d : iconDrawings()) out.push_back({"icon " + std::string(d.name), iconSVG(d.body), true});
+  for (int g = 0; g < kFileGlyphCount; ++g) {
+    out.push_back({"glyph " + std::to_string(g), fileGlyphSVG(FileGlyph(g)), true});
+  }
+  for (const auto& row : extensionRows()) {
+    if (row.picture == FilePicture::Badge)
+      out.push_back({"badge " + std::string(row.letters), monoIconSVG(row.letters), true});
+    if (row.picture == FilePicture::Mark) {
+      out.push_back(
+          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.dark, row.ink), false});
+      out.push_back(
+          {"mark " + std::string(row.letters), letterMarkSVG(row.letters, row.light, row.ink), false});
+    }
+  }
+  return out;
 }
 
 }  // namespace kestrava::look

@@ -1,31 +1,14 @@
 #include "lsp/php_version.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace kestrava::lsp {
-namespace {
-
-// The patterns are constants of the program: one that does not compile is a build fault.
-Regex mustCompile(std::string_view pattern) {
-  auto re = Regex::Compile(pattern);
-  if (!re) {
-    std::fprintf(stderr, "bad built-in pattern %.*s: %s\n", int(pattern.size()), pattern.data(),
-                 re.error().Text().c_str());
-    std::abort();
-  }
-  return *std::move(re);
-}
-
-}  // namespace
 
 const Regex& PhpVersionPattern() {
-  static const Regex re = mustCompile(R"((?i)php[-_ ]?(\d+(?:\.\d+){1,3}))");
+  static const Regex re = Regex::MustCompile(R"((?i)php[-_ ]?(\d+(?:\.\d+){1,3}))");
   return re;
 }
 
 const Regex& VersionOutputPattern() {
-  static const Regex re = mustCompile(R"(^\d+\.\d+)");
+  static const Regex re = Regex::MustCompile(R"(^\d+\.\d+)");
   return re;
 }
 
