@@ -553,8 +553,6 @@ void Buffer::setRestarts(std::vector<int64_t> lines) {
 
 // ---- change recovery ----
 
-namespace {
-
 std::vector<std::string> linesOf(const rope::Text& t) {
   std::vector<std::string> out;
   out.reserve(size_t(t.LineCount()));
@@ -564,6 +562,8 @@ std::vector<std::string> linesOf(const rope::Text& t) {
   });
   return out;
 }
+
+namespace {
 
 int64_t lineStartOr(const rope::Text& t, int64_t line) {
   return line >= t.LineCount() ? t.Len() : t.LineStart(line);

@@ -244,6 +244,9 @@ struct LoadedBuffer {
 };
 Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts = {});
 
+// The text's lines, without their breaks.
+std::vector<std::string> linesOf(const rope::Text& t);
+
 // A change list that turns one text into the other, by a line diff.
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText);
 
