@@ -274,6 +274,39 @@ TEST_F(Load, ConvertedToCRLFAsUnix2Dos) {
   EXPECT_EQ(std::system(("cmp -s " + quoted(conv) + " " + quoted(out)).c_str()), 0);
 }
 
+// What the gathering writer writes: the same bytes as WriteTo, also after edits that bring
+// other line endings into a text loaded with one kind.
+TEST_F(Load, WriteFileAsWriteToAfterEdits) {
+  std::string lf;
+  for (int i = 0; i < 3000; i++) lf += "line " + std::to_string(i) + "\n";
+  struct Case {
+    std::string name, bytes;
+    std::vector<Edit> edits;
+    std::string ending;  // set afterwards when not empty
+  } cases[] = {
+      {"LF gains CRLF and CR", lf, {{10, 10, "a\r\nb\rc"}, {20000, 20000, "\r\n"}}, ""},
+      {"LF gains CRLF, all CRLF", lf, {{5, 5, "\r\n"}}, "\r\n"},
+      {"CRLF loses its breaks", "a\r\nb\r\nc\r\n", {{0, 8, "x"}}, ""},
+      {"empty gains a lone CR", "", {{0, 0, "x\r"}}, ""},
+      {"invalid bytes kept", "\xFF\r\n\xE4\xB8\r\n", {{1, 1, "\x80\n"}}, ""},
+  };
+  for (const Case& c : cases) {
+    fs::path in = dir / "in.txt", out = dir / "out.txt";
+    writeBytes(in, c.bytes);
+    auto b = LoadBuffer(in.string());
+    ASSERT_TRUE(b) << c.name;
+    for (const Edit& e : c.edits) b->buffer->Edit({e});
+    if (!c.ending.empty()) b->buffer->SetLineEnding(c.ending);
+    std::string want;
+    b->buffer->WriteTo([&](std::string_view p) {
+      want += p;
+      return rope::WriteResult{int64_t(p.size())};
+    });
+    writeOut(*b->buffer, out);
+    EXPECT_EQ(Quote(readFile(out)), Quote(want)) << c.name;
+  }
+}
+
 // After many scattered changes of a large document the saved text is no longer held;
 // Modified still answers by content.
 TEST(SavedText, ModifiedByContentAfterManyChanges) {
@@ -316,6 +349,14 @@ TEST_F(Load, WriteErrorReported) {
   ::close(fds[1]);
   ASSERT_FALSE(r.err);
   EXPECT_EQ(r.n, 0);
+
+  // A full disk, with leaves converted on the way: the system's reason is reported.
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) return;
+  r = b->WriteFile(full);
+  ::close(full);
+  ASSERT_FALSE(r.err);
+  EXPECT_NE(r.err.error().Text().find("No space"), std::string::npos) << r.err.error().Text();
 }
 
 }  // namespace

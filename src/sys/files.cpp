@@ -51,6 +51,7 @@ Result<void> writeAll(int fd, std::string_view data, const std::string& name) {
       if (errno == EINTR) continue;
       return Fail(pathError("write", name, errno));
     }
+    if (n == 0) return Fail(pathError("write", name, ENOSPC));
     data.remove_prefix(size_t(n));
   }
   return Ok();
@@ -100,6 +101,12 @@ Result<void> MakeDirs(const std::string& path, mode_t mode) {
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts) {
+  std::string name = path;
+  return WriteFileAtomic(
+      path, [&](int fd) { return writeAll(fd, data, name); }, opts);
+}
+
+Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)> fill, WriteOptions opts) {
   auto real = resolveLinks(path);
   if (!real) return Fail(real.error());
   const std::string& target = *real;
@@ -118,7 +125,7 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data, Wri
     unlink(tmp.c_str());
     return Fail(std::move(e));
   };
-  if (auto r = writeAll(f.fd, data, target); !r) return fail(r.error());
+  if (auto r = fill(f.fd); !r) return fail(r.error());
   if (fchmod(f.fd, mode) != 0) return fail(pathError("chmod", tmp, errno));
   if (fsync(f.fd) != 0) return fail(pathError("sync", target, errno));
   int fd = f.fd;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/fn_ref.h"
 
 namespace kestrava::sys {
 
@@ -26,5 +27,9 @@ struct WriteOptions {
 // (its final target is replaced) and an existing file keeps its permission bits. On failure
 // the old file is untouched and no temporary file is left.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts = {});
+// The same, with the bytes written by fill to the temporary file's descriptor (a
+// document written leaf by leaf); an error of fill fails the write the same way.
+Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)> fill,
+                             WriteOptions opts = {});
 
 }  // namespace kestrava::sys

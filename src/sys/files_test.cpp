@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -109,6 +110,27 @@ TEST(WriteFileAtomic, FailedWriteLeavesTheOldFile) {
   EXPECT_NE(r.error().Text().find("write "), std::string::npos) << r.error().Text();
   EXPECT_EQ(ReadAll(d / "f"), old);
   EXPECT_EQ(names(d.path()), std::vector<std::string>{"f"});
+}
+
+TEST(WriteFileAtomic, WriterErrorLeavesTheOldFile) {
+  TempDir d;
+  WriteAll(d / "f", "old");
+  ASSERT_EQ(chmod((d / "f").c_str(), 0640), 0);
+  auto r = WriteFileAtomic(d / "f", [](int fd) -> Result<void> {
+    EXPECT_EQ(write(fd, "half", 4), 4);
+    return Fail("disk gone");
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Text(), "disk gone");
+  EXPECT_EQ(ReadAll(d / "f"), "old");
+  EXPECT_EQ(names(d.path()), std::vector<std::string>{"f"});
+
+  ASSERT_TRUE(WriteFileAtomic(d / "f", [](int fd) -> Result<void> {
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    return Ok();
+  }));
+  EXPECT_EQ(ReadAll(d / "f"), "new");
+  EXPECT_EQ(modeOf(d / "f"), 0640u);
 }
 
 TEST(WriteFileAtomic, MissingFolderFails) {
