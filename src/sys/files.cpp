@@ -113,7 +113,10 @@ Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)
 
   mode_t mode = opts.newMode;
   struct stat st;
-  if (!opts.forceMode && stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  bool exists = stat(target.c_str(), &st) == 0;
+  if (!opts.forceMode && exists) mode = st.st_mode & 07777;
+  // The rename would replace a file the user may not write; writing in place would fail.
+  if (exists && access(target.c_str(), W_OK) != 0) return Fail(pathError("open", target, errno));
 
   std::string dir = DirName(target);
   std::string tmp = JoinPath(dir, "." + BaseName(target) + ".tmp-XXXXXX");

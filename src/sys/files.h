@@ -24,8 +24,9 @@ struct WriteOptions {
 // Replaces the file's content so that readers, and a crash, see either the old bytes or the
 // new ones, never a part: the bytes go to a temporary file in the target's real folder, are
 // synced, and the temporary file is renamed over the target. A symbolic link stays a link
-// (its final target is replaced) and an existing file keeps its permission bits. On failure
-// the old file is untouched and no temporary file is left.
+// (its final target is replaced), an existing file keeps its permission bits and one the
+// process may not write is refused. On failure the old file is untouched and no temporary
+// file is left.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts = {});
 // The same, with the bytes written by fill to the temporary file's descriptor (a
 // document written leaf by leaf); an error of fill fails the write the same way.

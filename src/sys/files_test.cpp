@@ -133,6 +133,17 @@ TEST(WriteFileAtomic, WriterErrorLeavesTheOldFile) {
   EXPECT_EQ(modeOf(d / "f"), 0640u);
 }
 
+TEST(WriteFileAtomic, AFileWeMayNotWriteIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDir d;
+  WriteAll(d / "ro", "old");
+  ASSERT_EQ(chmod((d / "ro").c_str(), 0444), 0);
+  auto r = WriteFileAtomic(d / "ro", "new");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Text().find("open "), std::string::npos) << r.error().Text();
+  EXPECT_EQ(ReadAll(d / "ro"), "old");
+}
+
 TEST(WriteFileAtomic, MissingFolderFails) {
   TempDir d;
   auto r = WriteFileAtomic(d / "no/such/f", "x");
