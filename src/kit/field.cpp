@@ -318,21 +318,20 @@ Utf16Range FieldClient::MarkedRange() {
 void FieldClient::ReplaceText(Utf16Range r, const std::string& text) {
   auto [from, to] = rangeOr(r);
   s_.model.markFrom = s_.model.markTo = 0;
-  std::string t = text;
-  if (s_.model.singleLine) std::replace(t.begin(), t.end(), '\n', ' ');
-  s_.model.replace(from, to, t);
+  s_.model.replace(from, to, s_.model.fitted(text));
   if (s_.services) s_.services->redraw();
 }
 
 void FieldClient::SetMarkedText(const std::string& text, Utf16Range sel, Utf16Range replace) {
   auto [from, to] = rangeOr(replace);
   FieldModel& m = s_.model;
-  m.replace(from, to, text);
+  std::string shown = m.fitted(text);
+  m.replace(from, to, shown);
   m.markFrom = from;
-  m.markTo = from + text.size();
+  m.markTo = from + shown.size();
   // The selection inside the marked text, in its UTF-16 units.
   FieldModel inner;
-  inner.text = text;
+  inner.text = shown;
   m.anchor = from + inner.byteOfUtf16(std::max(0, sel.start));
   m.caret = from + inner.byteOfUtf16(std::max(0, sel.end));
   if (s_.services) s_.services->redraw();

@@ -50,18 +50,17 @@ void FieldModel::replace(size_t from, size_t to, std::string_view s) {
   markTo = mapPos(markTo);
 }
 
-void FieldModel::insert(std::string_view s) {
-  std::string t(s);
-  if (singleLine) {
-    std::string flat;
-    for (size_t i = 0; i < t.size(); i++) {
-      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
-      flat += t[i] == '\n' || t[i] == '\r' ? ' ' : t[i];
-    }
-    t = std::move(flat);
+std::string FieldModel::fitted(std::string_view s) const {
+  if (!singleLine) return std::string(s);
+  std::string flat;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    flat += s[i] == '\n' || s[i] == '\r' ? ' ' : s[i];
   }
-  replace(selFrom(), selTo(), t);
+  return flat;
 }
+
+void FieldModel::insert(std::string_view s) { replace(selFrom(), selTo(), fitted(s)); }
 
 void FieldModel::moveTo(size_t pos, bool extend) {
   caret = std::min(pos, text.size());

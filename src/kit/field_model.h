@@ -37,6 +37,8 @@ class FieldModel {
   // Typed or pasted text in place of the selection; a single-line field turns line
   // breaks into spaces.
   void insert(std::string_view s);
+  // s as this field takes it: in a single-line field each line break is one space.
+  std::string fitted(std::string_view s) const;
   void moveTo(size_t pos, bool extend);
   void selectAll() { anchor = 0, caret = text.size(); }
 

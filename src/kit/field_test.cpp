@@ -199,6 +199,10 @@ TEST(TextField, InputMethodMarkedTextFlow) {
   EXPECT_GE(f.changes, 2);
   Rect caret = c->BoundsForRange({3, 3});
   EXPECT_EQ(caret.x, 4 + 8 + 8 + 16);
+  // A single-line field takes committed line breaks as spaces, as it does pasted ones.
+  c->ReplaceText({3, 3}, "x\r\ny\rz\n");
+  f.h.frame();
+  EXPECT_EQ(f.value, "ab你x y z ");
 }
 
 TEST(TextField, PaintsPlaceholderCaretAndInvalidMark) {

@@ -13,7 +13,14 @@ void ApplyInputMethodEvent(TextInputClient& c, const QInputMethodEvent& e) {
   if (!e.commitString().isEmpty() || replaces) {
     Utf16Range r{-1, -1};  // the marked text, or else the selection
     if (replaces) {
-      const int caret = c.MarkedRange().start >= 0 ? c.MarkedRange().start : c.Selection().end;
+      // The range counts from where the pre-edit stood, which goes first, as it is not
+      // part of the text the input method sees.
+      const Utf16Range mark = c.MarkedRange();
+      if (mark.start >= 0) {
+        c.SetMarkedText("", {0, 0}, {-1, -1});
+        c.UnmarkText();
+      }
+      const int caret = mark.start >= 0 ? mark.start : c.Selection().end;
       r = {caret + e.replacementStart(), caret + e.replacementStart() + e.replacementLength()};
     }
     c.ReplaceText(r, ToUtf8(e.commitString()));

@@ -64,6 +64,21 @@ TEST(InputMethodTest, PreeditThenCommitIntoAField) {
   EXPECT_EQ(w.win.kit().textInputClient()->MarkedRange(), (Utf16Range{-1, -1}));
 }
 
+TEST(InputMethodTest, ACommitReplacingTextBeforeThePreeditDropsThePreedit) {
+  FieldWindow w;
+  QTest::keyClick(&w.win, Qt::Key_End);
+  QCoreApplication::processEvents();
+  w.win.render();
+  QInputMethodEvent ni(QStringLiteral("ni"), {});
+  w.send(ni);
+  ASSERT_EQ(w.value, "abni");
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("你"), -1, 1);  // in place of the "b"
+  w.send(commit);
+  EXPECT_EQ(w.value, "a你");
+  EXPECT_EQ(w.query(Qt::ImCursorPosition).toInt(), 2);
+}
+
 TEST(InputMethodTest, ACancelledPreeditLeavesTheText) {
   FieldWindow w;
   QInputMethodEvent ni(QStringLiteral("ni"), {});
