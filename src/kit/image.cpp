@@ -45,7 +45,8 @@ Result<std::string> EncodePng(const Raster& r) {
 
 Image ImageFromRaster(const Raster& r) {
   ImageDecoder* d = decoder.load();
-  if (!d || r.width <= 0 || r.height <= 0) return {};
+  if (!d || r.width <= 0 || r.height <= 0 || r.rgba.size() != size_t(r.width) * size_t(r.height) * 4)
+    return {};
   return d->fromRaster(r);
 }
 

@@ -66,6 +66,7 @@ TEST(ImageTest, ARasterRoundTripsThroughPng) {
   Raster broken(4, 4);
   broken.rgba.resize(3);
   EXPECT_FALSE(EncodePng(broken).has_value());
+  EXPECT_TRUE(ImageFromRaster(broken).empty());  // the decoder never reads past the pixels
 }
 
 TEST(ImageTest, DrawOverBlendsThroughTheMask) {
