@@ -282,6 +282,7 @@ void Editor::mapThrough(const changeList& changes, bool findCurrent) {
   for (auto& list : selUndo) mapAll(list);
   for (auto& list : selRedo) mapAll(list);
   mapAll(find.scope);
+  mapAll(larged);  // selectSmaller puts these back, possibly after edits
   for (fold& f : folds) {
     f.start = mapLine(f.start, changes);
     f.end = mapLine(f.end, changes);

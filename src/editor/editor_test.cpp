@@ -116,6 +116,7 @@ TEST(EditorSync, PositionsFollowAnotherWriter) {
   f.e.marked = {{12, 14}};
   f.e.autoclosed = {{12}};
   f.e.anchorLine = 2;
+  f.e.larged = {{30, 32, -1, 1}};
   f.b->Edit({{4, 4, "X"}, {12, 12, "YY"}});  // another writer
   f.e.sync();
   // [4, 8) with a character inserted at its start moves to [5, 9); the caret at 12 moves
@@ -127,6 +128,7 @@ TEST(EditorSync, PositionsFollowAnotherWriter) {
   EXPECT_EQ(f.e.diags[0].End, 4);  // text inserted at its end stays outside
   EXPECT_EQ(f.e.folds, (std::vector<fold>{{1, 3}}));
   EXPECT_EQ(f.e.anchorLine, 2);
+  EXPECT_EQ(f.e.larged, (std::vector<sel>{{33, 35, -1, 1}}));  // what selectSmaller puts back
 
   f.b->Edit({{9, 9, "Q"}});  // at the end of the selection: stays outside
   f.e.sync();
