@@ -387,7 +387,8 @@ bool toggleBlockComment(Editor& e) {
     const int64_t ls = t.LineStart(line), le = t.LineEnd(line);
     ranges.push_back({blankLine(text) ? le : ls + int64_t(leadingBlanks(text).size()), le});
   }
-  // Two carets on one line name the same range; it is commented once.
+  // Carets on one line name the same range, with selections between them; it is commented once.
+  std::sort(ranges.begin(), ranges.end());
   ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
   std::vector<Edit> edits;
   const size_t both = open.size() + close.size();
@@ -522,20 +523,34 @@ bool manipulateLines(Editor& e, Command c) {
 
 namespace {
 
+// A byte that is not UTF-8 stands for itself above the code point range, so that a case
+// conversion writes it back as it was instead of as U+FFFD.
+constexpr char32_t rawByte = 0x110000;
+
 std::vector<char32_t> runes(std::string_view s) {
   std::vector<char32_t> out;
   for (size_t i = 0; i < s.size();) {
     utf8::Decoded d = utf8::DecodeRune(s, i);
-    out.push_back(d.rune);
+    out.push_back(d.rune == 0xFFFD && d.size == 1 ? rawByte + char32_t(uint8_t(s[i])) : d.rune);
     i += size_t(d.size);
   }
   return out;
 }
 
+void append(std::string& out, char32_t r) {
+  if (r >= rawByte) {
+    out += char(uint8_t(r - rawByte));
+  } else {
+    utf8::AppendRune(out, r);
+  }
+}
+
+char32_t caseOf(char32_t (*f)(char32_t), char32_t r) { return r >= rawByte ? r : f(r); }
+
 std::string mapped(std::string_view s, char32_t (*f)(char32_t)) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t r : runes(s)) utf8::AppendRune(out, f(r));
+  for (char32_t r : runes(s)) append(out, caseOf(f, r));
   return out;
 }
 
@@ -572,8 +587,8 @@ std::string convertCase(std::string_view text, Command c) {
       std::string out;
       bool afterWord = false;
       for (char32_t r : runes(text)) {
-        utf8::AppendRune(out, afterWord ? unicode::ToLower(r) : unicode::ToTitle(r));
-        afterWord = unicode::IsLetter(r) || unicode::IsDigit(r) || r == '_';
+        append(out, caseOf(afterWord ? unicode::ToLower : unicode::ToTitle, r));
+        afterWord = r < rawByte && (unicode::IsLetter(r) || unicode::IsDigit(r) || r == '_');
       }
       return out;
     }
@@ -583,11 +598,11 @@ std::string convertCase(std::string_view text, Command c) {
   std::vector<std::u32string> ws = words(text);
   for (size_t i = 0; i < ws.size(); ++i) {
     std::u32string& w = ws[i];
-    for (char32_t& r : w) r = unicode::ToLower(r);
-    if (c == Command::PascalCase || (c == Command::CamelCase && i > 0)) w[0] = unicode::ToTitle(w[0]);
+    for (char32_t& r : w) r = caseOf(unicode::ToLower, r);
+    if (c == Command::PascalCase || (c == Command::CamelCase && i > 0)) w[0] = caseOf(unicode::ToTitle, w[0]);
     if (i > 0 && c == Command::SnakeCase) out += '_';
     if (i > 0 && c == Command::KebabCase) out += '-';
-    for (char32_t r : w) utf8::AppendRune(out, r);
+    for (char32_t r : w) append(out, r);
   }
   return out;
 }

@@ -122,6 +122,8 @@ TEST(LineOps, Comments) {
       {"block uncomment without spaces", "x.go", C::ToggleBlockComment, "[/*x*/]", "[x]"},
       {"one space stays", "x.go", C::ToggleBlockComment, "[/* x*/]", "[ x]"},
       {"two carets on one line", "x.go", C::ToggleBlockComment, "  a^b^", "  /* a^b */^"},
+      {"two carets around a selection on one line", "x.go", C::ToggleBlockComment, "  ^a[b]c^",
+       "  /* ^a/* [b] */c */^"},
   });
 }
 
@@ -150,7 +152,19 @@ TEST(LineOps, CaseConversion) {
         CaseCase{"__", C::SnakeCase, ""},
         CaseCase{"hello WORLD-foo_bar", C::TitleCase, "Hello World-Foo_bar"},
         CaseCase{"straße ǆ", C::Uppercase, "STRAßE Ǆ"}, CaseCase{"ǆx", C::TitleCase, "ǅx"},
-        CaseCase{"ÀB", C::Lowercase, "àb"}}) {
+        CaseCase{"ÀB", C::Lowercase, "àb"},
+        // Bytes that are not UTF-8 stay as they were.
+        CaseCase{"a\xff"
+                 "b\xc3",
+                 C::Uppercase,
+                 "A\xff"
+                 "B\xc3"},
+        CaseCase{"x\x80y", C::TitleCase, "X\x80Y"},
+        CaseCase{"foo\xff"
+                 "Bar",
+                 C::SnakeCase,
+                 "foo\xff"
+                 "bar"}}) {
     EXPECT_EQ(convertCase(c.in, c.c), c.want) << c.in;
   }
   runCases({{"a caret takes its word", "", C::Uppercase, "say hel^lo", "say [HELLO]"}});
