@@ -298,5 +298,83 @@ TEST(IgnoreRules, AgreesWithGit) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
+// One rule at a time against git on patterns where matchers tend to part ways. Where the
+// verdicts differ by design the case says why; every other case must agree.
+TEST(IgnoreRules, TrickyPatternsAgreeWithGit) {
+  if (!testing::havePeer("git")) GTEST_SKIP() << "git is not installed";
+  struct tricky {
+    const char* rule;
+    std::vector<std::string> paths;  // a trailing "/" marks a folder
+    const char* why;                 // empty: git and we agree on every path
+  };
+  const tricky cases[] = {
+      {"**/", {"a/", "b", "c/d"}, ""},
+      {"a/**b", {"a/b", "a/xb", "a/x/b"}, ""},
+      {"/*.c", {"x.c", "d/x.c"}, ""},
+      {"*.c/", {"x.c/", "y.c"}, ""},
+      {"\\*star", {"*star", "xstar"}, ""},
+      {" lead", {"lead", " lead"}, ""},
+      {"a/b/", {"a/b/", "c/b", "x/a/b/"}, ""},
+      {"**/a/b", {"x/a/b/", "a/b", "y/z/a/b/q"}, ""},
+      {"*/b", {"a/b", "x/a/b"}, ""},
+      {"a/*", {"a/b", "a/c/d", "a/"}, ""},
+      {"x[", {"x[", "x"}, ""},
+      {"[a\\]]", {"]", "a", "\\"}, ""},
+      {"*.[oa]", {"x.o", "x.a", "x.c"}, ""},
+      {"foo/\r", {"foo/", "bar/foo"}, ""},
+      {"!", {"!", "a"}, ""},
+      {"///", {"a"}, ""},
+      {"[^中]x", {"中x", "ax"}, ""},
+      {"[!a]x", {"ax", "bx", "!x"}, "only ^ negates a class; git also takes !"},
+      {"[]a]x", {"]x", "ax", "bx"}, "an unquoted ] opening a class is malformed; git takes it literally"},
+      {"[a-]x", {"ax", "-x"}, "a range without its end is malformed; git takes - literally"},
+      {"[[:alpha:]]x", {"ax", "1x"}, "no POSIX classes"},
+      {"foo\\ ", {"foo ", "foo"}, "trailing blanks go even after a backslash; git keeps the quoted one"},
+      {"中?", {"中文"}, "? takes a code point; git takes a byte"},
+      {"doc/**/", {"doc/", "doc/y"}, "x/** matches x"},
+      {"b\n!**/*/", {"b/ab"}, "a name rule matches any folder above, even one a later rule re-included"},
+  };
+  // Each case in a folder of its own with its own .gitignore, whose rules git reads
+  // relative to that folder, so one git call answers for all of them.
+  scratchDir ws;
+  ws.write(".gitconfig", "");
+  std::vector<std::string> all;
+  std::set<std::string> folders;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    std::string dir = "c" + std::to_string(i) + "/";
+    ws.write(dir + ".gitignore", std::string(cases[i].rule) + "\n");
+    for (std::string p : cases[i].paths) {
+      if (p.ends_with('/')) {
+        p.pop_back();
+        ws.mkdir(dir + p);
+        folders.insert(dir + p);
+      } else {
+        ws.write(dir + p);
+      }
+      all.push_back(dir + p);
+    }
+  }
+  auto verdicts = gitVerdicts(ws, all);
+  ASSERT_EQ(verdicts.size(), all.size());
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const tricky& c = cases[i];
+    std::string dir = "c" + std::to_string(i) + "/";
+    ignoreSet rules = parseIgnoreRules(std::string(c.rule) + "\n");
+    int differences = 0;
+    for (std::string p : c.paths) {
+      bool isDir = p.ends_with('/');
+      if (isDir) p.pop_back();
+      const std::string& pattern = verdicts[dir + p];
+      bool gitIgnores = !pattern.empty() && pattern[0] != '!';
+      bool ours = rules && leftOut(rules, p, isDir);
+      differences += ours != gitIgnores;
+      if (ours != gitIgnores && !*c.why)
+        ADD_FAILURE() << "rule '" << c.rule << "', " << p << ": git " << gitIgnores << ", we " << ours;
+    }
+    // A listed difference must still show, or its reason is stale.
+    if (*c.why) EXPECT_GT(differences, 0) << "rule '" << c.rule << "' now agrees with git";
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::files
