@@ -1,5 +1,8 @@
 #include "settings/settings_file.h"
 
+#include <cmath>
+
+#include "base/format.h"
 #include "base/log.h"
 #include "settings/settings_json.h"
 #include "sys/config_dir.h"
@@ -35,7 +38,15 @@ Result<void> keepUndecoded(const std::string& path) {
   return Ok();
 }
 
+// JSON has no infinities or NaN: such a value would write a file that no later start can read.
+Result<void> encodable(const settings& s) {
+  for (float f : {s.FontSize, s.UIFontSize, s.LineHeight})
+    if (!std::isfinite(f)) return Fail(Errorf("json: unsupported value: %v", double(f)));
+  return Ok();
+}
+
 Result<void> save(const settings& s, const std::string& path) {
+  if (auto r = encodable(s); !r) return r;
   if (auto r = sys::MakeDirs(sys::DirName(path), 0755); !r) return r;
   settings onDisk = s;
   onDisk.AIAPIKey.clear();

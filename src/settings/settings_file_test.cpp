@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
 
 #include "base/log.h"
 #include "settings/settings_json.h"
@@ -204,6 +205,20 @@ TEST_F(SettingsFile, FailedWriteLeavesTheOldFile) {
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].rfind("保存设置失败: ", 0), 0u) << log.Text();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "kestrava"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, NonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
+  saveSettings(defaultSettings());
+  std::string before = ReadAll(file());
+  for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    settings s = defaultSettings();
+    s.LineHeight = bad;
+    LogCapture log;
+    saveSettings(s);
+    EXPECT_EQ(ReadAll(file()), before);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("保存设置失败: ", 0), 0u) << log.Text();
+  }
 }
 
 TEST_F(SettingsFile, SymlinkedFileStaysALink) {
