@@ -7,9 +7,10 @@ namespace kestrava::kit::detail {
 namespace {
 
 float minOf(const FlexItem& it) { return std::isnan(it.min) ? 0.f : std::max(0.f, it.min); }
+// Clamped by min and max, then floored where the content box would be empty.
 float clampItem(const FlexItem& it, float v) {
   float lo = minOf(it);
-  return std::max(0.f, std::clamp(v, lo, std::max(lo, it.max)));
+  return std::max({0.f, it.floor, std::clamp(v, lo, std::max(lo, it.max))});
 }
 
 float hypotheticals(std::span<FlexItem> items, float gaps) {

@@ -18,6 +18,7 @@ struct FlexItem {
   float max = std::numeric_limits<float>::infinity();
   float grow = 0, shrink = 1;
   float margins = 0;  // both margins along the main axis
+  float floor = 0;    // padding and border along the main axis: the content box is never negative
   float size = 0;     // out: the resolved main size
   // working state of the resolution
   bool frozen = false;

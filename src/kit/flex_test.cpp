@@ -108,6 +108,17 @@ std::vector<testing::layoutCase> cases() {
           }).size(100, 20);
        },
        {{"s", {0, 0, 85.714f, 20}}, {"b", {85.714f, 0, 14.286f, 20}}}},
+      // <row style="width:50px;height:20px"><scroll style="overflow:auto;padding:0 20px">
+      // <div style="width:300px"/></scroll><b style="width:500px"/>: shrinking stops where the
+      // scroll container's content box is empty (its border box is its padding)
+      {"shrinking stops at the padding",
+       [](Frame& f) {
+         f.row([&] {
+            f.key("s").scroll(Axis::Horizontal, [&] { f.box().width(300); }).padding(0, 20);
+            keyed(f, "b").width(500);
+          }).size(50, 20);
+       },
+       {{"s", {0, 0, 40, 20}}, {"b", {40, 0, 10, 20}}}},
       // <column style="height:50px"><span>one</span><b style="height:60px"/><span>two</span>
       {"a column keeps text at its height and shrinks the box",
        [](Frame& f) {

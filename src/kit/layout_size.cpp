@@ -287,6 +287,7 @@ Sizes Layouter::resolveLine(const Kids& kids, const Node& parent, float innerMai
     const Node& ch = N(ci);
     Insets m = ch.margin;
     it.margins = horiz ? m.horizontal() : m.vertical();
+    it.floor = horiz ? padH(ch) : padV(ch);
     it.min = horiz ? ch.minW : ch.minH;
     it.max = horiz ? ch.maxW : ch.maxH;
     it.grow = ch.grow;
