@@ -53,6 +53,8 @@ bool hasAnyByte(std::string_view text, std::string_view set1, std::string_view s
 }
 
 const std::vector<Token>& lineTokens(view& v, int line, std::string_view text) {
+  // A laid-out line's tokens, as it is painted, decide.
+  if (auto it = v.lines.m.find(line); it != v.lines.m.end()) return it->second.toks;
   if (!v.hl || int64_t(text.size()) > syntax::maxHighlightedLine) return noTokens();
   if (auto* th = dynamic_cast<syntax::tokenHighlighter*>(v.hl.get())) {
     if (th->stateOf(line) == 0 && text.find_first_of(hidingStarts) == std::string_view::npos)

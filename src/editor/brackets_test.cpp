@@ -121,6 +121,15 @@ TEST(MatchBracket, LongLinesGetNoTokens) {
   EXPECT_EQ(matchBracket(longLine.e, 1), (bracketOffsets{1, 3}));
 }
 
+TEST(MatchBracket, ALaidOutLineCountsByTheTokensItIsPaintedWith) {
+  LangFixture f("f(\")\") + x", "x.go");
+  f.e.view.line(0);
+  ASSERT_EQ(f.e.view.lines.m.count(0), 1u);
+  // As painted before the string was known: the ')' inside the quotes counts.
+  f.e.view.lines.m.at(0).toks = {{10, syntax::TokenPlain}};
+  EXPECT_EQ(matchBracket(f.e, 1), (bracketOffsets{1, 3}));
+}
+
 TEST(EnclosingBrackets, CachedUntilTheTextChanges) {
   LangFixture f("(a)");
   ASSERT_TRUE(enclosingBrackets(f.e, 3));
