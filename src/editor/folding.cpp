@@ -274,11 +274,12 @@ bool unfoldAt(Editor& e, int64_t offset, bool recursive) {
 
 std::vector<foldRange> foldRanges(Editor& e) {
   foldScan f(e, true);
+  syntax::Folder* folder = dynamic_cast<syntax::Folder*>(e.view.hl.get());
   std::vector<foldRange> out, open;
   for (int i = 0; i < f.last(); ++i) {
     if (i % forgetEvery == 0) f.brackets().forgetBefore(i - 1);
     while (!open.empty() && open.back().end < i) open.pop_back();
-    if (!f.foldable(i, nullptr) && !f.trailingOpener(i, f.brackets().lineText(i))) continue;
+    if (!f.foldable(i, folder) && !f.trailingOpener(i, f.brackets().lineText(i))) continue;
     if (std::optional<int> end = f.foldEnd(i)) {
       out.push_back({i, *end, int(open.size()) + 1});
       open.push_back(out.back());
