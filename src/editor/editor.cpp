@@ -295,9 +295,10 @@ void Editor::mapThrough(const changeList& changes, bool findCurrent) {
     d.End = std::max(d.Start, ends.map(d.End, Stick::Before));
   }
   // Text typed at either edge of a composition joins it.
+  offsetMapper markStarts(changes), markEnds(changes);
   for (markRange& m : marked) {
-    m.start = mapOffset(m.start, changes, Stick::Before);
-    m.end = mapOffset(m.end, changes, Stick::After);
+    m.start = markStarts.map(m.start, Stick::Before);
+    m.end = markEnds.map(m.end, Stick::After);
   }
   anchorLine = mapLine(anchorLine, changes);
   complete.moved(changes);
