@@ -17,12 +17,18 @@ bool isASCII(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A to Z lowered, every other byte kept, so offsets stay the same.
-std::string lowerASCII(std::string_view s) {
-  std::string out(s);
+// A to Z lowered, every other byte kept, so offsets stay the same. Written into `out`, whose
+// storage is kept: a fresh copy of a large text per version would fault in new pages.
+void lowerASCII(std::string_view s, std::string& out) {
+  out.assign(s);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
   }
+}
+
+std::string lowerASCII(std::string_view s) {
+  std::string out;
+  lowerASCII(s, out);
   return out;
 }
 
@@ -32,8 +38,14 @@ bool usesEngine(const finder& f) { return f.regex || (!f.caseSens && !isASCII(f.
 // The text as one string, made once per text.
 const std::string& wholeText(finder& f, const Editor& e) {
   if (!f.flatOf.Same(e.view.text)) {
-    f.flat = e.view.text.String();
-    f.flatOf = e.view.text;
+    const rope::Text& t = e.view.text;
+    f.flat.clear();
+    f.flat.reserve(size_t(t.Len()));
+    t.Chunks(0, t.Len(), [&](std::string_view c) {
+      f.flat.append(c);
+      return true;
+    });
+    f.flatOf = t;
   }
   return f.flat;
 }
@@ -168,7 +180,7 @@ void search(finder& f, Editor& e) {
   std::string_view lowered;
   if (!f.regex && !f.caseSens && isASCII(f.query)) {
     if (f.lowerVer != e.view.version || (f.lower.empty() && !text.empty())) {
-      f.lower = lowerASCII(text);
+      lowerASCII(text, f.lower);
       f.lowerVer = e.view.version;
     }
     lowered = f.lower;
@@ -381,17 +393,26 @@ bool replaceAll(finder& f, Editor& e) {
   return e.retry([&] {
     search(f, e);
     if (f.matches.empty() || f.err) return false;
-    // Every match, not only the listed ones: the list stops at maxMatches.
     const std::string& text = wholeText(f, e);
-    std::string_view lowered;
-    if (!f.regex && !f.caseSens && isASCII(f.query) && f.lowerVer == e.view.version) lowered = f.lower;
     const std::string literal = normalised(f.replace);
     std::vector<Edit> edits;
     edits.reserve(f.matches.size());
-    scan(f, e, text, lowered, 0, [&](int64_t s, int64_t end, std::span<const int64_t> subs) {
+    auto add = [&](int64_t s, int64_t end, std::span<const int64_t> subs) {
       edits.push_back({s, end, f.regex ? normalised(expand(*f.pattern, f.replace, text, subs)) : literal});
       return true;
-    });
+    };
+    if (f.matches.size() < maxMatches) {
+      // The list holds every match.
+      for (size_t i = 0; i < f.matches.size(); ++i) {
+        add(f.matches[i].start, f.matches[i].end,
+            f.regex ? std::span<const int64_t>(f.subs[i]) : std::span<const int64_t>());
+      }
+    } else {
+      // The list stops at maxMatches: scan for every match.
+      std::string_view lowered;
+      if (!f.regex && !f.caseSens && isASCII(f.query) && f.lowerVer == e.view.version) lowered = f.lower;
+      scan(f, e, text, lowered, 0, add);
+    }
     return apply(e, edits, editKind::editOther, nullptr);
   });
 }
