@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "editor/brackets.h"
 #include "editor/editor.h"
 #include "editor/syntax/language.h"
@@ -17,8 +19,6 @@ namespace {
 constexpr int chevronLookahead = 49;  // lines below a line that foldable looks at
 constexpr int foldAtLines = 10000;    // lines above the caret that foldAt tries
 constexpr int forgetEvery = 1024;     // lines a pass goes on before it drops old line records
-
-bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trimRight(std::string_view t) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -156,16 +156,15 @@ class foldScan {
   }
 
  private:
+  // The leading run of spaces and tabs; a line with nothing but white space is blank.
   int measure(std::string_view t) const {
     int w = 0;
-    for (char c : t) {
-      if (c == ' ') {
-        ++w;
-      } else if (c == '\t') {
-        w += tab_ - w % tab_;
-      } else if (!isBlankByte(c)) {
-        return w;
-      }
+    size_t i = 0;
+    for (; i < t.size() && (t[i] == ' ' || t[i] == '\t'); ++i) w = t[i] == ' ' ? w + 1 : w + tab_ - w % tab_;
+    while (i < t.size()) {
+      const utf8::Decoded d = utf8::DecodeRune(t, i);
+      if (!unicode::IsSpace(d.rune)) return w;
+      i += size_t(std::max(d.size, 1));
     }
     return -1;
   }

@@ -38,6 +38,8 @@ TEST(FoldEnd, Rules) {
       {"an unmatched brace falls back to indentation", "x.go", "if x {\n\ty()\n\n\tz()\n\nw\n", 0, 3},
       {"indentation, trailing blank lines left out", "", "a\n  b\n\n  c\n\nd\n", 0, 3},
       {"the last line starts no fold", "", "a\n  b", 1, std::nullopt},
+      {"a line of other white space is blank", "", "a\n\u3000\n  b\nc\n", 0, 2},
+      {"the indentation ends at the first other character", "", "\f    b\n  c\nd\n", 0, 1},
       {"a blank line starts no fold", "", "a\n \n  b\nc", 1, std::nullopt},
       {"imports across a blank line", "x.go", "package p\n\nimport \"a\"\n\nimport \"b\"\n\nfunc f() {}\n", 2,
        4},
