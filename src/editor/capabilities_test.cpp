@@ -13,6 +13,7 @@
 #include "editor/cursors.h"
 #include "editor/editor.h"
 #include "editor/folding.h"
+#include "editor/run.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/language.h"
 
@@ -107,6 +108,11 @@ TEST(Capabilities, ABracketMatcherAnswersUnchanged) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->first, (syntax::Range{0, 2}));
   EXPECT_EQ(r->second, (syntax::Range{2, 4}));
+  // moveToBracket goes by the pair's ranges, even one that ends before the caret.
+  f.hl->pair = std::pair{syntax::Range{0, 1}, syntax::Range{1, 2}};
+  f.e.setSels({f.e.newSel(3, 3)}, 0);
+  EXPECT_TRUE(run(f.e, Command::MoveToBracket));
+  EXPECT_EQ(f.e.sels[0].head, 2);
   f.hl->pair.reset();
   EXPECT_FALSE(bracketsAround(f.e, 1, 1));
 }

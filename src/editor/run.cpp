@@ -264,17 +264,7 @@ struct targets {
   // To the other side of the enclosing pair: from inside to the inner ends, from an end
   // to the opposite one; nowhere without a pair.
   motion bracket() {
-    return [this](const sel& s) {
-      std::optional<bracketRanges> pair = enclosingBrackets(e, s.head);
-      if (!pair) return s.head;
-      const syntax::Range& open = pair->first;
-      const syntax::Range& close = pair->second;
-      const int64_t h = s.head;
-      if (h >= open.End && h < close.Start) return close.Start;
-      if (h == close.Start) return open.End;
-      if (h < open.End) return close.End;
-      return open.Start;
-    };
+    return [this](const sel& s) { return bracketTarget(e, s.head); };
   }
   motion toLineEnd() {
     return [this](const sel& s) {
