@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "base/format.h"
@@ -14,11 +15,15 @@ namespace kestrava::editor {
 namespace {
 
 constexpr int64_t maxStop = 2147483647;
+// Mirrors repeat their stop's text, so a short snippet could ask for gigabytes; the text may
+// grow past the snippet's own length by at most this much.
+constexpr size_t maxGrowth = size_t(16) << 20;
 
 // A piece of the scanned snippet: literal text, or an occurrence of a stop.
 struct piece {
   std::string literal;
-  int id = -1;  // -1: literal
+  int id = -1;    // -1: literal
+  size_t at = 0;  // of an occurrence: the byte of its "$"
 };
 
 bool isEscapable(char c) { return c == '$' || c == '}' || c == '\\'; }
@@ -93,7 +98,7 @@ class scanner {
       if (j >= s_.size() || s_[j] != '}') return at;  // a choice, a transformation or the end
       ++j;
     }
-    pieces.push_back({{}, int(id)});
+    pieces.push_back({{}, int(id), at});
     i_ = j;
     return std::nullopt;
   }
@@ -102,27 +107,41 @@ class scanner {
   size_t i_ = 0;
 };
 
+std::unexpected<Error> refused(size_t at) {
+  return Fail(Errorf("editor: unsupported or invalid snippet at byte %d", int64_t(at)));
+}
+
 }  // namespace
 
 Result<Snippet> ParseSnippet(std::string_view raw) {
   if (!utf8::Valid(raw)) return Fail("editor: snippet is not UTF-8");
   const std::string s = readEnds(raw).first;
   scanner sc(s);
-  if (std::optional<size_t> bad = sc.scan()) {
-    return Fail(Errorf("editor: unsupported or invalid snippet at byte %d", int64_t(*bad)));
-  }
+  if (std::optional<size_t> bad = sc.scan()) return refused(*bad);
   Snippet out;
   bool final = false;
+  const size_t limit = s.size() + maxGrowth;
+  // Fields are recorded in text order, so a repeat of one can only share its start: the
+  // fields seen at the current start are all that need comparing.
+  std::set<std::pair<int, int64_t>> atStart;  // (id, end) of the fields recorded at `start`
+  int64_t start = -1;
   for (const piece& p : sc.pieces) {
     if (p.id < 0) {
       out.text += p.literal;
       continue;
     }
     auto it = sc.texts.find(p.id);
-    int64_t start = int64_t(out.text.size());
-    if (it != sc.texts.end()) out.text += it->second;
-    snippetField f{p.id, start, int64_t(out.text.size()), 0};
-    if (std::find(out.fields.begin(), out.fields.end(), f) == out.fields.end()) out.fields.push_back(f);
+    const int64_t from = int64_t(out.text.size());
+    if (it != sc.texts.end()) {
+      if (out.text.size() + it->second.size() > limit) return refused(p.at);
+      out.text += it->second;
+    }
+    if (from != start) {
+      atStart.clear();
+      start = from;
+    }
+    const int64_t to = int64_t(out.text.size());
+    if (atStart.insert({p.id, to}).second) out.fields.push_back({p.id, from, to, 0});
     final = final || p.id == 0;
   }
   if (!final) out.fields.push_back({0, int64_t(out.text.size()), int64_t(out.text.size()), 0});

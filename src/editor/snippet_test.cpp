@@ -150,6 +150,39 @@ TEST(ParseSnippet, GeneratedTexts) {
   }
 }
 
+// Servers are outside input: many fields parse in one pass, and mirrors of a long placeholder
+// cannot make the text explode.
+TEST(ParseSnippet, LargeSnippets) {
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "a$1";
+  Result<Snippet> r = ParseSnippet(many);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->fields.size(), 100001u);
+  EXPECT_EQ(r->fields[99999], (snippetField{1, 100000, 100000, 0}));
+
+  std::string sameSpot;
+  for (int i = 1; i <= 50000; ++i) sameSpot += "$" + std::to_string(i) + "$" + std::to_string(i);
+  r = ParseSnippet(sameSpot);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->fields.size(), 50001u);  // each repeat at the same spot is one field
+  EXPECT_EQ(r->stops.size(), 50001u);
+
+  const std::string placeholder = "${1:" + std::string(1 << 20, 'x') + "}";
+  std::string mirrors = placeholder;
+  for (int i = 0; i < 4; ++i) mirrors += "$1";
+  r = ParseSnippet(mirrors);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text.size(), 5u << 20);
+  for (int i = 0; i < 1000; ++i) mirrors += "$1";  // a gigabyte of text
+  r = ParseSnippet(mirrors);
+  ASSERT_FALSE(r);
+  const std::string prefix = "editor: unsupported or invalid snippet at byte ";
+  ASSERT_EQ(r.error().Text().rfind(prefix, 0), 0u);
+  const size_t at = std::stoul(r.error().Text().substr(prefix.size()));
+  EXPECT_GT(at, placeholder.size());
+  EXPECT_EQ(mirrors[at], '$');
+}
+
 // Snippets that gopls sent for completions, each with the text and fields that an independent
 // reading of the grammar gives (testdata/lsp_snippets.txt, made by testdata/collect_snippets.py).
 TEST(ParseSnippet, LanguageServerSnippets) {
