@@ -54,6 +54,7 @@ void setReplacements(view& v, std::vector<Replacement> list) {
   v.contents = countContents(v.repls);
   v.heights.dirty = true;
   v.dropLines();
+  v.invalidateStyledLines();
 }
 
 void moveRepls(view& v, const changeList& changes) {

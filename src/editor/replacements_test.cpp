@@ -75,6 +75,18 @@ TEST(SetReplacements, KeepsTheListSortedApartAndInsideTheText) {
   }
 }
 
+TEST(SetReplacements, StyledLinesShowTheNewListToo) {
+  Fx f("abc\ndef");
+  kit::Font big;
+  big.size = 20;
+  const LineStyle styles[] = {{1, big, 0}};
+  f.e.view.setLineStyles(styles);
+  f.e.view.refreshLineHeights();
+  ASSERT_EQ(f.e.view.line(1).disp, "def");
+  setReplacements(f.e.view, {shown(5, 6, "…")});
+  EXPECT_EQ(f.e.view.line(1).disp, "d…f");
+}
+
 TEST(SetReplacements, StateHandsTheListInAndOut) {
   State st;
   st.Buffer = NewBuffer("hello world");

@@ -34,6 +34,12 @@ char32_t lower(char32_t r) {
 
 const sel& primarySel(const Editor& e) { return e.sels[e.primary()]; }
 
+// Inlays show in every line layout, the line-style sub-views' too.
+void dropAllLines(view& v) {
+  v.dropLines();
+  v.invalidateStyledLines();
+}
+
 }  // namespace
 
 // ---- scoring and filtering ----
@@ -256,7 +262,7 @@ void setInlays(Editor& e, std::vector<Inlay> list) {
                   uint8_t(i.Trailing ? inlayTrailing : inlayHint), std::move(i.Ellipsis)});
   }
   sortInlays(in);
-  e.view.dropLines();
+  dropAllLines(e.view);
 }
 
 void setSuggestion(Editor& e, int64_t offset, std::string text) {
@@ -269,7 +275,7 @@ void setSuggestion(Editor& e, int64_t offset, std::string text) {
     e.view.inlays.push_back({std::clamp<int64_t>(offset, 0, e.view.text.Len()), shown, inlaySuggestion, ""});
     sortInlays(e.view.inlays);
   }
-  e.view.dropLines();
+  dropAllLines(e.view);
 }
 
 bool acceptSuggestion(Editor& e) {
@@ -282,7 +288,7 @@ bool acceptSuggestion(Editor& e) {
   in.erase(it);
   const std::string text = std::move(e.suggestion);
   e.suggestion.clear();
-  e.view.dropLines();
+  dropAllLines(e.view);
   return replaceEach(e, editKind::editOther, false, [&](size_t, const sel&) { return text; });
 }
 

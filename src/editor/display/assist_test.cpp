@@ -191,6 +191,27 @@ TEST(Inlays, HintsSuggestionAndEndMarker) {
   EXPECT_EQ(h.e.suggestion, "");
 }
 
+// Lines in a style of their own are laid out by a sub-view, which must see new inlays too.
+TEST(Inlays, EveryLineIsLaidOutAgainStyledOnesToo) {
+  Host h("abc\ndef");
+  kit::Font big;
+  big.size = 20;
+  const LineStyle styles[] = {{1, big, 0}};
+  h.e.view.setLineStyles(styles);
+  h.e.view.refreshLineHeights();
+  ASSERT_EQ(h.e.view.line(0).disp, "abc");
+  ASSERT_NE(h.e.view.line(1).owner, &h.e.view);
+  ASSERT_EQ(h.e.view.line(1).disp, "def");
+  setInlays(h.e, {{1, "x"}, {5, "y"}});
+  EXPECT_EQ(h.e.view.line(0).disp, "axbc");
+  EXPECT_EQ(h.e.view.line(1).disp, "dyef");
+  setSuggestion(h.e, 6, "zz");
+  EXPECT_EQ(h.e.view.line(1).disp, "dyezzf");
+  setInlays(h.e, {});
+  setSuggestion(h.e, 0, "");
+  EXPECT_EQ(h.e.view.line(1).disp, "def");
+}
+
 }  // namespace
 }  // namespace kestrava::editor
 
