@@ -283,7 +283,6 @@ void outdentTyped(Editor& e, std::string_view text) {
 }
 
 void afterTyping(Editor& e, std::string_view text) {
-  if (!e.o.onCompletion) return;
   bool word = !text.empty() && isWordRune(utf8::DecodeRune(text, 0).rune);
   if (word || text.find_first_of(".:>") != std::string_view::npos) {
     requestCompletions(e, false);

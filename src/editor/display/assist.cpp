@@ -122,16 +122,14 @@ void filter(completions& c, std::string_view prefix) {
 int64_t wordStartBefore(const Editor& e, int64_t offset) {
   const rope::Text& t = e.view.text;
   offset = std::clamp<int64_t>(offset, 0, t.Len());
-  const int64_t from = t.LineStart(t.LineOf(offset));
-  const std::string before = t.Slice(from, offset);
   const std::string extra = e.wordChars();
-  size_t end = before.size();
-  while (end > 0) {
-    utf8::Decoded d = utf8::DecodeLastRune(before, end);
-    if (classOf(d.rune, extra) != classWord) break;
-    end -= size_t(std::max(d.size, 1));
+  // Rune by rune: a word is short, while the line before it may be megabytes long.
+  while (offset > 0) {
+    const rope::RuneSize r = t.RuneBefore(offset);
+    if (r.size <= 0 || classOf(r.rune, extra) != classWord) break;
+    offset -= r.size;
   }
-  return from + int64_t(end);
+  return offset;
 }
 
 bool requestCompletions(Editor& e, bool explicitly) {

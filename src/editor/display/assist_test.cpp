@@ -7,6 +7,7 @@
 
 #include "editor/snippet_session.h"
 #include "editor/test_util.h"
+#include "editor/testing/marked_editor.h"
 #include "editor/typing.h"
 
 namespace kestrava::editor {
@@ -54,6 +55,25 @@ TEST(Completion, IconsAndTokens) {
   EXPECT_EQ(Icon(CompletionKind(12)), "≡");
   EXPECT_EQ(Token(CompletionField), syntax::TokenProperty);
   EXPECT_EQ(Token(CompletionSnippet), syntax::TokenPlain);
+}
+
+TEST(Completion, WordStartBefore) {
+  struct Case {
+    std::string marked, file;
+    int64_t want;
+  };
+  const Case cases[] = {
+      {"fmt.Pr^", "", 4},           {"^", "", 0},          {"a b\nxy^", "", 4}, {"x \u00e9\u4e2d_1^", "", 2},
+      {"a.bc^", "", 2},             {"a-bc^", "a.css", 0},  // the language's own word characters
+      {"ok\xff\xffzz^", "", 4},  // invalid bytes end a word
+  };
+  for (const Case& c : cases) {
+    testing::markedEditor m(c.marked, c.file);
+    EXPECT_EQ(wordStartBefore(m.e, m.e.sels[0].head), c.want) << c.marked;
+  }
+  std::string longLine(1 << 20, ' ');
+  testing::markedEditor m(longLine + "word^");
+  EXPECT_EQ(wordStartBefore(m.e, m.e.sels[0].head), int64_t(longLine.size()));
 }
 
 // An editor on a marked text ("^" is the caret) whose host records completion requests.
@@ -134,9 +154,55 @@ TEST(Completion, DotSendsAnEmptyPrefixAndTheCaretMovingAwayCloses) {
   EXPECT_FALSE(h.e.complete.shown);
 }
 
+// The list's life through the typing path: what each typed text sends and shows.
+TEST(Completion, TypingRequestsFiltersAndCloses) {
+  struct Step {
+    std::string typed;
+    size_t requests;     // sent so far
+    std::string prefix;  // of the last one
+    bool shown;          // after typing, before any answer
+    std::vector<std::string> answer;
+  };
+  const Step steps[] = {
+      {"f", 1, "f", false, {"fmt", "fmtx", "foo"}},
+      {"m", 1, "f", true, {}},  // re-filtered in place
+      {".", 2, "", false, {"Println", "Printf"}},
+      {"P", 2, "", true, {}},
+      {" ", 2, "", false, {}},  // a space closes the list and sends nothing
+      {"x", 3, "x", false, {}},
+      {":", 4, "", false, {}},
+      {">", 5, "", false, {}},
+  };
+  Host h("^");
+  for (const Step& st : steps) {
+    const size_t before = h.asked.size();
+    ASSERT_TRUE(insert(h.e, st.typed)) << st.typed;
+    ASSERT_EQ(h.asked.size(), st.requests) << st.typed;
+    EXPECT_EQ(h.asked.back().Prefix, st.prefix) << st.typed;
+    EXPECT_FALSE(h.asked.back().Explicit);
+    if (h.asked.size() > before) EXPECT_EQ(h.asked.back().Offset, h.e.sels[0].head) << st.typed;
+    EXPECT_EQ(completing(h.e), st.shown) << st.typed;
+    if (st.answer.empty()) continue;
+    std::vector<Completion> items;
+    for (const std::string& l : st.answer) items.push_back({l});
+    showCompletions(h.e, -1, items);
+    EXPECT_TRUE(completing(h.e)) << st.typed;
+  }
+  EXPECT_EQ(h.e.view.text.String(), "fm.P x:>");
+  // The command asks even with nothing typed before the caret.
+  insert(h.e, " ");
+  ASSERT_TRUE(requestCompletions(h.e, true));
+  EXPECT_EQ(h.asked.back().Prefix, "");
+  EXPECT_TRUE(h.asked.back().Explicit);
+}
+
 TEST(Completion, Refusals) {
   Host none("ab^", false);
   EXPECT_FALSE(requestCompletions(none.e, true));
+  showCompletions(none.e, 0, {{"abc"}});  // a host may answer without asking
+  ASSERT_TRUE(completing(none.e));
+  insert(none.e, " ");
+  EXPECT_FALSE(none.e.complete.shown);
   Host ro("ab^");
   ro.e.o.readOnly = true;
   EXPECT_FALSE(requestCompletions(ro.e, true));
