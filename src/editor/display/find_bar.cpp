@@ -28,7 +28,10 @@ void optionToggle(kit::Frame& f, const Editor& e, const char* glyph, std::string
                        .tooltip(msg(e, key))
                        .keepFocusOnClick()
                        .role(kit::Role::Toggle)
-                       .accessibleName(msg(e, key));
+                       .accessibleName(msg(e, key))
+                       .accessible([was](kit::AccessibleNode& n) {
+                         n.states |= kit::access::Checkable | (was ? kit::access::Checked : 0);
+                       });
   if (was) b.background(t.accent.withAlpha(0.2)).textColor(t.accent);
   if (b.clicked()) on = !on;
 }
@@ -213,8 +216,7 @@ void buildFindBar(Editor& e, kit::Frame& f) {
   finder& fd = e.find;
   update(fd, e);
   const popupMetrics m = metricsOf(f.theme());
-  f.key("code find").box([&] {
-    kit::Element box = openContainer(f);
+  f.key("code find").element([&](kit::Element box) {
     box.absolute({.top = m.s, .right = 0})
         .margin(0, 4 * m.s, 0, m.s)
         .role(kit::Role::Toolbar)

@@ -134,6 +134,28 @@ TEST(FindBar, StatusAtTheMatchLimit) {
   }
 }
 
+TEST(FindBar, OptionTogglesFlipTheirFlagAndExposeIt) {
+  popupHost p("^a A a", 600);
+  show(p.e.find, p.e, false);
+  p.h.frame();
+  auto toggle = [&](std::string_view name) {
+    for (const kit::AccessibleNode& n : p.h.window.accessibilityTree())
+      if (n.role == kit::Role::Toggle && n.name == name) return n.states;
+    return uint32_t(0);
+  };
+  for (const char* name : {"Match case", "Match whole word", "Use regular expression", "Find in selection"})
+    EXPECT_EQ(toggle(name) & (kit::access::Checkable | kit::access::Checked), kit::access::Checkable) << name;
+  EXPECT_EQ(p.node(kit::Role::Status)->name, "1 of 3");
+  for (bool on : {true, false}) {
+    p.h.click(p.h.center("Aa"));
+    p.h.frame();
+    EXPECT_EQ(p.e.find.caseSens, on);
+    EXPECT_EQ(bool(toggle("Match case") & kit::access::Checked), on);
+    EXPECT_TRUE(p.h.focused("query field"));  // the click leaves the focus in the query
+    EXPECT_EQ(p.node(kit::Role::Status)->name, on ? "1 of 2" : "1 of 3");
+  }
+}
+
 TEST(FindBar, FocusSelectsTheQuery) {
   popupHost p("^word", 600);
   show(p.e.find, p.e, false);

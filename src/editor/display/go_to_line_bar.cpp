@@ -97,8 +97,7 @@ void buildGoToLine(Editor& e, kit::Frame& f) {
   const popupMetrics m = metricsOf(f.theme());
   f.key("code go to line")
       .row([&] {
-        f.key("bar").box([&] {
-          kit::Element box = openContainer(f);
+        f.key("bar").element([&](kit::Element box) {
           box.role(kit::Role::Dialog)
               .accessibleName(editorMessages().Format(e.locale, "goToLine"))
               .cursor(kit::CursorShape::Arrow);

@@ -5,7 +5,6 @@
 #include "editor/display/assist.h"
 #include "editor/display/find_bar.h"
 #include "editor/display/go_to_line_bar.h"
-#include "kit/detail_core.h"
 
 namespace kestrava::editor {
 
@@ -58,9 +57,6 @@ popupMetrics metricsOf(const kit::Theme& t) {
 
 kit::Shadow barShadow() { return {0, 2, 8, 0, kit::Color{0, 0, 0, 46}}; }
 kit::Shadow popupShadow() { return {0, 4, 16, 0, kit::Color{0, 0, 0, 51}}; }
-
-// The kit has no public call for it; the top of its build stack is the open container.
-kit::Element openContainer(kit::Frame& f) { return kit::Element(&f, f.core()->build.stack.back()); }
 
 void buildBars(Editor& e, kit::Frame& f) {
   if (e.find.open) buildFindBar(e, f);
@@ -165,21 +161,23 @@ void DefaultCompletions(kit::Frame& f, kit::Element& box, CompletionMenu* m) {
 void buildCompletions(Editor& e, kit::Frame& f, kit::Element anchor) {
   completions& c = e.complete;
   CompletionMenu menu{f, e};
+  // The pop-up places and scrolls; the box inside it is the list the hook styles.
   f.key("code completions").popup(anchor, kit::Corner::BottomLeft, kit::Corner::TopLeft, [&] {
-    kit::Element box = openContainer(f);
-    listReveal& r = box.state<listReveal>();
-    if (f.pass() == 0) r.now = false;
-    if (c.scrollTo) r.now = true;
-    menu.reveal = r.now;
-    box.role(kit::Role::List)
-        .accessibleName(editorMessages().Format(e.locale, "completions"))
-        .cursor(kit::CursorShape::Arrow)
-        .keepFocusOnClick();
-    if (e.o.renderCompletions)
-      e.o.renderCompletions(f, box, &menu);
-    else
-      DefaultCompletions(f, box, &menu);
-    box.onInput(shield);
+    f.element([&](kit::Element box) {
+      listReveal& r = box.state<listReveal>();
+      if (f.pass() == 0) r.now = false;
+      if (c.scrollTo) r.now = true;
+      menu.reveal = r.now;
+      box.role(kit::Role::List)
+          .accessibleName(editorMessages().Format(e.locale, "completions"))
+          .cursor(kit::CursorShape::Arrow)
+          .keepFocusOnClick();
+      if (e.o.renderCompletions)
+        e.o.renderCompletions(f, box, &menu);
+      else
+        DefaultCompletions(f, box, &menu);
+      box.onInput(shield);
+    });
   });
   if (menu.chosen >= 0 && menu.chosen < int(c.filtered.size())) {
     c.selected = menu.chosen;
@@ -218,13 +216,13 @@ void DefaultHover(kit::Frame& f, kit::Element& box, HoverCard* h) {
               .alignSelf(kit::Align::Stretch);
           std::string text = d.Message;
           if (!d.Source.empty()) text += " (" + d.Source + ")";
-          f.key("message").text(text).fontSize(pm.F - 1).shrink(1).wrap();
+          f.key("message").text(text).fontSize(pm.F - 1).shrink(1).wrap().selectable();
         })
         .gap(1.5f * pm.s);
   }
   if (!h->Text().empty()) {
     const kit::Font& font = h->Font();
-    f.key("text").text(h->Text()).font(styleOf(font, font.size)).textColor(th.Text).wrap();
+    f.key("text").text(h->Text()).font(styleOf(font, font.size)).textColor(th.Text).wrap().selectable();
   }
   h->Content();
 }
@@ -237,20 +235,21 @@ void buildHover(Editor& e, kit::Frame& f, kit::Element anchor) {
   }
   HoverCard card{f, e};
   f.key("code hover").popup(anchor, kit::Corner::TopLeft, kit::Corner::BottomLeft, [&] {
-    kit::Element box = openContainer(f);
-    box.role(kit::Role::Tooltip);
-    h.over = box.hovered();
-    h.focused = box.focusWithin();
-    if (box.shortcut({0, kit::Key::Escape})) {
-      e.refocus = true;
-      h.close();
-      e.services.redraw();
-    } else if (e.o.renderHover) {
-      e.o.renderHover(f, box, &card);
-    } else {
-      DefaultHover(f, box, &card);
-    }
-    box.onInput(shield);
+    f.element([&](kit::Element box) {
+      box.role(kit::Role::Tooltip);
+      h.over = box.hovered();
+      h.focused = box.focusWithin();
+      if (box.shortcut({0, kit::Key::Escape})) {
+        e.refocus = true;
+        h.close();
+        e.services.redraw();
+      } else if (e.o.renderHover) {
+        e.o.renderHover(f, box, &card);
+      } else {
+        DefaultHover(f, box, &card);
+      }
+      box.onInput(shield);
+    });
   });
 }
 

@@ -81,8 +81,4 @@ popupMetrics metricsOf(const kit::Theme& t);
 kit::Shadow barShadow();
 kit::Shadow popupShadow();
 
-// The container whose children are being built: hooks get their container while their
-// children go into it.
-kit::Element openContainer(kit::Frame& f);
-
 }  // namespace kestrava::editor

@@ -8,6 +8,7 @@
 
 #include "editor/display/assist.h"
 #include "editor/display/testing/popup_host.h"
+#include "kit/testing/fake_clipboard.h"
 
 namespace kestrava::editor {
 namespace {
@@ -171,6 +172,28 @@ TEST(HoverCard, BuiltOnlyWithSomethingToShow) {
     if (c.content) EXPECT_TRUE(p.h.rect("extra")) << c.name;
     if (!c.text.empty()) EXPECT_TRUE(p.hasText(c.text)) << c.name;
   }
+}
+
+TEST(HoverCard, ItsTextsAreSelectedByThePointerAndCopied) {
+  kit::testing::FakeClipboard board;
+  popupHost p("a\nb\n^c", 600);
+  p.e.hover.shown = true;
+  p.e.hover.start = 4;
+  p.e.hover.text = "func f()";
+  p.e.hover.diags = {{4, 5, SeverityError, "bad", "vet"}};
+  p.h.frame();
+  for (const char* key : {"text", "message"}) {
+    const kit::Rect r = *p.h.rect(key);
+    const kit::Point from{r.x + 1, r.y + r.h / 2}, to{r.right() - 1, r.y + r.h / 2};
+    p.h.press(from).frame();
+    p.h.move(to).frame();
+    p.h.release(to).frame();
+    EXPECT_TRUE(p.h.focused(key)) << key;
+    p.h.key(kit::Key::C, kit::PrimaryModifier()).frame();
+    EXPECT_EQ(board.text, std::string(key) == "text" ? "func f()" : "bad (vet)") << key;
+  }
+  EXPECT_EQ(p.presses, 0);
+  EXPECT_TRUE(p.e.hover.focused);  // focus inside keeps the card open
 }
 
 TEST(HoverCard, EscapeInsideClosesItAndRefocusesTheEditor) {
