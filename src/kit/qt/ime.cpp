@@ -38,17 +38,25 @@ void ApplyInputMethodEvent(TextInputClient& c, const QInputMethodEvent& e) {
 }
 
 QVariant QueryInputMethod(TextInputClient& c, Qt::InputMethodQuery q, Rect element) {
-  const Utf16Range sel = c.Selection();
+  const Utf16Range sel = c.Selection(), mark = c.MarkedRange();
+  // The input method holds the pre-edit itself: the text and positions it is told of
+  // leave it out, as Qt's own editors do (the cursor rectangle still follows the caret).
+  auto outside = [&](int at) {
+    if (mark.start < 0 || at <= mark.start) return at;
+    return at >= mark.end ? at - (mark.end - mark.start) : mark.start;
+  };
   switch (q) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle: {
       const Rect r = c.BoundsForRange({sel.end, sel.end});
       return QRectF(element.x + r.x, element.y + r.y, std::max(1.f, r.w), r.h);
     }
-    case Qt::ImSurroundingText: return ToQString(c.TextForRange({0, INT_MAX}));
-    case Qt::ImCursorPosition: return sel.end;
-    case Qt::ImAnchorPosition: return sel.start;
-    case Qt::ImCurrentSelection: return ToQString(c.TextForRange(sel));
+    case Qt::ImSurroundingText:
+      if (mark.start < 0) return ToQString(c.TextForRange({0, INT_MAX}));
+      return ToQString(c.TextForRange({0, mark.start}) + c.TextForRange({mark.end, INT_MAX}));
+    case Qt::ImCursorPosition: return outside(sel.end);
+    case Qt::ImAnchorPosition: return outside(sel.start);
+    case Qt::ImCurrentSelection: return mark.start < 0 ? ToQString(c.TextForRange(sel)) : QString();
     case Qt::ImHints: return int(Qt::ImhNone);
     default: return {};
   }

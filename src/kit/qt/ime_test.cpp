@@ -53,7 +53,9 @@ TEST(InputMethodTest, PreeditThenCommitIntoAField) {
   w.send(ni);
   EXPECT_EQ(w.value, "abni");
   EXPECT_GT(w.caret().x(), before.x());
-  EXPECT_EQ(w.query(Qt::ImSurroundingText).toString(), QStringLiteral("abni"));
+  // The pre-edit is the input method's own: left out of the text and positions it is told.
+  EXPECT_EQ(w.query(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+  EXPECT_EQ(w.query(Qt::ImCursorPosition).toInt(), 2);
 
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUtf8("你"));
