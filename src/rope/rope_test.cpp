@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "rope/rope_test_util.h"
+#include "rope/slab.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -186,6 +189,27 @@ TEST(Rope, FreedLeavesGiveTheirPagesBack) {
   std::string kept;
   Read(tail, 0, 20, kept);
   EXPECT_EQ(kept, s.substr(3 << 20, 20));
+}
+
+// A page emptied while its slab is still carved, then carved again, is not given back
+// when later pages empty: it holds a live block.
+TEST(Rope, APageCarvedAgainAfterItEmptiedStays) {
+  constexpr size_t page = 4096;
+  auto slabs = std::make_unique<Slabs>(size_t(1) << 20);
+  void* first = slabs->Alloc(64);
+  size_t used = reinterpret_cast<uintptr_t>(first) % page + 64;
+  void* fill = slabs->Alloc(page - used);  // up to the second page
+  void* gone = slabs->Alloc(64);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(gone) % page, 0u);
+  Slabs::Release(gone, 64);  // the second page is empty for a moment
+  char* kept = static_cast<char*>(slabs->Alloc(64));
+  std::memset(kept, 'x', 64);
+  std::vector<void*> pages;
+  for (int i = 0; i < 40; i++) pages.push_back(slabs->Alloc(page));
+  slabs.reset();                                  // carving ends
+  for (void* p : pages) Slabs::Release(p, page);  // batches of emptied pages go back
+  EXPECT_EQ(std::string(kept, 64), std::string(64, 'x'));
+  for (void* p : {first, fill, static_cast<void*>(kept)}) Slabs::Release(p, p == fill ? page - used : 64);
 }
 #endif
 

@@ -126,6 +126,12 @@ void releaseEmpty(SlabHead* h) {
   char* base = reinterpret_cast<char*>(h);
   for (size_t w = 0; w < SlabPages / 64; w++) {
     uint64_t bits = h->empty[w].exchange(0, std::memory_order_acq_rel);
+    // A page emptied while the slab was carved may have been carved again since; no
+    // node is carved any more, so a page whose count is 0 now stays empty.
+    for (uint64_t b = bits; b; b &= b - 1) {
+      int k = __builtin_ctzll(b);
+      if (h->pages[w * 64 + size_t(k)].load(std::memory_order_acquire) != 0) bits &= ~(uint64_t(1) << k);
+    }
     while (bits) {
       int first = __builtin_ctzll(bits);
       uint64_t run = bits >> first;
