@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <cmath>
+#include <optional>
 
 #include "base/format.h"
 #include "base/log.h"
@@ -16,6 +17,10 @@ namespace {
 std::shared_ptr<sys::SecretStore> keyStoreOverride;
 // The path of a file that failed to decode, kept aside by the next save.
 std::string undecodedPath;
+// The key the store holds as far as this process knows; unset until it is read or written.
+// A store that could not be read reads as empty, so an unchanged empty key must not
+// remove what it may still hold.
+std::optional<std::string> storedKey;
 
 std::shared_ptr<sys::SecretStore> keyStore() {
   if (keyStoreOverride) return keyStoreOverride;
@@ -51,8 +56,11 @@ Result<void> save(const settings& s, const std::string& path) {
   settings onDisk = s;
   onDisk.AIAPIKey.clear();
   std::string text = encodeSettings(onDisk);
-  auto store = keyStore();
-  if (auto r = s.AIAPIKey.empty() ? store->Remove() : store->Write(s.AIAPIKey); !r) return r;
+  if (storedKey != s.AIAPIKey) {
+    auto store = keyStore();
+    if (auto r = s.AIAPIKey.empty() ? store->Remove() : store->Write(s.AIAPIKey); !r) return r;
+    storedKey = s.AIAPIKey;
+  }
   if (auto r = keepUndecoded(path); !r) return r;
   return sys::WriteFileAtomic(path, text);
 }
@@ -83,6 +91,7 @@ settings loadSettings() {
     }
   }
   if (auto key = keyStore()->Read(); key && !key->empty()) s.AIAPIKey = std::move(*key);
+  storedKey = s.AIAPIKey;
   return s;
 }
 
@@ -92,6 +101,9 @@ void saveSettings(const settings& s) {
   if (auto r = save(s, path); !r) Logf("保存设置失败: %v", r.error());
 }
 
-void SetKeyStore(std::shared_ptr<sys::SecretStore> store) { keyStoreOverride = std::move(store); }
+void SetKeyStore(std::shared_ptr<sys::SecretStore> store) {
+  keyStoreOverride = std::move(store);
+  storedKey.reset();
+}
 
 }  // namespace kestrava::settings

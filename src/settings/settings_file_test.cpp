@@ -133,6 +133,37 @@ TEST_F(SettingsFile, KeyInTheFileMovesToTheStoreAtLoad) {
   EXPECT_EQ(loadSettings().AIAPIKey, "");
 }
 
+// A store that holds a key but cannot be read at start reads as empty, as the Secret Service
+// does when it fails: saving the record unchanged must not remove the key.
+TEST_F(SettingsFile, UnreadableKeyIsNotRemovedByAnUnchangedSave) {
+  struct unreadable final : sys::SecretStore {
+    Result<std::string> Read() override { return std::string(); }
+    Result<void> Write(std::string_view s) override {
+      value = s;
+      return Ok();
+    }
+    Result<void> Remove() override {
+      value.clear();
+      return Ok();
+    }
+    std::string value = "sk-stored";
+  };
+  auto store = std::make_shared<unreadable>();
+  SetKeyStore(store);
+  settings s = loadSettings();
+  EXPECT_EQ(s.AIAPIKey, "");
+  s.Light = true;
+  saveSettings(s);
+  EXPECT_EQ(store->value, "sk-stored");
+  // A key the user types replaces it, and clearing that key removes it.
+  s.AIAPIKey = "sk-new";
+  saveSettings(s);
+  EXPECT_EQ(store->value, "sk-new");
+  s.AIAPIKey.clear();
+  saveSettings(s);
+  EXPECT_EQ(store->value, "");
+}
+
 TEST_F(SettingsFile, KeyStaysInTheFileWhileTheStoreRefusesIt) {
   std::string text = R"({"aiApiKey": "sk-old-key"})";
   put(text);
