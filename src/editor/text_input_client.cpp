@@ -78,7 +78,9 @@ bool atSelection(const Editor& e, kit::Utf16Range r) {
 
 // Sorted, inside the text, and clipped so that none overlaps the one before.
 void tidy(std::vector<byteSpan>& ranges, int64_t len) {
-  std::stable_sort(ranges.begin(), ranges.end(), [](auto& a, auto& b) { return a.start < b.start; });
+  auto byStart = [](const byteSpan& a, const byteSpan& b) { return a.start < b.start; };
+  if (!std::is_sorted(ranges.begin(), ranges.end(), byStart))
+    std::stable_sort(ranges.begin(), ranges.end(), byStart);
   int64_t last = 0;
   for (byteSpan& s : ranges) {
     s.start = std::clamp(s.start, last, len);
