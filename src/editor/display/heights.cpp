@@ -49,6 +49,9 @@ lineSpan heights::hiddenSpan(int line) const {
 }
 
 void heights::update() {
+  // Switching wrap off keeps the count version, and the line height is a plain field: both
+  // change hidden rows and styled heights, so a caller that forgets `dirty` still gets them.
+  if (wraps.on != wrapsOnSeen_ || lh != lhSeen_) dirty = true;
   // Hidden rows and styled heights depend on row counts; plain rows are read from the tree.
   const bool rowsMatter = wraps.on && (!hidden.empty() || !styles.empty());
   if (rowsMatter && wrapsSeen_ != wraps.version) {
@@ -96,6 +99,8 @@ void heights::rebuild() {
   dirty = false;
   built_ = true;
   wrapsSeen_ = wraps.version;
+  wrapsOnSeen_ = wraps.on;
+  lhSeen_ = lh;
   entries_.clear();
   for (const block& b : blocks) {
     if (b.line < 0 || b.line >= n) continue;

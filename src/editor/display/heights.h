@@ -85,6 +85,8 @@ class heights {
   std::vector<double> prefix_;        // prefix sums of entries_, one longer
   std::vector<int> hiddenRows_;       // prefix sums of the rows of the hidden spans, one longer
   uint64_t wrapsSeen_ = 0;
+  bool wrapsOnSeen_ = false;
+  float lhSeen_ = 0;
   bool built_ = false;
   blockList src_;  // the list last handed to setBlocks
   std::vector<block> scratch_;

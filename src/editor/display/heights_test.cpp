@@ -182,8 +182,7 @@ TEST(Heights, MatchesPerLineModel) {
       case 4: {
         what = "reset";
         bool on = pick(0, 3) != 0;
-        h.wraps.reset(m.n, on);
-        h.dirty = true;  // as switching wrap does: hidden rows no longer follow the counts
+        h.wraps.reset(m.n, on);  // switching wrap off keeps the version: the index must see it
         m.reset(m.n, on);
         break;
       }
@@ -236,7 +235,6 @@ TEST(Heights, MatchesPerLineModel) {
       case 10: {
         what = "line height";
         m.lh = h.lh = quarter(0, 30);
-        h.dirty = true;
         break;
       }
       default: {

@@ -27,7 +27,7 @@ void wrapRows::reset(int count, bool wrapOn) {
 
 void wrapRows::set(int line, int rows) {
   if (!on || line < 0 || line >= count()) return;
-  int d = std::clamp(rows - 1, 0, maxExtra);
+  const int d = std::clamp(rows, 1, maxExtra + 1) - 1;
   int old = extra[size_t(line)];
   if (d == old) return;
   extra[size_t(line)] = uint16_t(d);
