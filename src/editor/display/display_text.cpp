@@ -38,9 +38,22 @@ struct builder {
     l.disp.append(l.text, size_t(p), size_t(r - p));
   }
 
-  // Skips the inlays before `at` (they fell inside a replaced range) and shows those at it.
+  // Whether a replacement covers the line offset strictly inside its range: at the start of
+  // a line a range from an earlier line goes on, at the end one that goes on to the next.
+  bool covered(int64_t at) const {
+    const int64_t o = l.start + at;
+    return std::any_of(l.reps.begin(), l.reps.end(),
+                       [&](const Replacement& r) { return r.Start < o && o < r.End; });
+  }
+
+  // Skips the inlays before `at` (they fell inside a replaced range) and shows those at it,
+  // unless a replacement covers `at` as well.
   void inlaysAt(int64_t at) {
     while (ii < ins.size() && ins[ii].at - l.start < at) ++ii;
+    if (ii < ins.size() && ins[ii].at - l.start == at && covered(at)) {
+      while (ii < ins.size() && ins[ii].at - l.start == at) ++ii;
+      return;
+    }
     for (; ii < ins.size() && ins[ii].at - l.start == at; ++ii) {
       flush();
       dispSeg s{int64_t(l.disp.size()), at, at, dispInlay};

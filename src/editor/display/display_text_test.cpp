@@ -169,7 +169,12 @@ TEST(DisplayText, Mapping) {
 TEST(DisplayText, FoldPlaceholderOverTwoLines) {
   fakeView f("abcdefghijklmnopqrst\nuvwxyzABCDEFGHIJKLMNOPQ\nend");
   f.view.repls = {shownAs(5, 40, "…")};
-  f.view.inlays = {{10, "in", inlayHint, ""}, {30, "in", inlayHint, ""}, {40, "h", inlayHint, ""}};
+  // 20 ends line 0 and 21 starts line 1, both inside the range
+  f.view.inlays = {{10, "in", inlayHint, ""},
+                   {20, "end", inlayTrailing, ""},
+                   {21, "start", inlayHint, ""},
+                   {30, "in", inlayHint, ""},
+                   {40, "h", inlayHint, ""}};
   lineLayout first = layoutOf(f.view, 0);
   EXPECT_EQ(first.disp, "abcde…");
   EXPECT_EQ(first.toDisp(5, true), 5);
