@@ -102,7 +102,8 @@ void view::setTheme(const Theme& t) {
 }
 
 void view::setWrap(bool on, float width) {
-  width = std::floor(width);
+  // NaN would differ from itself and reset everything every frame: no width then
+  width = std::isnan(width) ? 0 : std::floor(width);
   if (on == wrap && (!on || width == wrapWidth)) return;
   wrap = on;
   wrapWidth = width;

@@ -101,6 +101,12 @@ TEST(ViewWrap, FlooredWidths) {
   f.view.stylesDirty = false;
   f.view.setWrap(false, 99);
   EXPECT_FALSE(f.view.stylesDirty) << "off stays off whatever the width";
+
+  f.view.setWrap(true, std::nanf(""));
+  EXPECT_EQ(f.view.wrapWidth, 0) << "no width";
+  f.view.heights.wraps.set(1, 2);
+  f.view.setWrap(true, std::nanf(""));
+  EXPECT_EQ(f.view.heights.wraps.rows(1), 2) << "the same NaN every frame keeps the counts";
 }
 
 TEST(ViewTokens, NoHighlighterGivesEmptyExactTokens) {

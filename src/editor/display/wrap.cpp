@@ -77,9 +77,10 @@ std::string_view cut(std::string_view s, int64_t from, int64_t to) {
 // the characters that fit are counted instead of summed. -1 when the row is not all
 // printable ASCII.
 int64_t monoRowEnd(std::string_view s, int64_t from, double x, double mono, double width) {
-  const int64_t n = int64_t(s.size());
-  int64_t fit = x > width ? 0 : int64_t((width - x) / mono);
-  while (x + double(fit + 1) * mono <= width) ++fit;
+  const int64_t n = int64_t(s.size()), room = n - from;
+  // counted no further than the text goes, so a huge width cannot overflow the count
+  int64_t fit = x > width ? 0 : int64_t(std::min((width - x) / mono, double(room)));
+  while (fit < room && x + double(fit + 1) * mono <= width) ++fit;
   while (fit > 0 && x + double(fit) * mono > width) --fit;
   const int64_t over = from + std::max<int64_t>(fit, 1);  // the first character stays whatever its width
   if (over >= n) return printable(cut(s, from, n)) ? n : -1;

@@ -143,6 +143,8 @@ TEST(Wrap, ContinuationIndentAtMostHalfTheWidth) {
   EXPECT_TRUE(f.view.wrapBreaks("short", {}, false).empty());
   f.view.setWrap(false, 100);
   EXPECT_TRUE(f.view.wrapBreaks(s, {}, true).empty());
+  f.view.setWrap(true, 1e20f);  // wider than any count of characters
+  EXPECT_TRUE(f.view.wrapBreaks("中文 and more", {}, true).empty());
 }
 
 TEST(Wrap, ExactRowsShapeOnlyWhatSumsCannotTell) {
