@@ -63,10 +63,17 @@ bool printable(std::string_view s) {
   return ok;
 }
 
+// Eight bytes at a time, as every line the measurer estimates is scanned.
 bool ascii(std::string_view s) {
-  bool ok = true;
-  for (unsigned char b : s) ok &= b < 0x80;
-  return ok;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    high |= x;
+  }
+  for (; i < s.size(); ++i) high |= uint8_t(s[i]);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 std::string_view cut(std::string_view s, int64_t from, int64_t to) {
@@ -223,28 +230,29 @@ void view::measureLine(int n, std::string_view t, int64_t start) {
     }
   }
   const int64_t end = start + int64_t(t.size());
-  std::span<const Replacement> rs = replsIn(*this, start, end);
+  std::span<const Replacement> rs;
+  if (!repls.empty()) rs = replsIn(*this, start, end);
   int breaks = 0;
   auto count = [&](int64_t) { ++breaks; };
-  if (rs.empty() && inlaysIn(start, end).empty()) {
+  if (rs.empty() && (inlays.empty() || inlaysIn(start, end).empty())) {
     const size_t tab = t.find('\t');
     if (tab == std::string_view::npos && t.find('\xE2') == std::string_view::npos) {
       eachBreak(*this, t, {}, false, count);
       w.set(n, breaks + 1);
       return;
     }
-    if (widths.mono > 0 && tab != std::string_view::npos) {
-      // ASCII with tabs: the display length alone tells whether the line fits
+    if (widths.mono > 0 && tab != std::string_view::npos && ascii(t)) {
+      // ASCII with tabs: the display length alone tells whether the line fits; the tabs
+      // are found by memchr, as most lines have only a few
       int64_t col = 0;
-      bool plain = true;
-      for (unsigned char b : t) {
-        if (b >= 0x80) {
-          plain = false;
-          break;
-        }
-        col += b != '\t' ? 1 : col < 256 ? tabSize - col % tabSize : 1;
+      size_t prev = 0;
+      for (size_t i = tab; i != std::string_view::npos; i = t.find('\t', prev)) {
+        col += int64_t(i - prev);
+        col += col < 256 ? tabSize - col % tabSize : 1;
+        prev = i + 1;
       }
-      if (plain && wrapWidth >= widths.mono * float(col)) {
+      col += int64_t(t.size() - prev);
+      if (wrapWidth >= widths.mono * float(col)) {
         w.set(n, 1);
         return;
       }
