@@ -97,9 +97,10 @@ struct naive {
     return out;
   }
   int lineAt(const std::vector<lineGeometry>& g, double y) const {
-    int line = 0;
-    for (int k = 0; k < n; k++)
-      if (g[size_t(k)].top <= y) line = k;
+    // the last line whose top is at most y (tops never decrease)
+    auto it = std::upper_bound(g.begin(), g.begin() + n, y,
+                               [](double v, const lineGeometry& x) { return v < x.top; });
+    int line = std::max(int(it - g.begin()) - 1, 0);
     while (line > 0 && spanOf(line)) line = spanOf(line)->from - 1;
     return std::max(line, 0);
   }
