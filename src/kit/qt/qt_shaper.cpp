@@ -1,6 +1,7 @@
 #include "kit/qt/qt_shaper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -133,7 +134,14 @@ ParagraphLine lineOf(NativeLayout& n, const QTextLine& ql, std::span<const Style
     }
     const int q = std::min(to16, std::max(p + 1, n.layout.nextCursorPosition(p)));
     const qreal xq = ql.cursorToX(q);
-    line.glyphs.push_back({float(xq - x), cp});
+    qreal advance = xq - x;
+    if (advance < 0) {
+      // inside a right-to-left run the caret moves left: the cluster's width is the
+      // distance between its own two edges (a run's edges belong to its neighbours)
+      int lead = p, trail = p;
+      advance = std::abs(ql.cursorToX(&trail, QTextLine::Trailing) - ql.cursorToX(&lead, QTextLine::Leading));
+    }
+    line.glyphs.push_back({float(advance), cp});
     p = q;
     x = xq;
   }

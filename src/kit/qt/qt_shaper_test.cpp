@@ -144,6 +144,27 @@ TEST(QtShaperTest, InvalidBytesAreOnePositionEach) {
   EXPECT_EQ(l->glyphs(0)[3].pos, 3);
 }
 
+// Unwrapped text reads left to right: a line that starts with a Hebrew word is laid out
+// from the left edge, with no negative advances, and its width is the text's width.
+TEST(QtShaperTest, RightToLeftWordsAtTheStartKeepTheLineLeftToRight) {
+  QtShaper shaper;
+  const TextStyle style = styleOf("DejaVu Sans Mono", 13);
+  const char text[] = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D := 1";
+  const LayoutPtr l = shaper.shape(text, style);
+  ASSERT_EQ(l->lineCount(), 1);
+  for (const Glyph& g : l->glyphs(0)) EXPECT_GE(g.advance, 0) << "position " << g.pos;
+  for (int p = 1; p <= l->length(); p++) EXPECT_GE(l->caretX(p), l->caretX(p - 1)) << "position " << p;
+  const QtText t(text);
+  QTextLayout ref(t.text(), FontFor(style));
+  QTextOption o;
+  o.setTextDirection(Qt::LeftToRight);
+  ref.setTextOption(o);
+  ref.beginLayout();
+  ref.createLine();
+  ref.endLayout();
+  EXPECT_NEAR(l->width(), ref.lineAt(0).naturalTextWidth(), 0.05);
+}
+
 TEST(QtShaperTest, WrappingBreaksAtTheWidthAndCoversTheText) {
   QtShaper shaper;
   const std::string text = "the quick brown fox jumps over the lazy dog 中文的句子也要折行";
