@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +198,125 @@ TEST(DisplayText, FoldPlaceholderOverTwoLines) {
   EXPECT_TRUE(next.replaced(0));
   EXPECT_FALSE(next.replaced(19));
   EXPECT_EQ(layoutOf(f.view, 2).disp, "end");
+}
+
+// Lines inside a document, with several replacements that may begin on the line before or
+// end on the line after, inlays of every kind (several at one offset), invalid bytes and
+// characters outside the BMP: the display text equals a plain reading of the rules, the
+// segments cover the line in order, and the mappings undo each other outside replaced
+// ranges and never go backwards.
+TEST(DisplayText, AgainstAPlainReading) {
+  std::mt19937 rng(3);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const char* parts[] = {"a",      " ",      "\t",   "\t",       "中", "e\u0301",
+                         "\u202E", "\u2066", "\xff", "\xe2\x80", "😀",  "ab"};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string pre = pick(2) ? "pq\tr\n" : "", post = pick(2) ? "\nxy\tz" : "";
+    std::string line;
+    for (int k = pick(16); k-- > 0;) line += parts[pick(12)];
+    const std::string doc = pre + line + post;
+    const int64_t ls = int64_t(pre.size()), n = int64_t(line.size());
+    std::vector<int64_t> db;  // character boundaries of the document
+    for (size_t i = 0;; i += utf8::DecodeRune(doc, i).size) {
+      db.push_back(int64_t(i));
+      if (i >= doc.size()) break;
+    }
+    std::vector<int64_t> lb;  // of the line
+    for (int64_t b : db)
+      if (b >= ls && b <= ls + n) lb.push_back(b - ls);
+    fakeView f(doc, 1 + pick(8));
+    std::vector<Replacement> reps;
+    for (int k = pick(4); k-- > 0;) {
+      int64_t a = db[size_t(pick(int(db.size())))], b = db[size_t(pick(int(db.size())))];
+      if (a > b) std::swap(a, b);
+      if (a < b)
+        reps.push_back(pick(3) ? shownAs(a, b, pick(3) ? "…" : "") : object(a, b, float(pick(2) * 9)));
+    }
+    setReplacements(f.view, reps);
+    for (int k = pick(4); k-- > 0;) {
+      const uint8_t kinds[] = {inlayHint, inlaySuggestion, inlayTrailing};
+      f.view.inlays.push_back(
+          {ls + lb[size_t(pick(int(lb.size())))], pick(2) ? "h:" : "中\t", kinds[pick(3)], ""});
+    }
+    std::stable_sort(f.view.inlays.begin(), f.view.inlays.end(),
+                     [](const inlay& x, const inlay& y) { return x.at < y.at; });
+    const lineLayout l = layoutOf(f.view, pre.empty() ? 0 : 1);
+    ASSERT_EQ(l.text, line);
+    SCOPED_TRACE("line \"" + line + "\" seed round " + std::to_string(round));
+
+    // The plain reading: inlays strictly inside a replaced range are not shown, a range
+    // shows its text on the line where it starts, tabs count characters.
+    auto inside = [&](int64_t o) {
+      return std::any_of(f.view.repls.begin(), f.view.repls.end(),
+                         [&](const Replacement& r) { return r.Start < ls + o && ls + o < r.End; });
+    };
+    std::string want;
+    int64_t col = 0;
+    auto show = [&](std::string_view s) {
+      want += s;
+      col += utf8::RuneCount(s);
+    };
+    auto inlaysAt = [&](int64_t o) {
+      if (inside(o)) return;
+      for (const inlay& i : f.view.inlays)
+        if (i.at == ls + o) show(i.text);
+    };
+    for (int64_t o = 0;;) {
+      inlaysAt(o);
+      for (const Replacement& r : f.view.repls) {
+        if (r.End <= ls + o || std::max<int64_t>(r.Start - ls, 0) != o || (o > 0 && r.Start < ls + o))
+          continue;
+        show(r.Start < ls ? "" : r.shown());
+        const int64_t u = std::min(r.End - ls, n);
+        if (u > o) inlaysAt(o = u);
+      }
+      if (o >= n) break;
+      const utf8::Decoded d = utf8::DecodeRune(line, size_t(o));
+      if (d.rune == '\t') {
+        const int64_t w = col < 256 ? f.view.tabSize - col % f.view.tabSize : 1;
+        want.append(size_t(w), ' ');
+        col += w;
+      } else {
+        show(isBidiControl(d.rune) ? "\u25C6" : line.substr(size_t(o), size_t(d.size)));
+      }
+      o += d.size;
+    }
+    ASSERT_EQ(l.disp, want);
+
+    int64_t to = 0;
+    for (size_t i = 0; i < l.segs.size(); ++i) {
+      const dispSeg& s = l.segs[i];
+      const int64_t end = i + 1 < l.segs.size() ? l.segs[i + 1].disp : int64_t(l.disp.size());
+      ASSERT_EQ(s.from, to) << "segment " << i;
+      ASSERT_LE(s.disp, end);
+      if (s.kind == dispText) {
+        ASSERT_EQ(l.disp.substr(size_t(s.disp), size_t(end - s.disp)),
+                  line.substr(size_t(s.from), size_t(s.to - s.from)));
+      }
+      to = s.to;
+    }
+    if (!l.segs.empty()) ASSERT_EQ(to, n);
+
+    auto replaced = [&](int64_t o) {
+      return std::any_of(f.view.repls.begin(), f.view.repls.end(),
+                         [&](const Replacement& r) { return r.Start <= ls + o && ls + o < r.End; });
+    };
+    for (bool after : {false, true}) {
+      int64_t last = -1;
+      for (int64_t o : lb) {
+        const int64_t d = l.toDisp(o, after);
+        ASSERT_GE(d, last) << "at " << o;
+        ASSERT_LE(l.toDisp(o, false), l.toDisp(o, true)) << "at " << o;
+        last = d;
+        if (!replaced(o)) ASSERT_EQ(l.fromDisp(d), o) << "at " << o << " after " << after;
+      }
+    }
+    for (int64_t d = 0, last = 0; d <= int64_t(l.disp.size()) + 1; ++d) {
+      ASSERT_GE(l.fromDisp(d), last) << "display " << d;
+      ASSERT_LE(l.fromDisp(d), n);
+      last = l.fromDisp(d);
+    }
+  }
 }
 
 TEST(DisplayText, FaceRuns) {
