@@ -1,27 +1,26 @@
 // The editor's pop-ups in a kit window with the fake shaper and the recording painter: a
-// whole frame (view pass, layout, paint) with the completion list open over 20,000 items
-// (200 rows built) and with the find bar open over 100,000 matches, beside the same frame
-// without them. The editor stands in as a sized box that builds the pop-ups as the element
-// does, so the difference to the plain frame is what a pop-up costs.
+// whole frame of the editor element (view pass, layout, paint) with the completion list open
+// over 20,000 items (200 rows built) and with the find bar open over 100,000 matches, beside
+// the same frame without them, so the difference to the plain frame is what a pop-up costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "editor/display/assist.h"
-#include "editor/display/testing/popup_host.h"
+#include "editor/display/element.h"
+#include "editor/display/popups.h"
 #include "editor/find.h"
+#include "editor/state.h"
+#include "kit/testing/harness.h"
 
 namespace {
 
 using namespace kestrava;
 using namespace kestrava::editor;
-using testing::popupHost;
-
 // 100,000 lines "a", so that the query "a" has 100,000 matches; the caret on the first.
 std::string text() {
-  std::string t = "^";
+  std::string t;
   for (int i = 0; i < 100000; ++i) t += "a\n";
   return t;
 }
@@ -37,30 +36,59 @@ std::vector<Completion> items(int n) {
   return out;
 }
 
-void frames(benchmark::State& st, popupHost& p) {
-  p.h.painter.keepOps = false;
+// The State's editor filling an 800 x 600 window.
+struct shownEditor {
+  State st;
+  kit::testing::Harness h{[this](kit::Frame& f) {
+                            f.column([&] {
+                               f.key("editor");
+                               View(f, st).grow(1).fillWidth();
+                             })
+                                .fillWidth()
+                                .fillHeight();
+                          },
+                          {800, 600}};
+  shownEditor() {
+    st.Buffer = NewBuffer(text());
+    h.window.setLocale("en");
+    h.painter.keepOps = false;
+    frame();
+  }
+  // A whole frame, as after a change made outside any frame.
+  void frame() {
+    h.window.services().redraw();
+    h.frame();
+  }
+  int rows() const {
+    int n = 0;
+    for (const kit::AccessibleNode& a : h.window.accessibilityTree()) n += a.role == kit::Role::ListItem;
+    return n;
+  }
+};
+
+void frames(benchmark::State& st, shownEditor& p) {
   p.frame();
   p.frame();
   for (auto _ : st) p.frame();
 }
 
 void BM_EditorFrame(benchmark::State& st) {
-  popupHost p(text(), 800, {}, 600);
+  shownEditor p;
   frames(st, p);
 }
 
 void BM_EditorFrameWithCompletionList(benchmark::State& st) {
-  popupHost p(text(), 800, {}, 600);
-  showCompletions(p.e, -1, items(20000));
+  shownEditor p;
+  p.st.ShowCompletions(-1, items(20000));
   frames(st, p);
-  st.counters["rows"] = double(p.count(kit::Role::ListItem));
+  st.counters["rows"] = double(p.rows());
 }
 
 void BM_EditorFrameWithFindBar(benchmark::State& st) {
-  popupHost p(text(), 800, {}, 600);
-  show(p.e.find, p.e, false);
+  shownEditor p;
+  show(p.st.ed().find, p.st.ed(), false);
   frames(st, p);
-  st.counters["matches"] = double(p.e.find.matches.size());
+  st.counters["matches"] = double(p.st.ed().find.matches.size());
 }
 
 }  // namespace
