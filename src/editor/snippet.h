@@ -54,7 +54,8 @@ struct snippetSession {
 
 // Parses a snippet. Fails with "editor: snippet is not UTF-8", or with "editor: unsupported
 // or invalid snippet at byte N" at the "$" of a field it cannot take (variables, choices,
-// transformations, nested fields, two different texts for one stop).
+// transformations, nested fields, two different texts for one stop, a mirror that would make
+// the text more than 16 MiB longer than the snippet).
 Result<Snippet> ParseSnippet(std::string_view s);
 
 }  // namespace kestrava::editor

@@ -9,7 +9,7 @@
 
 namespace kestrava::editor {
 
-struct Snippet;
+class Snippet;
 
 // What a completion item is; values from 10 on show as "other".
 enum CompletionKind : uint8_t {

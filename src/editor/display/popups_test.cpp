@@ -194,6 +194,7 @@ TEST(HoverCard, ItsTextsAreSelectedByThePointerAndCopied) {
   }
   EXPECT_EQ(p.presses, 0);
   EXPECT_TRUE(p.e.hover.focused);  // focus inside keeps the card open
+  EXPECT_TRUE(p.e.hover.over);     // and so does the pointer over its text
 }
 
 TEST(HoverCard, EscapeInsideClosesItAndRefocusesTheEditor) {
