@@ -23,9 +23,8 @@ void refused(std::string_view s, const std::string& msg) {
   const std::string prefix = "editor: unsupported or invalid snippet at byte ";
   FUZZ_CHECK(utf8::Valid(s) && msg.rfind(prefix, 0) == 0);
   const std::string digits = msg.substr(prefix.size());
-  FUZZ_CHECK(!digits.empty() && digits.size() < 19 && std::all_of(digits.begin(), digits.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  }));
+  FUZZ_CHECK(!digits.empty() && digits.size() < 19 &&
+             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
   const std::string norm = editor::readEnds(s).first;
   const size_t at = std::stoull(digits);
   FUZZ_CHECK(at < norm.size() && norm[at] == '$');

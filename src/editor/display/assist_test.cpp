@@ -63,9 +63,9 @@ TEST(Completion, WordStartBefore) {
     int64_t want;
   };
   const Case cases[] = {
-      {"fmt.Pr^", "", 4},           {"^", "", 0},          {"a b\nxy^", "", 4}, {"x \u00e9\u4e2d_1^", "", 2},
-      {"a.bc^", "", 2},             {"a-bc^", "a.css", 0},  // the language's own word characters
-      {"ok\xff\xffzz^", "", 4},  // invalid bytes end a word
+      {"fmt.Pr^", "", 4},       {"^", "", 0},          {"a b\nxy^", "", 4}, {"x \u00e9\u4e2d_1^", "", 2},
+      {"a.bc^", "", 2},         {"a-bc^", "a.css", 0},  // the language's own word characters
+      {"ok\xff\xffzz^", "", 4},                         // invalid bytes end a word
   };
   for (const Case& c : cases) {
     testing::markedEditor m(c.marked, c.file);
