@@ -217,6 +217,7 @@ void Editor::resetForBuffer() {
   view.replHiddenOK = false;
   view.contents = 0;
   placed.clear();
+  view.lineStyles.clear();
   view.stylesDirty = true;
   suggestion.clear();
   complete.close();

@@ -52,6 +52,7 @@ TEST(EditorInit, SameBufferKeepsStateAnotherResetsIt) {
   f.e.setSels({f.e.newSel(2, 5)}, 0);
   f.e.folds = {{0, 2}};
   f.e.diags = {{1, 2}};
+  f.e.view.setLineStyles(std::vector<LineStyle>{{2, {}, 3}});
   f.e.init(f.b, nullptr, {});  // every frame re-runs init
   EXPECT_EQ(f.e.sels, (std::vector<sel>{{2, 5, -1, 2}}));
   EXPECT_EQ(f.e.folds.size(), 1u);
@@ -62,6 +63,7 @@ TEST(EditorInit, SameBufferKeepsStateAnotherResetsIt) {
   EXPECT_TRUE(f.e.folds.empty());
   EXPECT_TRUE(f.e.diags.empty());
   EXPECT_TRUE(f.e.selUndo.empty());
+  EXPECT_TRUE(f.e.view.lineStyles.empty());  // they were the old text's
 }
 
 TEST(EditorInit, TabSizeIsClamped) {
