@@ -168,6 +168,7 @@ void Editor::init(const std::shared_ptr<Buffer>& buffer, const kit::Theme* ui, c
   static const kit::Theme light = kit::LightTheme();
   const kit::Theme& record = ui ? *ui : light;
   resolveScrollbar(record, ui != nullptr);
+  if (o.hideScrollbars) scrollbar.active = false;  // no bar left to drag
   theme = resolve(o.theme, record);
   view.setTheme(theme);
   view.readOnly = o.readOnly;

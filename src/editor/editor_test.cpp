@@ -91,6 +91,10 @@ TEST(EditorInit, ScrollbarTrackWidth) {
   f.e.init(f.b, &ui, o);
   EXPECT_EQ(f.e.barStyle.trackWidth, 12);
   EXPECT_TRUE(f.e.barStyle.thumb.visible());
+  f.e.scrollbar.active = true;  // a drag under way when the scrollbars go
+  o.hideScrollbars = true;
+  f.e.init(f.b, &ui, o);
+  EXPECT_FALSE(f.e.scrollbar.active);
 }
 
 TEST(MapLine, Table) {
