@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "editor/test_util.h"
 #include "editor/testing/marked_editor.h"
 #include "editor/typing.h"
+#include "editor/words.h"
 #include "kit/testing/fake_clipboard.h"
 
 namespace kestrava::editor {
@@ -345,6 +347,93 @@ TEST(Sweep, EveryNumber) {
           EXPECT_EQ(testing::written(*f.b), before) << n;
         }
       }
+    }
+  }
+}
+
+// Seeded random commands, typed text, pastes and selections (also inside characters) on two
+// editors of one buffer, with another writer, over texts of CRLF, lone CR, CJK, emoji, marks
+// and invalid bytes: the selections stay sound, and every edit undoes to the bytes before it
+// and redoes to the bytes after it.
+TEST(Sweep, RandomSequencesUndoByteForByte) {
+  kit::testing::FakeClipboard board;
+  static const char* const pieces[] = {"a",    "foo",  "Bar_baz", " ", "\t",    "\n",      "\r\n",
+                                       "\r",   "中",   "。",      "😀", "🇩🇪",    "e\u0301", "\xff",
+                                       "\xc3", "\x80", "(",       ")", "{",     "}",       "\"",
+                                       "//",   "/*",   "*/",      "#", "if x:", "end",     "\u200d"};
+  auto text = [&](std::mt19937& rng, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+    return s;
+  };
+  const char* files[] = {"", "x.go", "x.py", "x.rb", "x.c"};
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng{seed};
+    options o;
+    o.autoClose = rng() % 2;
+    o.tabSize = int(rng() % 6);
+    o.indent = IndentStyle(rng() % 3);
+    o.wrap = rng() % 3 == 0;
+    Fx f("", files[rng() % std::size(files)], o);
+    f.b->Reset(text(rng, int(rng() % 100)));
+    f.e.r = {0, 0, 120, 200};
+    Editor other;
+    other.init(f.b, nullptr, o);
+    for (int step = 0; step < 60; ++step) {
+      Editor& e = rng() % 8 == 0 ? other : f.e;
+      e.sync();
+      f.b->endGroup();
+      const std::string before = testing::written(*f.b);
+      const uint64_t version = f.b->Version();
+      const int64_t len = e.view.text.Len();
+      const int kind = int(rng() % 10);
+      auto at = [&] { return len ? int64_t(rng() % uint64_t(len + 1)) : 0; };
+      std::string what;
+      if (kind == 0) {
+        std::vector<sel> list;
+        for (int i = 1 + int(rng() % 20); i > 0; --i) {
+          int64_t a = at();
+          list.push_back(e.newSel(a, rng() % 2 ? a : at()));
+        }
+        e.setSels(list, 1);
+        what = "setSels";
+      } else if (kind == 1) {
+        std::string t = text(rng, 1 + int(rng() % 2));
+        e.retry([&] { return insert(e, t); });
+        what = "insert " + t;
+      } else if (kind == 2) {
+        board.text = text(rng, int(rng() % 4));
+        e.run(Command::Paste);
+        what = "paste";
+      } else if (kind == 3) {
+        int64_t x = at(), y = at();
+        f.b->Edit({Edit{std::min(x, y), std::max(x, y), text(rng, 1)}});
+        what = "another writer";
+      } else {
+        Command c = Command(rng() % 130);
+        e.retry([&] { return run(e, c); });
+        what = std::string(String(c));
+      }
+      const std::string trace = what + ", seed " + std::to_string(seed) + ", step " + std::to_string(step);
+      for (Editor* ed : {&f.e, &other}) {
+        ed->sync();
+        const int64_t now = ed->view.text.Len();
+        ASSERT_FALSE(ed->sels.empty()) << trace;
+        for (size_t i = 0; i < ed->sels.size(); ++i) {
+          const sel& s = ed->sels[i];
+          ASSERT_TRUE(s.start() >= 0 && s.end() <= now) << trace;
+          if (i > 0) {
+            ASSERT_LE(ed->sels[i - 1].end(), s.start()) << trace;
+          }
+        }
+      }
+      const bool ownEdit = kind != 3 && what != "undo" && what != "redo" && f.b->Version() != version;
+      if (!ownEdit) continue;
+      const std::string after = testing::written(*f.b);
+      ASSERT_TRUE(e.retry([&] { return undo(e, false); })) << trace;
+      ASSERT_EQ(testing::written(*f.b), before) << trace;
+      ASSERT_TRUE(e.retry([&] { return undo(e, true); })) << trace;
+      ASSERT_EQ(testing::written(*f.b), after) << trace;
     }
   }
 }
