@@ -39,6 +39,16 @@ void placeSels(Editor& e, std::vector<sel> list) {
 
 int64_t mapAt(const offsetMap& map, int64_t off, bool after) { return map(off, after); }
 
+// The start of the code point that holds p. A byte that is no UTF-8 is a code point of its
+// own, so p between two stray continuation bytes stays.
+int64_t runeStart(const rope::Text& t, int64_t p) {
+  if ((t.ByteAt(p) & 0xC0) != 0x80) return p;
+  for (int64_t q = p - 1; q >= std::max<int64_t>(0, p - 3); --q) {
+    if ((t.ByteAt(q) & 0xC0) != 0x80) return q + t.RuneAt(q).size > p ? q : p;
+  }
+  return p;
+}
+
 }  // namespace
 
 std::vector<lineSpan> selLines(const Editor& e) {
@@ -511,8 +521,7 @@ bool manipulateLines(Editor& e, Command c) {
   bool moved = false;
   for (sel& s : out) {
     if (!s.empty()) continue;
-    int64_t p = s.head;
-    while (p > 0 && (e.view.text.ByteAt(p) & 0xC0) == 0x80) --p;
+    const int64_t p = runeStart(e.view.text, s.head);
     if (p != s.head) collapse(s, p), moved = true;
   }
   if (moved) placeSels(e, std::move(out));

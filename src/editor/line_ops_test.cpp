@@ -134,6 +134,9 @@ TEST(LineOps, Rearranging) {
       {"unique keeps first occurrences", "", C::UniqueLines, "[b\na\nb\na\nc]", "[b\na\nc]"},
       {"case-insensitive sort is stable", "", C::SortLinesCaseInsensitive, "[b\nB\na]", "[a\nb\nB]"},
       {"reverse", "", C::ReverseLines, "x\n[1\n2\n3\n]y", "x\n[3\n2\n1\n]y"},
+      {"a caret inside a character goes to its start", "", C::SortLines, "中^\na", "a\n^中"},
+      {"a caret between bytes that are no UTF-8 stays", "", C::SortLines, "\x80\x80^\x80\na",
+       "a\n^\x80\x80\x80"},
   });
 }
 
