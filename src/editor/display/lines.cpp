@@ -84,13 +84,6 @@ const lineLayout& view::line(int n) {
   ellipsizeTrailing(l);
   if (styled || !l.reps.empty()) facesOf(l, l.faces);
   layoutRows(l);
-  if (int64_t(l.disp.size()) <= exactLineBytes) {
-    const rowPiece& first = l.rows[0].pieces.front();
-    l.shaped = l.rows.size() == 1 && l.rows[0].pieces.size() == 1 && first.l
-                   ? first.l
-                   : shaped.getSpans(l.disp, spansIn(l.disp, l.faces, 0, int64_t(l.disp.size())), spanScratch,
-                                     style);
-  }
   maxLine = std::max(maxLine, l.width);
   return lines.m.insert_or_assign(n, std::move(l)).first->second;
 }
@@ -179,10 +172,12 @@ void view::shapeRow(lineLayout& l, rowLayout& r, bool wrapped, bool shortLine) {
     p.from = a;
     p.to = b;
     p.x = x;
-    p.ascii = allAscii(d.substr(size_t(a), size_t(b - a)));
     if (summed(d, l.faces, a, b)) {
-      p.width = runsWidth(d, l.faces, a, b);
+      p.ascii = true;  // summing asks for ASCII
+      // in a monospaced face with no faces of its own the sum is one multiplication
+      p.width = l.faces.empty() ? double(widths.mono * float(b - a)) : runsWidth(d, l.faces, a, b);
     } else {
+      p.ascii = allAscii(d.substr(size_t(a), size_t(b - a)));
       // summed widths would move every later piece (clusters shaped as one glyph, kerning)
       kit::LayoutPtr shapedPiece = piece(l, p);
       p.width = shapedPiece ? shapedPiece->width() : runsWidth(d, l.faces, a, b);

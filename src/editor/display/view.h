@@ -129,9 +129,6 @@ struct lineLayout {
   uint64_t used = 0;           // frame of the last use
   view* owner = nullptr;       // a styled line's sub-view shapes its pieces
   float rowHeight = 0, ascent = 0, descent = 0;
-  // The display text shaped as one line, for lines of at most 16384 bytes; painting and
-  // hit testing go through the rows' pieces.
-  kit::LayoutPtr shaped;
 
   // The display offset of a byte offset of the line; `after` picks the side at a boundary
   // of inserted text.

@@ -63,14 +63,14 @@ bool printable(std::string_view s) {
   return ok;
 }
 
-// Eight bytes at a time, as every line the measurer estimates is scanned.
+// Thirty-two bytes at a time: a row of megabytes is checked in one quick pass.
 bool ascii(std::string_view s) {
-  uint64_t high = 0;
   size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    high |= x;
+  uint64_t high = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    uint64_t x[4];
+    std::memcpy(x, s.data() + i, 32);
+    high |= x[0] | x[1] | x[2] | x[3];
   }
   for (; i < s.size(); ++i) high |= uint8_t(s[i]);
   return (high & 0x8080808080808080ull) == 0;
