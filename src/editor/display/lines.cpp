@@ -40,7 +40,8 @@ bool clusterEnds(std::string_view s, int64_t i) {
 // the end of its grapheme cluster when that is within reach.
 int64_t cutAt(std::string_view s, int64_t at, int64_t limit) {
   while (at < limit && utf8::IsContinuation(uint8_t(s[size_t(at)]))) ++at;
-  for (int64_t i = at; i < limit && i - at <= graphemeReach; i += utf8::DecodeRune(s, size_t(i)).size) {
+  for (int64_t i = at; i - at <= graphemeReach; i += utf8::DecodeRune(s, size_t(i)).size) {
+    if (i >= limit) return limit;  // the row's end ends every cluster
     if (clusterEnds(s, i)) return i;
   }
   return at;

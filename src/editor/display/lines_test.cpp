@@ -56,6 +56,12 @@ TEST(LineLayout, EmptyLastLineAndLongUnwrappedLine) {
   EXPECT_EQ(g.view.xOf(l, 0, 2060), b.x + 80);
   EXPECT_TRUE(b.l);
   EXPECT_GE(g.shaper.shapeCalls(), shapes + 1);
+
+  // a joiner sequence across byte 2048 that ends the row keeps the row in one piece
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  fakeView h(std::string(2040, 'a') + family);
+  ASSERT_EQ(h.view.line(0).rows[0].pieces.size(), 1u);
+  EXPECT_EQ(h.view.line(0).rows[0].pieces[0].to, 2040 + int64_t(family.size()));
 }
 
 TEST(LineLayout, InexactTokensRefreshedUntilExact) {
