@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/utf8.h"
 #include "editor/folding.h"
@@ -28,21 +29,23 @@ struct linePainter {
   kit::Rect r;
   const lineLayout& l;
   int line;
-  int64_t ls, le;  // the line's bytes
-  float textLeft;
+  int64_t ls, le;   // the line's bytes
+  double textLeft;  // x of display column 0: far left on a long line, so kept in double
   float cw;
   // the row being painted
   int row = 0;
   float rowTop = 0;
+  int64_t shownFrom = 0, shownTo = 0;  // the row's display range near the visible area
 
   float rh() const { return l.rowHeight; }
   const rowLayout& cur() const { return l.rows[size_t(row)]; }
   int64_t len() const { return le - ls; }
   int64_t disp(int64_t rel, bool after = true) const { return l.toDisp(rel, after); }
 
+  // Only what lies near the visible area: a row of megabytes shapes no more than that.
   std::vector<rowRect>& rects(int64_t from, int64_t to) {
     m.rects.clear();
-    e.view.rangeRects(l, row, from, to, m.rects);
+    e.view.rangeRects(l, row, std::max(from, shownFrom), std::min(to, shownTo), m.rects);
     m.rects = mergeRects(std::move(m.rects));
     return m.rects;
   }
@@ -50,13 +53,13 @@ struct linePainter {
   void fillRange(int64_t from, int64_t to, float radius, kit::Color c) {
     if (from >= to || !c.visible()) return;
     for (const rowRect& x : rects(from, to))
-      p.fillRect({textLeft + float(x.x), rowTop, float(x.w), rh()}, c, radius);
+      p.fillRect({float(textLeft + x.x), rowTop, float(x.w), rh()}, c, radius);
   }
 
   void ruleRange(int64_t from, int64_t to, kit::Color c) {
     if (from >= to) return;
     for (const rowRect& x : rects(from, to))
-      p.fillRect({textLeft + float(x.x), rowTop + rh() - 2, float(x.w), 1}, c);
+      p.fillRect({float(textLeft + x.x), rowTop + rh() - 2, float(x.w), 1}, c);
   }
 
   // The part of the byte range [a, b) on this line, as display offsets.
@@ -80,6 +83,9 @@ struct linePainter {
     }
     if (active && !touched) p.fillRect(full, e.theme.ActiveLine);
   }
+
+  // Whether a caret at display offset d is near the visible area.
+  bool shown(int64_t d) const { return d >= shownFrom && (d < shownTo || shownTo == cur().to); }
 
   int64_t seqStart(int64_t rel) const {
     while (rel > 0 && rel < len() && (static_cast<unsigned char>(l.text[size_t(rel)]) & 0xC0) == 0x80) --rel;
@@ -127,7 +133,7 @@ struct linePainter {
       if (s.empty()) continue;
       fillBytes(s.start(), s.end(), 0, c);
       if (s.end() > le && lastRow) {
-        p.fillRect({textLeft + float(cur().indent + cur().width), rowTop, brokenLineBox * cw, rh()}, c);
+        p.fillRect({float(textLeft + cur().indent + cur().width), rowTop, brokenLineBox * cw, rh()}, c);
       }
     }
   }
@@ -137,7 +143,7 @@ struct linePainter {
     for (const syntax::Range& b : {m.open, m.close}) {
       if (b.Start < ls || b.Start >= le) continue;
       for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls))) {
-        p.strokeRect({textLeft + float(x.x), rowTop + 1, float(x.w), rh() - 2}, e.theme.MatchingBracket, 1,
+        p.strokeRect({float(textLeft + x.x), rowTop + 1, float(x.w), rh() - 2}, e.theme.MatchingBracket, 1,
                      2);
       }
     }
@@ -149,10 +155,10 @@ struct linePainter {
     const bool inGuide = m.guide.level >= 0 && m.guide.first <= line && line <= m.guide.last;
     for (int i = 0; tab * i < indent; ++i) {
       const kit::Color c = inGuide && i == m.guide.level ? e.theme.ActiveIndentGuide : e.theme.IndentGuide;
-      p.fillRect({std::round(float(tab * i) * cw + textLeft), rowTop, 1, h}, c);
+      p.fillRect({float(std::round(tab * i * double(cw) + textLeft)), rowTop, 1, h}, c);
     }
     for (int col : e.o.wrapGuides)
-      p.fillRect({std::round(float(col) * cw + textLeft), rowTop, 1, h}, e.theme.WrapGuide);
+      p.fillRect({float(std::round(col * double(cw) + textLeft)), rowTop, 1, h}, e.theme.WrapGuide);
   }
 
   bool inReplacement(int64_t rel) const {
@@ -180,6 +186,8 @@ struct linePainter {
       while (end > 0 && blank(end - 1)) --end;
       a = std::max(a, end);
     }
+    a = std::max<int64_t>(a, l.fromDisp(shownFrom) - 1);
+    b = std::min(b, l.fromDisp(shownTo) + 1);
     const std::span<const sel> near = selsNear();
     const float mid = rowTop + 0.5f * rh();
     for (int64_t i = a; i < b; ++i) {
@@ -194,9 +202,9 @@ struct linePainter {
       }
       if (!marked) continue;
       const int64_t col = disp(i), next = disp(i + 1);
-      if (col < cur().from || col >= cur().to) continue;
-      const float x0 = textLeft + float(e.view.xOf(l, row, col)),
-                  x1 = textLeft + float(e.view.xOf(l, row, next));
+      if (col < cur().from || col >= cur().to || !shown(col)) continue;
+      const float x0 = float(textLeft + e.view.xOf(l, row, col)),
+                  x1 = float(textLeft + e.view.xOf(l, row, next));
       if (t[size_t(i)] == ' ') {
         p.fillRect({(x0 + x1) * 0.5f - 1, mid - 1, 2, 2}, e.theme.Whitespace, 1);
         continue;
@@ -221,17 +229,17 @@ struct linePainter {
       const int64_t to = std::max(std::min(len(), std::max(d->End, d->Start + 1) - ls), from);
       std::vector<rowRect>& rs = rects(disp(from), disp(to));
       // An empty range (an empty line, or only the line break) gets one character at its place.
-      if (from == to && (len() == 0 || (from == len() && lastRow))) {
+      if (from == to && (len() == 0 || (from == len() && lastRow && shown(disp(len()))))) {
         const double x = len() == 0 ? cur().indent : e.view.xOf(l, row, disp(len()));
         rs.push_back({x, 0, cw, rh()});
       }
       const kit::Color c = e.theme.SeverityColor(d->Severity);
-      for (const rowRect& x : rs) squiggle(p, textLeft + float(x.x), rowTop + rh() - 2.5f, float(x.w), c);
+      for (const rowRect& x : rs) squiggle(p, float(textLeft + x.x), rowTop + rh() - 2.5f, float(x.w), c);
     }
   }
 
   void foldBox() {
-    const kit::Rect box{textLeft + float(cur().indent + cur().width) + 4, rowTop + 3, 3 * cw + 8, rh() - 6};
+    const kit::Rect box{float(textLeft + cur().indent + cur().width) + 4, rowTop + 3, 3 * cw + 8, rh() - 6};
     p.fillRect(box, e.theme.Occurrence, 4);
     const kit::LayoutPtr g = e.view.shaped.get("⋯");
     paintShaped(e, p, *g, box.x + (box.w - g->width()) / 2, rowTop, e.theme.LineNumber);
@@ -245,7 +253,7 @@ struct linePainter {
     if (head < next) {
       const int64_t col = disp(next - ls);
       if (col <= cur().to) {
-        const float w = textLeft + float(e.view.xOf(l, row, col)) - x;
+        const float w = float(textLeft + e.view.xOf(l, row, col)) - x;
         if (w > 0) return w;
       }
     }
@@ -268,7 +276,9 @@ struct linePainter {
     const kit::Color c = e.theme.Cursor;
     for (const sel& s : selsNear()) {
       if (s.head < ls || s.head > le || caretRow(s) != row) continue;
-      const float x = textLeft + float(e.view.xOf(l, row, disp(s.head - ls)));
+      const int64_t d = disp(s.head - ls);
+      if (!shown(d)) continue;
+      const float x = float(textLeft + e.view.xOf(l, row, d));
       switch (e.o.cursorShape) {
         case CursorBlock:
           if (e.focused) {
@@ -301,6 +311,7 @@ struct linePainter {
     for (row = 0; row < int(l.rows.size()); ++row) {
       rowTop = float(r.y + (textTop - e.scrollY)) + float(row) * rh();
       if (rowTop >= vis.bottom() || rowTop + rh() <= vis.y) continue;
+      std::tie(shownFrom, shownTo) = shownRange(l, row, textLeft, vis);
       const bool first = row == 0, last = row + 1 == int(l.rows.size());
       backgrounds(look, active, touched);
       textBackgrounds();
@@ -366,10 +377,10 @@ void squiggle(kit::Painter& p, float x, float y, float width, kit::Color c) {
 
 void paintLines(Editor& e, kit::Painter& p, frameMarks& m, kit::Rect r) {
   view& v = e.view;
-  const float textLeft = float(e.textX + r.x - e.scrollX);
+  const double textLeft = e.textX + r.x - e.scrollX;
   if (v.text.Len() == 0 && !e.o.placeholder.empty()) {
     const kit::LayoutPtr l = v.shaped.get(e.o.placeholder);
-    paintShaped(e, p, *l, textLeft, float(r.y - e.scrollY), e.theme.LineNumber);
+    paintShaped(e, p, *l, float(textLeft), float(r.y - e.scrollY), e.theme.LineNumber);
   }
   for (int line = m.first; line <= m.last; ++line) {
     if (v.heights.isHidden(line)) continue;

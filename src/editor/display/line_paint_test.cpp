@@ -234,6 +234,23 @@ TEST(LinePaint, BlockCaretWidth) {
   }
 }
 
+TEST(LinePaint, ALineOfMegabytesScrolledToItsEnd) {
+  // 24 million pixels wide: floats there step by 2, so the text's left edge must stay double.
+  const int64_t n = 3'000'000;
+  paintedEditor t("[" + std::string(size_t(n), 'a') + "]");
+  t.frame();
+  t.e.scrollX = double(n) * 8 - 301;
+  const int before = t.shaper.shapeCalls();
+  t.frame();
+  EXPECT_LT(t.shaper.shapeCalls() - before, 4) << "a selection of the whole line shapes only what is seen";
+  const auto carets = t.fills(t.th.Cursor);
+  ASSERT_EQ(carets.size(), 1u);
+  EXPECT_EQ(carets[0].rect.x, 28 + 301 - 1);
+  const auto sel = t.fills(t.th.Selection);
+  ASSERT_FALSE(sel.empty());
+  EXPECT_EQ(sel.back().rect.x + sel.back().rect.w, 28 + 301) << "the selection ends at the caret";
+}
+
 TEST(LinePaint, GuidesAtEveryLevelOfEveryIndentedLine) {
   options o;
   o.indentGuides = true;

@@ -181,6 +181,19 @@ kit::Color runColors::at(int64_t d, kit::Color def) const {
   return c.a != 0 ? c : def;
 }
 
+std::pair<int64_t, int64_t> shownRange(const lineLayout& l, int row, double x, kit::Rect vis) {
+  if (l.rows.empty()) return {0, 0};
+  const rowLayout& r = rowAt(l, row);
+  if (r.pieces.size() < 2) return {r.from, r.to};
+  const double left = x + r.indent, lo = double(vis.x) - paintMargin, hi = double(vis.right()) + paintMargin;
+  // Pieces are in x order: the first that reaches the area and the first that starts past it.
+  auto a = std::partition_point(r.pieces.begin(), r.pieces.end(),
+                                [&](const rowPiece& p) { return left + p.x + p.width < lo; });
+  auto b = std::partition_point(a, r.pieces.end(), [&](const rowPiece& p) { return left + p.x <= hi; });
+  if (a == b) return {a == r.pieces.end() ? r.to : a->from, a == r.pieces.end() ? r.to : a->from};
+  return {a->from, std::prev(b)->to};
+}
+
 std::vector<rowRect> mergeRects(std::vector<rowRect> rects) {
   if (rects.size() < 2) return rects;
   std::sort(rects.begin(), rects.end(), [](const rowRect& a, const rowRect& b) { return a.x < b.x; });

@@ -2,6 +2,7 @@
 // The colour runs of a line and the merging of range rectangles, beside the row painting
 // and hit testing of view (rows.cpp: xOf, dispAt, colorsOf, paintRow, rangeRects).
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "editor/display/view.h"
@@ -28,6 +29,10 @@ struct runColors {
   std::vector<int64_t> endScratch_;
   std::vector<kit::Color> colorScratch_;
 };
+
+// The display range of the row's pieces that paintRow draws with the row's left edge at x:
+// those within 64 px of the visible area. Empty when none is.
+std::pair<int64_t, int64_t> shownRange(const lineLayout& l, int row, double x, kit::Rect vis);
 
 // Merges rectangles of one row that touch or lie within half a pixel of each other; the
 // list's storage becomes the result.
