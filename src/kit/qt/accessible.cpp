@@ -190,10 +190,13 @@ class NodeInterface final : public QAccessibleInterface, public QAccessibleTextI
       d = d.isEmpty() ? QString::fromLatin1(kind) : QString::fromLatin1(kind) + QStringLiteral(", ") + d;
     return d;
   }
-  // The focused node is the one whose input-method client knows character boxes.
+  // The focused node is the one whose input-method client knows character boxes. A value
+  // without a selection is a window into a longer text (a code editor's above 4 MiB): the
+  // client counts from the text's start, so it cannot place the window's offsets.
   TextInputClient* client() const {
     const AccessibleNode* n = b_.node(id_);
-    return n && (n->states & access::Focused) ? b_.window().textInputClient() : nullptr;
+    return n && (n->states & access::Focused) && n->selectionStart >= 0 ? b_.window().textInputClient()
+                                                                        : nullptr;
   }
 
   AccessBridge& b_;

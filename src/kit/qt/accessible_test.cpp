@@ -8,6 +8,7 @@
 #include "kit/qt/accessible.h"
 #include "kit/qt/qt_window.h"
 #include "kit/qt/test_app.h"
+#include "kit/text_input.h"
 
 namespace kestrava::kit::qt {
 namespace {
@@ -84,6 +85,53 @@ TEST(AccessibleTest, TextInterfaceSpeaksUtf16) {
   EXPECT_EQ(s, 1);  // before the emoji
   EXPECT_EQ(e, 4);
   EXPECT_FALSE(t->characterRect(0).isEmpty());
+}
+
+// A focused custom text whose value is a window of two lines into a longer text: its
+// input-method client counts from the longer text's start.
+struct windowedText final : TextInputClient {
+  std::string TextForRange(Utf16Range) override { return {}; }
+  Utf16Range Selection() override { return {}; }
+  Utf16Range MarkedRange() override { return {-1, -1}; }
+  void ReplaceText(Utf16Range, const std::string&) override {}
+  void SetMarkedText(const std::string&, Utf16Range, Utf16Range) override {}
+  void UnmarkText() override {}
+  Rect BoundsForRange(Utf16Range) override { return {250, 100, 1, 1}; }
+  int IndexForPoint(Point) override { return 7; }
+};
+
+TEST(AccessibleTest, AWindowedValueIsPlacedByItsLineBoxes) {
+  QtShaper shaper;
+  windowedText client;
+  QtWindow win{[&](Frame& f) {
+                 f.box()
+                     .width(200)
+                     .height(60)
+                     .focusable()
+                     .requestFocus()
+                     .role(Role::TextField)
+                     .textInput(&client)
+                     .accessible([](AccessibleNode& n) {
+                       n.value = "ab\ncd";
+                       n.lines = {{0, 0, {0, 0, 200, 20}}, {1, 0, {0, 20, 200, 20}}};
+                     });
+               },
+               shaper};
+  win.resize(300, 120);
+  win.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+  win.render();
+  win.render();
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&win);
+  ASSERT_EQ(root->childCount(), 1);
+  QAccessibleInterface* f = root->child(0);
+  ASSERT_TRUE(f->state().focused);
+  QAccessibleTextInterface* t = f->textInterface();
+  ASSERT_TRUE(t);
+  const QRect second = t->characterRect(4);
+  EXPECT_EQ(second.height(), 20);
+  EXPECT_EQ(second.top() - t->characterRect(0).top(), 20) << "the box of the offset's own line";
+  EXPECT_EQ(t->offsetAtPoint(second.center()), -1);
 }
 
 TEST(AccessibleTest, FocusedFieldChangesAreSentWhileListenedTo) {
