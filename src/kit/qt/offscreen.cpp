@@ -11,6 +11,7 @@
 #include "kit/qt/images.h"
 #include "kit/qt/qt_painter.h"
 #include "kit/qt/qt_shaper.h"
+#include "kit/qt/qt_window.h"
 
 namespace kestrava::kit::qt {
 
@@ -80,6 +81,16 @@ Result<void> RenderPng(const std::string& path, Size size, float scale, Shaper& 
   const Raster r = RenderDrawing(size, scale, shaper, draw, time);
   QImage img(r.rgba.data(), r.width, r.height, r.width * 4, QImage::Format_RGBA8888);
   if (!img.save(QString::fromStdString(path), "PNG")) return Fail("cannot write " + path);
+  return Ok();
+}
+
+Result<void> RenderViewPng(const std::string& path, Size size, ViewFn view) {
+  OffscreenApp app;
+  QtShaper shaper;
+  QtWindow win(std::move(view), shaper);
+  win.resize(int(size.w), int(size.h));
+  win.render();  // the first frame; a frame it asked for runs with the next render
+  if (!win.savePng(path)) return Fail("cannot write " + path);
   return Ok();
 }
 

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fn_ref.h"
+#include "kit/frame.h"
 #include "kit/geometry.h"
 #include "kit/image.h"
 #include "kit/painter.h"
@@ -64,6 +65,9 @@ Raster RenderDrawing(Size size, float scale, Shaper& shaper, FnRef<void(Painter&
 // The same, written to a PNG file.
 Result<void> RenderPng(const std::string& path, Size size, float scale, Shaper& shaper,
                        FnRef<void(Painter&, Rect)> draw, TimePoint time = {});
+// A view function built and painted as a window of `size` would show it (its first frame,
+// and one more when that frame asked for another), written to a PNG file.
+Result<void> RenderViewPng(const std::string& path, Size size, ViewFn view);
 // A PNG file as a raster.
 Result<Raster> ReadPng(const std::string& path);
 

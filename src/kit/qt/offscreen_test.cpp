@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace kestrava::kit::qt {
 namespace {
 
@@ -21,6 +23,23 @@ TEST(OffscreenTest, AGuardMakesOneApplicationAndTheShaperShapes) {
   EXPECT_GT(l->width(), 50);
   EXPECT_GT(shaper->metrics(style).height(), 10);
   EXPECT_EQ(shaper->shape("Kestrava 中文", style), l);
+}
+
+TEST(OffscreenTest, AViewFunctionToAPng) {
+  const std::string path = ::testing::TempDir() + "offscreen_view.png";
+  const Color red{220, 30, 30, 255};
+  auto view = [&](Frame& f) {
+    f.column([&] { f.box().width(40).height(30).background(red); }).fillWidth().fillHeight();
+  };
+  ASSERT_TRUE(RenderViewPng(path, {120, 80}, view));
+  Result<Raster> r = ReadPng(path);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->width, 120);
+  EXPECT_EQ(r->height, 80);
+  const uint8_t* inside = r->pixel(10, 10);
+  EXPECT_EQ((std::array<int, 3>{inside[0], inside[1], inside[2]}), (std::array<int, 3>{220, 30, 30}));
+  const uint8_t* outside = r->pixel(100, 60);
+  EXPECT_NE(outside[0], 220) << "the box is only 40 x 30";
 }
 
 }  // namespace
