@@ -78,7 +78,7 @@ bool removeCaret(Editor& e, int64_t f) {
 }
 
 bool textPress(Editor& e, const kit::InputEvent& ev, const kit::PointerDown& d) {
-  const kit::Point c = contentPoint(e, d.pos);
+  const contentPos c = contentPoint(e, d.pos);
   if (e.o.decor) {
     if (std::optional<blockHit> b = blockAt(e, c.y)) {
       if (e.o.decor->blockInput(e, &b->block, ev, b->rect)) return true;
@@ -95,7 +95,7 @@ bool textPress(Editor& e, const kit::InputEvent& ev, const kit::PointerDown& d) 
   const bool alt = d.mods & kit::ModAlt, shift = d.mods & kit::ModShift;
   if (alt && shift && d.clicks == 1) {
     e.gesture.mode = gestureColumn;
-    e.gesture.colStart = c;
+    e.gesture.colStart = {float(c.x), float(c.y)};
     columnSelect(e, c.x, c.y);
     return true;
   }
@@ -131,7 +131,7 @@ bool track(Editor& e, const kit::PointerMove& m) {
   bool changed = false;
   const uint8_t rg = regionAt(e, m.pos.x, m.pos.y);
   changed |= std::exchange(e.region, rg) != rg;
-  const kit::Point c = contentPoint(e, m.pos);
+  const contentPos c = contentPoint(e, m.pos);
   const int hl = rg == regionGutter || e.o.decor ? e.view.heights.lineAt(m.pos.y + e.scrollY) : -1;
   changed |= std::exchange(e.hoverLine, hl) != hl;
   const auto lk = linkAt(e, m.mods);
@@ -162,8 +162,8 @@ bool track(Editor& e, const kit::PointerMove& m) {
 
 }  // namespace
 
-kit::Point contentPoint(const Editor& e, kit::Point p) {
-  return {float(p.x - e.textX + e.scrollX), float(p.y + e.scrollY)};
+contentPos contentPoint(const Editor& e, kit::Point p) {
+  return {p.x - e.textX + e.scrollX, p.y + e.scrollY};
 }
 
 bool pointerDown(Editor& e, const kit::InputEvent& ev) {
@@ -173,7 +173,7 @@ bool pointerDown(Editor& e, const kit::InputEvent& ev) {
   e.region = regionAt(e, d.pos.x, d.pos.y);
   e.hover.close();
   if (d.button == kit::SecondaryButton) {
-    const kit::Point c = contentPoint(e, d.pos);
+    const contentPos c = contentPoint(e, d.pos);
     return secondaryPress(e, e.offsetAt(c.x, c.y));
   }
   if (d.button != kit::PrimaryButton) return false;
@@ -202,7 +202,7 @@ bool pointerMove(Editor& e, const kit::InputEvent& ev) {
 
 int64_t textAt(Editor& e, double x, double y) {
   if (regionAt(e, x, y) != regionText) return -1;
-  const kit::Point c = contentPoint(e, {float(x), float(y)});
+  const contentPos c = contentPoint(e, {float(x), float(y)});
   const int64_t off = e.offsetAt(c.x, c.y);
   const caretBox box = e.caretRect(off);
   if (!box.visible || c.y >= box.y + box.h) return -1;
@@ -261,7 +261,7 @@ void columnSelect(Editor& e, double x, double y) {
 }
 
 void followPointer(Editor& e) {
-  const kit::Point c = contentPoint(e, e.pointer);
+  const contentPos c = contentPoint(e, e.pointer);
   if (e.gesture.mode == gestureColumn) {
     columnSelect(e, c.x, c.y);
   } else {

@@ -26,8 +26,13 @@ inline constexpr int gestureChars = 0, gestureWords = 1, gestureLines = 2, gestu
 bool pointerDown(Editor& e, const kit::InputEvent& ev);
 // True when it consumed the move or something changed that needs a redraw.
 bool pointerMove(Editor& e, const kit::InputEvent& ev);
+// A point in content coordinates: double, since a long document or line reaches past
+// where floats step by whole pixels.
+struct contentPos {
+  double x = 0, y = 0;
+};
 // The content point of an element point.
-kit::Point contentPoint(const Editor& e, kit::Point p);
+contentPos contentPoint(const Editor& e, kit::Point p);
 // The offset under the pointer over text, or -1 (gutter, bars, past a line's end or the last line).
 int64_t textAt(Editor& e, double x, double y);
 // The word shown as a go-to-definition link with these modifiers held; start == end: none.

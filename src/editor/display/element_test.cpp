@@ -114,6 +114,20 @@ TEST(Element, ReadOnlyEditorsTakeNoTextInput) {
   }
 }
 
+TEST(Element, AClickDeepInALongDocumentHitsTheRowUnderIt) {
+  // a million lines: content y lies past 2^24, where floats step by 2 px
+  shown s(std::string(1'000'000, '\n'));
+  s.settle();
+  const double lh = s.e().view.lineHeight;
+  const int line = 999'000;
+  s.e().setScroll(lh * line);
+  s.h.frame();
+  s.h.click(s.textPoint(4, lh - 0.5));  // half a pixel above the first visible row's bottom
+  s.h.frame();
+  const Editor& e = s.e();
+  EXPECT_EQ(e.view.text.LineOf(e.sels[e.primary()].head), line);
+}
+
 TEST(Element, PointerShapes) {
   shown s("hello world");
   s.st.OnDefinition = [](int64_t) {};
