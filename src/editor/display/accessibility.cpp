@@ -75,7 +75,8 @@ std::vector<kit::AccessibleLineBox> boxesIn(Editor& e, const band& vb, int a, in
   const int last = std::min(e.shown.to, int(e.view.text.LineCount()) - 1);
   kit::AccessibleRect lastBox{};
   std::optional<lineSpan> pending;
-  for (int line = std::max(e.shown.from, 0); line <= last;) {
+  int line = std::max(e.shown.from, 0);
+  while (line <= last) {
     if (h.isHidden(line)) {
       pending = h.hiddenSpan(line);
       line = pending->to + 1;
@@ -96,6 +97,10 @@ std::vector<kit::AccessibleLineBox> boxesIn(Editor& e, const band& vb, int a, in
     pending.reset();
     line++;
   }
+  // Folded lines right after the last one shown (a fold that runs to the text's end, or
+  // past the bottom of the view) have no line after them to place them.
+  if (!pending && line < int(e.view.text.LineCount()) && h.isHidden(line)) pending = h.hiddenSpan(line);
+  if (pending && lastBox.h > 0) boxes.add(pending->from, pending->to, lastBox);
   return boxes.take();
 }
 

@@ -338,6 +338,17 @@ TEST(ElementAccessibility, AFoldIsLocatedAtTheLineThatHoldsIt) {
   EXPECT_EQ(boxes[5].count, 5);
   EXPECT_EQ(boxes[5].bounds, boxes[4].bounds);
   EXPECT_EQ(boxes[6].line, 10);
+
+  // a fold that reaches the end of the text: no line follows to place it
+  s.e().folds = {{10, 20}};
+  s.e().updateHidden();
+  s.e().services.redraw();
+  s.settle();
+  const auto tail = lineBoxes(s.e(), 0, 20);
+  ASSERT_EQ(tail.size(), 12u);
+  EXPECT_EQ(tail[11].line, 11);
+  EXPECT_EQ(tail[11].count, 10);
+  EXPECT_EQ(tail[11].bounds, tail[10].bounds);
 }
 
 TEST(ElementAccessibility, LargeTextsExposeAWindowOfLines) {
