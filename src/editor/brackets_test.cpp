@@ -168,7 +168,9 @@ TEST(BracketsOnGoSources, AgreeWithAStackMatcher) {
         reach = from >= 0 && from < t.Len() && testing::inWindow(t, from, it->second);
       }
       ASSERT_EQ(got.has_value(), reach) << path << " at " << at;
-      if (reach) ASSERT_EQ(it->second > at ? got->close : got->open, it->second) << path << " at " << at;
+      if (reach) {
+        ASSERT_EQ(it->second > at ? got->close : got->open, it->second) << path << " at " << at;
+      }
       ++checked;
     }
     std::set<int64_t> bare(m.bare.begin(), m.bare.end());

@@ -70,7 +70,9 @@ class Load : public ::testing::Test {
     EXPECT_EQ(got->buffer->LineEnding(), want->LineEnding()) << what;
     EXPECT_FALSE(got->buffer->Modified()) << what;
     EXPECT_EQ(rope::testing::CheckRope(g.Text().Root()), "") << what;
-    if (sameLeaves) EXPECT_EQ(pieceSizes(g.Text()), pieceSizes(w.Text())) << what;
+    if (sameLeaves) {
+      EXPECT_EQ(pieceSizes(g.Text()), pieceSizes(w.Text())) << what;
+    }
   }
 
   fs::path dir;

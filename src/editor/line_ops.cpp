@@ -37,8 +37,6 @@ void placeSels(Editor& e, std::vector<sel> list) {
   if (e.buf()) e.buf()->setSelectionsAfter(e.owner, e.sels);
 }
 
-int64_t mapAt(const offsetMap& map, int64_t off, bool after) { return map(off, after); }
-
 // The start of the code point that holds p. A byte that is no UTF-8 is a code point of its
 // own, so p between two stray continuation bytes stays.
 int64_t runeStart(const rope::Text& t, int64_t p) {

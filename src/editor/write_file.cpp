@@ -203,7 +203,7 @@ struct walker {
 
 rope::WriteResult writeFile(const rope::Text& text, const lineEnds& ends, int fd) {
   gather g(fd);
-  walker w{g, ends};
+  walker w{g, ends, {}};
   if (ends.crlf == 0 && ends.cr == 0)
     w.uniform = codeLF;
   else if (ends.cr == 0 && ends.crlf == ends.size())
