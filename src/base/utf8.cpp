@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <cstring>
+
 namespace kestrava::utf8 {
 
 namespace {
@@ -80,6 +82,18 @@ std::string EncodeRune(char32_t r) {
   std::string s;
   AppendRune(s, r);
   return s;
+}
+
+bool IsASCII(std::string_view s) {
+  size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    uint64_t x[4];
+    std::memcpy(x, s.data() + i, 32);
+    high |= x[0] | x[1] | x[2] | x[3];
+  }
+  for (; i < s.size(); ++i) high |= uint8_t(s[i]);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 bool Valid(std::string_view s) {

@@ -30,6 +30,8 @@ std::string EncodeRune(char32_t r);
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 bool Valid(std::string_view s);
+// Whether every byte is below 0x80; long texts are checked 32 bytes at a time.
+bool IsASCII(std::string_view s);
 // Code points, counting every invalid byte as one.
 int64_t RuneCount(std::string_view s);
 

@@ -48,6 +48,20 @@ TEST(Utf8, InvalidBytesCountOnce) {
             "b\uFFFD\U0001F600");
 }
 
+// A high byte is found wherever it sits: in a 32-byte block or in the tail.
+TEST(Utf8, IsASCIIAtEveryPosition) {
+  EXPECT_TRUE(utf8::IsASCII(""));
+  for (size_t n : {1, 31, 32, 33, 70}) {
+    std::string s(n, 'a');
+    EXPECT_TRUE(utf8::IsASCII(s)) << n;
+    for (size_t i = 0; i < n; ++i) {
+      std::string t = s;
+      t[i] = char(0x80);
+      EXPECT_FALSE(utf8::IsASCII(t)) << n << " at " << i;
+    }
+  }
+}
+
 TEST(Utf8, DecodeLastRune) {
   EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").rune, 0x4E2Du);
   EXPECT_EQ(DecodeLastRune("a\xe4\xb8\xad").size, 3);

@@ -13,10 +13,6 @@ namespace kestrava::editor {
 
 namespace {
 
-bool isASCII(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // A to Z lowered, every other byte kept, so offsets stay the same. Written into `out`, whose
 // storage is kept: a fresh copy of a large text per version would fault in new pages.
 void lowerASCII(std::string_view s, std::string& out) {
@@ -33,7 +29,7 @@ std::string lowerASCII(std::string_view s) {
 }
 
 // Queries that ignore case and hold a byte of 0x80 or more fold case through the engine.
-bool usesEngine(const finder& f) { return f.regex || (!f.caseSens && !isASCII(f.query)); }
+bool usesEngine(const finder& f) { return f.regex || (!f.caseSens && !utf8::IsASCII(f.query)); }
 
 // The text as one string, made once per text.
 const std::string& wholeText(finder& f, const Editor& e) {
@@ -178,7 +174,7 @@ void search(finder& f, Editor& e) {
   }
   const std::string& text = wholeText(f, e);
   std::string_view lowered;
-  if (!f.regex && !f.caseSens && isASCII(f.query)) {
+  if (!f.regex && !f.caseSens && utf8::IsASCII(f.query)) {
     if (f.lowerVer != e.view.version || (f.lower.empty() && !text.empty())) {
       lowerASCII(text, f.lower);
       f.lowerVer = e.view.version;
@@ -410,7 +406,8 @@ bool replaceAll(finder& f, Editor& e) {
     } else {
       // The list stops at maxMatches: scan for every match.
       std::string_view lowered;
-      if (!f.regex && !f.caseSens && isASCII(f.query) && f.lowerVer == e.view.version) lowered = f.lower;
+      if (!f.regex && !f.caseSens && utf8::IsASCII(f.query) && f.lowerVer == e.view.version)
+        lowered = f.lower;
       scan(f, e, text, lowered, 0, add);
     }
     return apply(e, edits, editKind::editOther, nullptr);

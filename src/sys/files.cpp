@@ -101,9 +101,8 @@ Result<void> MakeDirs(const std::string& path, mode_t mode) {
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts) {
-  std::string name = path;
   return WriteFileAtomic(
-      path, [&](int fd) { return writeAll(fd, data, name); }, opts);
+      path, [&](int fd) { return writeAll(fd, data, path); }, opts);
 }
 
 Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)> fill, WriteOptions opts) {

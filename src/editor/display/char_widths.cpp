@@ -56,15 +56,7 @@ float charWidths::of(char32_t c) {
 }
 
 float charWidths::width(std::string_view s) {
-  if (mono > 0) {
-    bool allAscii = true;
-    for (unsigned char b : s)
-      if (b >= 0x80) {
-        allAscii = false;
-        break;
-      }
-    if (allAscii) return mono * float(s.size());
-  }
+  if (mono > 0 && utf8::IsASCII(s)) return mono * float(s.size());
   float sum = 0;
   for (size_t i = 0; i < s.size();) {
     utf8::Decoded d = utf8::DecodeRune(s, i);

@@ -14,12 +14,6 @@ constexpr char32_t zwj = 0x200D;
 
 bool regional(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
 
-bool allAscii(std::string_view s) {
-  bool ok = true;
-  for (unsigned char b : s) ok &= b < 0x80;
-  return ok;
-}
-
 // Whether a grapheme cluster may end at i (a character boundary inside s).
 bool clusterEnds(std::string_view s, int64_t i) {
   const char32_t next = utf8::DecodeRune(s, size_t(i)).rune;
@@ -152,7 +146,7 @@ void view::shapeRow(lineLayout& l, rowLayout& r, bool wrapped, bool shortLine) {
     p.from = r.from;
     p.to = r.to;
     const std::string_view text = d.substr(size_t(r.from), size_t(r.to - r.from));
-    p.ascii = allAscii(text);
+    p.ascii = utf8::IsASCII(text);
     if (wrapped && (!shortLine || summed(d, l.faces, r.from, r.to))) {
       // plain ASCII in a monospaced face: the sum is one multiplication
       const bool mono = p.ascii && l.faces.empty() && widths.mono > 0;
@@ -178,7 +172,7 @@ void view::shapeRow(lineLayout& l, rowLayout& r, bool wrapped, bool shortLine) {
       // in a monospaced face with no faces of its own the sum is one multiplication
       p.width = l.faces.empty() ? double(widths.mono * float(b - a)) : runsWidth(d, l.faces, a, b);
     } else {
-      p.ascii = allAscii(d.substr(size_t(a), size_t(b - a)));
+      p.ascii = utf8::IsASCII(d.substr(size_t(a), size_t(b - a)));
       // summed widths would move every later piece (clusters shaped as one glyph, kerning)
       kit::LayoutPtr shapedPiece = piece(l, p);
       p.width = shapedPiece ? shapedPiece->width() : runsWidth(d, l.faces, a, b);

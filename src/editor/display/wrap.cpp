@@ -63,19 +63,6 @@ bool printable(std::string_view s) {
   return ok;
 }
 
-// Thirty-two bytes at a time: a row of megabytes is checked in one quick pass.
-bool ascii(std::string_view s) {
-  size_t i = 0;
-  uint64_t high = 0;
-  for (; i + 32 <= s.size(); i += 32) {
-    uint64_t x[4];
-    std::memcpy(x, s.data() + i, 32);
-    high |= x[0] | x[1] | x[2] | x[3];
-  }
-  for (; i < s.size(); ++i) high |= uint8_t(s[i]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
 std::string_view cut(std::string_view s, int64_t from, int64_t to) {
   return s.substr(size_t(from), size_t(to - from));
 }
@@ -104,7 +91,7 @@ void eachBreak(view& v, std::string_view s, std::span<const faceRun> runs, bool 
   if (!v.wrap || v.wrapWidth <= 0) return;
   const int64_t n = int64_t(s.size());
   if (runs.empty() && v.widths.mono > 0 && v.wrapWidth >= v.widths.mono * float(n)) {
-    if (!exact || ascii(s)) return;
+    if (!exact || utf8::IsASCII(s)) return;
   }
   float x = 0, indent = -1;
   for (int64_t start = 0;;) {
@@ -195,7 +182,7 @@ int64_t view::fitRow(std::string_view s, std::span<const faceRun> runs, int64_t 
 }
 
 bool view::summed(std::string_view s, std::span<const faceRun> runs, int64_t from, int64_t to) {
-  if (widths.mono <= 0 || !ascii(cut(s, from, to))) return false;
+  if (widths.mono <= 0 || !utf8::IsASCII(cut(s, from, to))) return false;
   int64_t start = 0;
   for (const faceRun& r : runs) {
     const int64_t a = std::max(start, from), b = std::min(r.end, to);
@@ -241,7 +228,7 @@ void view::measureLine(int n, std::string_view t, int64_t start) {
       w.set(n, breaks + 1);
       return;
     }
-    if (widths.mono > 0 && tab != std::string_view::npos && ascii(t)) {
+    if (widths.mono > 0 && tab != std::string_view::npos && utf8::IsASCII(t)) {
       // ASCII with tabs: the display length alone tells whether the line fits; the tabs
       // are found by memchr, as most lines have only a few
       int64_t col = 0;

@@ -57,10 +57,6 @@ bool equalFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-bool isASCII(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
-}
-
 // The first byte of a block word such as "#if", ":else", "/if" or "@html".
 bool isBlockSigil(char b) { return b == '#' || b == ':' || b == '/' || b == '@'; }
 
@@ -73,7 +69,7 @@ unsigned returnMode(unsigned code) {
 
 int64_t indexFold(std::string_view text, std::string_view needle) {
   if (needle.size() > text.size()) return -1;
-  bool ascii = isASCII(needle);
+  bool ascii = utf8::IsASCII(needle);
   for (size_t i = 0; i + needle.size() <= text.size(); i++) {
     std::string_view w = text.substr(i, needle.size());
     if (ascii ? equalFoldASCII(w, needle) : equalFold(w, needle)) return int64_t(i);
