@@ -13,9 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
+#include "rope/batch.h"
 #include "rope/rope.h"
 
 namespace {
@@ -238,6 +240,51 @@ void EditRope(benchmark::State& st) {
   }
 }
 
+// One character typed and deleted again at `carets` line starts of the 32 MiB text, as
+// at that many carets: all at once, and splice by splice as ReplaceBytes (each shifted
+// by the ones before it). Every keystroke frees the version two before it.
+struct CaretKeys {
+  std::vector<rope::Splice> type, erase;
+};
+
+CaretKeys caretKeys(const Text& t, int64_t carets) {
+  CaretKeys k;
+  for (int64_t i = 0; i < carets; i++) {
+    int64_t at = t.LineStart(i * (t.LineCount() - 1) / carets);
+    if (!k.type.empty() && k.type.back().From == at) continue;
+    int64_t shifted = at + int64_t(k.type.size());
+    k.type.push_back({at, at, "x"});
+    k.erase.push_back({shifted, shifted + 1, ""});
+  }
+  return k;
+}
+
+void CaretsBatch(benchmark::State& st) {
+  CaretKeys keys = caretKeys(bigRope(false), st.range(0));
+  NodePtr n = bigRope(false).Root(), prev;
+  bool typed = false;
+  for (auto _ : st) {
+    prev = std::exchange(n, rope::ReplaceBatch(n, typed ? keys.erase : keys.type));
+    typed = !typed;
+  }
+}
+
+void CaretsSequential(benchmark::State& st) {
+  CaretKeys keys = caretKeys(bigRope(false), st.range(0));
+  NodePtr n = bigRope(false).Root(), prev;
+  bool typed = false;
+  for (auto _ : st) {
+    NodePtr m = n;
+    int64_t shift = 0;
+    for (const rope::Splice& s : typed ? keys.erase : keys.type) {
+      m = rope::ReplaceBytes(m, s.From + shift, s.To + shift, s.Text);
+      shift += int64_t(s.Text.size()) - (s.To - s.From);
+    }
+    prev = std::exchange(n, std::move(m));
+    typed = !typed;
+  }
+}
+
 void EditString(benchmark::State& st) {
   std::string s = bigText(false);
   std::mt19937_64 rng(3);
@@ -373,6 +420,15 @@ void registerAll() {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Edit32MiB/rope", EditRope);
+  for (int64_t carets : {100, 10000}) {
+    std::string k = std::to_string(carets);
+    benchmark::RegisterBenchmark(("Carets32MiB/" + k + "/ReplaceBatch").c_str(), CaretsBatch)
+        ->Arg(carets)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Carets32MiB/" + k + "/ReplaceBytes").c_str(), CaretsSequential)
+        ->Arg(carets)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("Edit32MiB/std::string", EditString)->Unit(benchmark::kMicrosecond);
   for (bool cjk : {false, true}) {
     std::string k = cjk ? "cjk" : "ascii";

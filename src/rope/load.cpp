@@ -115,7 +115,7 @@ class RangeBuilder {
       if (avail == 0) return Ok();
       bool last = next_ == end_;
       const auto* s = reinterpret_cast<const unsigned char*>(stage_ + pos_);
-      size_t cut = leafCut(s, 0, avail);
+      size_t cut = leafCut(s, 0, avail, MaxLeaf);
       if (crAt() >= pos_ + cut)
         plainLeaf(cut);
       else
@@ -189,7 +189,7 @@ class RangeBuilder {
     normalize::Step a = normalize::Convert(out, MaxLeaf, stage_ + pos_, have_ - pos_, last, &forms);
     pos_ += a.in;
     normalize::Step peek = normalize::Convert(out + a.out, 3, stage_ + pos_, have_ - pos_, last, nullptr);
-    size_t cut = leafCut(reinterpret_cast<const unsigned char*>(out), 0, a.out + peek.out);
+    size_t cut = leafCut(reinterpret_cast<const unsigned char*>(out), 0, a.out + peek.out, MaxLeaf);
     if (cut > a.out) {
       normalize::Step b =
           normalize::Convert(out + a.out, cut - a.out, stage_ + pos_, have_ - pos_, last, &forms);

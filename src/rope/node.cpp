@@ -11,17 +11,20 @@ namespace kestrava::rope {
 namespace {
 
 // Blocks are kept in per-thread lists by size class, because every edit frees one
-// path of nodes and a leaf of up to 4 KiB and allocates their replacements; the
-// general allocator is slow at that rate and size. A block may be freed on any thread.
-// Classes are 64 bytes apart, so a leaf wastes little of its block; fewer leaf-sized
-// blocks are kept idle than node-sized ones.
-constexpr size_t Step = 64, SmallLimit = 1024;
+// path of nodes and a leaf of up to 4 KiB and allocates their replacements, and an edit
+// at thousands of places frees and allocates thousands of each at once; the general
+// allocator is slow at that rate and size and hands such runs back to the system only
+// to fault them in again. A block may be freed on any thread. Classes are 64 bytes
+// apart, so a leaf wastes little of its block. Free blocks are chained through their
+// first word.
+constexpr size_t Step = 64;
 constexpr size_t Classes = (sizeof(Node) + MaxLeaf + 3 + Step - 1) / Step;
-constexpr int CacheDepth = 32, LargeDepth = 8;
+// Idle bytes kept per thread: enough for the nodes of one edit all over a 32 MiB text.
+constexpr size_t CacheBytes = size_t(48) << 20;
 
 struct BlockCache {
-  void* blocks[Classes][CacheDepth];
-  int count[Classes] = {};
+  void* head[Classes] = {};
+  size_t bytes = 0;
   ~BlockCache();
 };
 thread_local BlockCache cache;
@@ -29,19 +32,30 @@ thread_local BlockCache cache;
 thread_local bool cacheGone = false;
 
 BlockCache::~BlockCache() {
-  for (size_t c = 0; c < Classes; c++)
-    for (int i = 0; i < count[c]; i++) std::free(blocks[c][i]);
+  for (void*& h : head) {
+    while (h) {
+      void* next = *static_cast<void**>(h);
+      std::free(h);
+      h = next;
+    }
+  }
   cacheGone = true;
 }
 
-// The size class of a block, the size that class allocates and how many it keeps.
+// The size class of a block and the size that class allocates.
 size_t classOf(size_t bytes) { return (bytes - 1) / Step; }
 size_t classSize(size_t c) { return (c + 1) * Step; }
-int depthOf(size_t c) { return classSize(c) <= SmallLimit ? CacheDepth : LargeDepth; }
 
 void* allocBlock(size_t bytes) {
   size_t c = classOf(bytes);
-  if (!cacheGone && cache.count[c] > 0) return cache.blocks[c][--cache.count[c]];
+  if (!cacheGone && cache.head[c]) {
+    void* mem = cache.head[c];
+    cache.head[c] = *static_cast<void**>(mem);
+    cache.bytes -= classSize(c);
+    // Idle blocks are cold; the link to the one after the next is read on the next take.
+    if (cache.head[c]) __builtin_prefetch(cache.head[c], 1);
+    return mem;
+  }
   void* mem = std::malloc(classSize(c));
   if (!mem) throw std::bad_alloc();
   return mem;
@@ -49,11 +63,25 @@ void* allocBlock(size_t bytes) {
 
 void freeBlock(void* mem, size_t bytes) {
   size_t c = classOf(bytes);
-  if (!cacheGone && cache.count[c] < depthOf(c)) {
-    cache.blocks[c][cache.count[c]++] = mem;
+  if (cacheGone) {
+    std::free(mem);
     return;
   }
-  std::free(mem);
+  if (cache.bytes + classSize(c) > CacheBytes) {
+    // The block just freed is likely in the processor cache and the next to be taken,
+    // so it replaces the class's newest idle one instead of going itself.
+    void* top = cache.head[c];
+    if (!top) {
+      std::free(mem);
+      return;
+    }
+    cache.head[c] = *static_cast<void**>(top);
+    cache.bytes -= classSize(c);
+    std::free(top);
+  }
+  *static_cast<void**>(mem) = cache.head[c];
+  cache.head[c] = mem;
+  cache.bytes += classSize(c);
 }
 
 // Freeing a node of this height (a subtree of dozens of leaves) is a bulk free: the slab pages
@@ -92,6 +120,7 @@ void NodeAlloc::Free(const Node* n) {
     n->left->Release();
     n->right->Release();
   } else if (!n->IsLeaf()) {
+    __builtin_prefetch(n->right);
     n->left->Release();
     n->right->Release();
   }

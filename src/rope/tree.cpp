@@ -40,8 +40,8 @@ unsigned char lastByte(const Node* n) {
 
 }  // namespace
 
-size_t leafCut(const unsigned char* s, size_t p, size_t n) {
-  size_t q = p + MaxLeaf;
+size_t leafCut(const unsigned char* s, size_t p, size_t n, size_t want) {
+  size_t q = p + want;
   if (q >= n) return n;
   if (!scan::IsCont(s[q])) return q;
   // q is inside a code point only when a valid sequence that starts at most three
@@ -131,7 +131,7 @@ NodePtr Build(std::string_view s) {
   const auto* u = reinterpret_cast<const unsigned char*>(s.data());
   std::vector<size_t> cuts{0};
   cuts.reserve(s.size() / MaxLeaf + 2);
-  for (size_t p = 0; p < s.size();) cuts.push_back(p = leafCut(u, p, s.size()));
+  for (size_t p = 0; p < s.size();) cuts.push_back(p = leafCut(u, p, s.size(), MaxLeaf));
   size_t leaves = cuts.size() - 1;
   if (leaves < SlabLeaves) return buildRange(s, cuts, 0, leaves, nullptr);
   // Every leaf block and the leaves - 1 interior ones.

@@ -48,8 +48,8 @@ NodePtr joinRaw(NodePtr a, NodePtr b);
 std::pair<NodePtr, NodePtr> splitAt(const Node* n, int64_t i);
 
 // The end of the leaf that Build starts at p of s[0, n): whole code points until at
-// least MaxLeaf bytes are taken. Reads at most three bytes past MaxLeaf.
-size_t leafCut(const unsigned char* s, size_t p, size_t n);
+// least `want` bytes (MaxLeaf for Build) are taken. Reads at most three bytes past them.
+size_t leafCut(const unsigned char* s, size_t p, size_t n, size_t want);
 // The tree Build makes over a list of leaves (halving, no rotations); takes them.
 NodePtr buildTree(std::vector<NodePtr>& leaves, size_t i, size_t j);
 
