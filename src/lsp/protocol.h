@@ -241,6 +241,9 @@ Result<T> Decode(std::string_view json);
 template <class T>
 std::string Encode(const T& v);
 
+// The elements of a JSON array, each as its own text.
+Result<std::vector<std::string>> rawElements(std::string_view json);
+
 // Builds one JSON object member by member, in the order given (callers sort map keys).
 class jsonObject {
  public:

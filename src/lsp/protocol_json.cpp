@@ -608,6 +608,18 @@ KESTRAVA_ENCODE(std::vector<Diagnostic>)
 KESTRAVA_ENCODE(std::vector<ContentChange>)
 #undef KESTRAVA_ENCODE
 
+Result<std::vector<std::string>> rawElements(std::string_view text) {
+  Cur c(text);
+  std::vector<std::string> out;
+  auto r = c.Elements([&]() -> Result<void> {
+    out.emplace_back();
+    return readRaw(c, out.back());
+  });
+  if (!r) return Fail(r.error());
+  if (auto e = c.End(); !e) return Fail(e.error());
+  return out;
+}
+
 // ---- record methods that decode ----
 
 std::string CompletionItem::DocumentationText() const {

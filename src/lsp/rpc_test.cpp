@@ -99,22 +99,6 @@ struct fixture {
 
 // ---- framing, read straight from bytes ----
 
-class bytesReader final : public byteReader {
- public:
-  explicit bytesReader(std::string s) : s_(std::move(s)) {}
-  Result<size_t> Read(char* buf, size_t n) override {
-    n = std::min(n, s_.size() - pos_);
-    std::copy_n(s_.data() + pos_, n, buf);
-    pos_ += n;
-    return n;
-  }
-  void Cancel() override {}
-
- private:
-  std::string s_;
-  size_t pos_ = 0;
-};
-
 TEST(ReadFrame, Headers) {
   struct Case {
     std::string bytes;
@@ -139,8 +123,8 @@ TEST(ReadFrame, Headers) {
       {"X: " + std::string(70000, 'a') + "\r\n\r\n", "lsp: 报文头过长", false},
   };
   for (const auto& c : cases) {
-    bytesReader in(c.bytes);
-    bufReader br(in);
+    auto in = BytesReader(c.bytes);
+    bufReader br(*in);
     auto got = readFrame(br);
     ASSERT_EQ(bool(got), c.ok) << c.bytes.substr(0, 60);
     EXPECT_EQ(c.ok ? *got : got.error().Text(), c.body) << c.bytes.substr(0, 60);
@@ -149,8 +133,9 @@ TEST(ReadFrame, Headers) {
 
 TEST(ReadFrame, AtTheBoundAndAcrossBuffers) {
   std::string big(300000, 'x');
-  bytesReader in(frame(big) + frame("{}"));
-  bufReader br(in);
+  const std::string stream = frame(big) + frame("{}");
+  auto in = BytesReader(stream);
+  bufReader br(*in);
   EXPECT_EQ(readFrame(br).value(), big);
   EXPECT_EQ(readFrame(br).value(), "{}");
   EXPECT_EQ(maxFrameBody, 256 << 20);

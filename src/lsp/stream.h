@@ -30,6 +30,9 @@ class byteWriter {
   virtual void Close() = 0;
 };
 
+// Reads the bytes of s, which must outlive the reader (tests, benchmarks, fuzzing).
+std::unique_ptr<byteReader> BytesReader(std::string_view s);
+
 // Streams over file descriptors, which they own and close.
 std::unique_ptr<byteReader> FdReader(int fd);
 std::unique_ptr<byteWriter> FdWriter(int fd);
