@@ -97,6 +97,13 @@ Result<void> MakeDirs(const std::string& path, mode_t mode) {
     if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok();
     return Fail(pathError("mkdir", path, err));
   }
+  return SyncFolder(parent);
+}
+
+Result<void> SyncFolder(const std::string& path) {
+  Fd d{open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd < 0) return Fail(pathError("open", path, errno));
+  if (fsync(d.fd) != 0) return Fail(pathError("sync", path, errno));
   return Ok();
 }
 
@@ -133,9 +140,10 @@ Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)
   int fd = f.fd;
   f.fd = -1;
   if (close(fd) != 0) return fail(pathError("close", target, errno));
-  // The folder is not synced: after a crash the rename may be lost, but then the old file is
-  // there whole, which is all a settings file needs.
+  // Without syncFolder a crash may lose the rename, but then the old file is there whole,
+  // which is all a settings file needs.
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail(pathError("rename", target, errno));
+  if (opts.syncFolder) return SyncFolder(dir);
   return Ok();
 }
 

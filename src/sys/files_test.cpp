@@ -163,5 +163,17 @@ TEST(Files, MakeDirsAndReadFile) {
   EXPECT_FALSE(ReadFile(d / "missing"));
 }
 
+TEST(Files, FolderSync) {
+  TempDir d;
+  ASSERT_TRUE(WriteFileAtomic(d / "f", "synced", {.syncFolder = true}));
+  EXPECT_EQ(ReadAll(d / "f"), "synced");
+  EXPECT_EQ(names(d.path()), std::vector<std::string>{"f"});
+  EXPECT_TRUE(SyncFolder(d.path()));
+  auto r = SyncFolder(d / "missing");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().Text().find("missing"), std::string::npos) << r.error().Text();
+  EXPECT_FALSE(SyncFolder(d / "f"));  // a file is no folder
+}
+
 }  // namespace
 }  // namespace kestrava::sys
