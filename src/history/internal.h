@@ -15,7 +15,7 @@ namespace kestrava::history::detail {
 std::string historyRoot();
 
 // The history lock: the process mutex, then flock on "history/.lock" (exclusive for
-// writers, shared for readers). The lock file's folder is made when missing.
+// writers, shared for readers). A writer makes the lock file's folder when it is missing.
 class HistoryLock {
  public:
   enum class Mode { Shared, Exclusive };

@@ -22,9 +22,12 @@ std::string historyRoot() {
 
 HistoryLock::HistoryLock(Mode mode) : mu_(processLock) {
   std::string root = historyRoot();
-  if (root.empty() || !sys::MakeDirs(root, 0755)) return;
+  if (root.empty()) return;
+  // A reader finds nothing to read without the folder, so only a writer makes it.
+  if (mode == Mode::Exclusive && !sys::MakeDirs(root, 0755)) return;
   std::string file = sys::JoinPath(root, ".lock");
   fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0 && errno == ENOENT && mode == Mode::Shared) return;
   if (fd_ < 0) {
     // Other processes are then not kept out, but this one still is.
     Logf("本地历史：无法打开锁文件 %s", file);
