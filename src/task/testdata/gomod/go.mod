@@ -1,0 +1,3 @@
+module example.org/kfix/app
+
+go 1.19
