@@ -1,7 +1,7 @@
 #pragma once
 // A closable first-in first-out queue with a fixed number of slots. Unlike BoundedQueue,
-// nothing is dropped: a writer waits while the queue is full, so a fast producer is slowed
-// to its consumer's pace. Closing ends the stream: writers are refused from then on, and
+// nothing is dropped: a writer waits while the queue is full, until readers have taken half
+// of it, so a fast producer is slowed to its consumer's pace. Closing ends the stream: writers are refused from then on, and
 // readers take what is left and then learn the end.
 // Thread contract: any number of writers and readers on any threads.
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <utility>
 
@@ -31,27 +32,42 @@ class BlockingQueue {
   BlockingQueue(const BlockingQueue&) = delete;
   BlockingQueue& operator=(const BlockingQueue&) = delete;
 
-  // Adds v, waiting while the queue is full. Answers false, and v is dropped, when the queue
+  // Adds v, waiting while the queue is full (until it is half empty). Answers false, and v is dropped, when the queue
   // is closed or `stop` is triggered before a slot is free.
-  bool Push(T v, std::stop_token stop = {}) {
+  bool Push(T v, std::stop_token stop = {}) { return PushAll(std::span<T>(&v, 1), std::move(stop)); }
+
+  // Adds the values in order, moving them out of `values`, as Push does for each; readers
+  // are woken once per stretch that fits instead of once per value. Answers false when it
+  // gave up (closed or stopped) before all were added; the rest are dropped.
+  bool PushAll(std::span<T> values, std::stop_token stop = {}) {
     // Declared before the lock so that it is destroyed after the lock is released: its
     // destructor waits for a running callback, which itself takes the lock.
     std::optional<std::stop_callback<Waker>> wake;
     std::unique_lock lock(mu_);
-    while (!closed_ && items_.size() >= capacity_) {
-      if (stop.stop_requested()) return false;
-      if (!wake && stop.stop_possible()) {
-        lock.unlock();
-        wake.emplace(stop, Waker{this});
-        lock.lock();
-        continue;  // the state may have changed meanwhile
+    size_t next = 0;
+    while (next < values.size()) {
+      while (!closed_ && items_.size() >= capacity_) {
+        if (stop.stop_requested()) return false;
+        if (!wake && stop.stop_possible()) {
+          lock.unlock();
+          wake.emplace(stop, Waker{this});
+          lock.lock();
+          continue;  // the state may have changed meanwhile
+        }
+        notFull_.wait(lock);
       }
-      notFull_.wait(lock);
+      if (closed_) return false;
+      size_t first = next;
+      while (next < values.size() && items_.size() < capacity_) items_.push_back(std::move(values[next++]));
+      lock.unlock();
+      if (next - first == 1) {
+        notEmpty_.notify_one();
+      } else {
+        notEmpty_.notify_all();
+      }
+      if (next == values.size()) return true;
+      lock.lock();
     }
-    if (closed_) return false;
-    items_.push_back(std::move(v));
-    lock.unlock();
-    notEmpty_.notify_one();
     return true;
   }
 
@@ -113,8 +129,11 @@ class BlockingQueue {
     if (items_.empty()) return std::nullopt;
     std::optional<T> v(std::move(items_.front()));
     items_.pop_front();
+    // Waiting writers wake when half the slots are free, not at every value taken, so that
+    // a full queue does not hand the writer one slot at a time.
+    bool wake = items_.size() == capacity_ / 2;
     lock.unlock();
-    notFull_.notify_one();
+    if (wake) notFull_.notify_all();
     return v;
   }
 

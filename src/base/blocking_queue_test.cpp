@@ -68,6 +68,32 @@ TEST(BlockingQueue, WriterWaitsWhileFullUntilAReaderMakesRoom) {
   EXPECT_EQ(q.Pop(), 3);
 }
 
+TEST(BlockingQueue, PushAllLargerThanTheQueueWaitsForRoomAndKeepsOrder) {
+  BlockingQueue<int> q(4);
+  std::vector<int> got;
+  std::jthread reader([&] {
+    while (auto v = q.Pop()) got.push_back(*v);
+  });
+  std::vector<int> batch(100);
+  for (int i = 0; i < 100; ++i) batch[i] = i;
+  EXPECT_TRUE(q.PushAll(batch));
+  q.Close();
+  reader.join();
+  ASSERT_EQ(got.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i);
+
+  BlockingQueue<int> closing(2);
+  std::jthread closer([&] {
+    std::this_thread::sleep_for(20ms);
+    closing.Close();
+  });
+  std::vector<int> five{1, 2, 3, 4, 5};
+  EXPECT_FALSE(closing.PushAll(five));  // two fit, then the close ends the wait
+  EXPECT_EQ(closing.Pop(), 1);
+  EXPECT_EQ(closing.Pop(), 2);
+  EXPECT_EQ(closing.Pop(), std::nullopt);
+}
+
 TEST(BlockingQueue, StopOrCloseReleasesAWaitingWriter) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 #include "task/task.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/eventfd.h>
@@ -15,7 +16,10 @@ extern char** environ;
 namespace kestrava::task {
 namespace {
 
-constexpr size_t kFirstBuffer = 64 * 1024;
+// One read takes at most this much; bounds a batch (lines held beyond the queue).
+constexpr size_t kReadChunk = 128 * 1024;
+// The pipe's size: a fast child writes on while the reader hands lines over.
+constexpr int kPipeSize = 256 * 1024;
 
 std::vector<std::string> processEnv() {
   std::vector<std::string> out;
@@ -116,19 +120,29 @@ void Task::waitEnd() {
 }
 
 void Task::read(std::stop_token stop, sys::Fd out) {
-  std::string buf(kFirstBuffer, '\0');
+  // Non-blocking, so that a read is tried before waiting and the wait can also watch wake_.
+  fcntl(out.Get(), F_SETFL, fcntl(out.Get(), F_GETFL) | O_NONBLOCK);
+  // Fewer wake-ups on both sides; refused beyond the user's limit, which is fine.
+  fcntl(out.Get(), F_SETPIPE_SZ, kPipeSize);
+  std::string buf(kReadChunk, '\0');
   size_t start = 0;  // where the pending line begins
   size_t scan = 0;   // where the search for its end goes on
   size_t end = 0;    // the end of the bytes read
+  // The lines of one read go to the queue together: one wake-up of the consumer per read.
+  std::vector<std::string> batch;
   // A line, in pieces of at most kMaxLine bytes.
   auto emit = [&](size_t from, size_t n) {
     do {
       size_t k = std::min(n, kMaxLine);
-      if (!Lines.Push(std::string(buf.data() + from, k), stop)) return false;
+      batch.emplace_back(buf.data() + from, k);
       from += k;
       n -= k;
     } while (n > 0);
-    return true;
+  };
+  auto flush = [&] {
+    bool ok = Lines.PushAll(batch, stop);
+    batch.clear();
+    return ok;
   };
   bool open = true;
   while (open) {
@@ -140,19 +154,20 @@ void Task::read(std::stop_token stop, sys::Fd out) {
         start = 0;
       } else {
         // A long pending line: never more than kMaxLine + 1 bytes of it wait here.
-        buf.resize(std::min(buf.size() * 2, kMaxLine + kFirstBuffer));
+        buf.resize(std::min(buf.size() * 2, kMaxLine + kReadChunk));
       }
     }
-    pollfd fds[2] = {{out.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    ssize_t got = ::read(out.Get(), buf.data() + end, std::min(buf.size() - end, kReadChunk));
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // Nothing to read yet: wait for output, or for the task's end.
+      pollfd fds[2] = {{out.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (fds[1].revents) break;
+      continue;
     }
-    if (fds[1].revents) break;
-    auto got = sys::ReadSome(out.Get(), buf.data() + end, buf.size() - end);
-    if (!got || *got == 0) break;
-    end += *got;
-    while (open) {
+    if (got <= 0) break;
+    end += size_t(got);
+    while (true) {
       auto* nl = static_cast<const char*>(memchr(buf.data() + scan, '\n', end - scan));
       if (!nl) {
         scan = end;
@@ -161,19 +176,21 @@ void Task::read(std::stop_token stop, sys::Fd out) {
       size_t at = size_t(nl - buf.data());
       size_t n = at - start;
       if (n > 0 && buf[at - 1] == '\r') --n;
-      open = emit(start, n);
+      emit(start, n);
       start = scan = at + 1;
     }
     // A lone CR at the cut may still be the first half of a CR LF ending.
-    while (open && end - start > kMaxLine && !(end - start == kMaxLine + 1 && buf[end - 1] == '\r')) {
-      open = emit(start, kMaxLine);
+    while (end - start > kMaxLine && !(end - start == kMaxLine + 1 && buf[end - 1] == '\r')) {
+      emit(start, kMaxLine);
       start += kMaxLine;
     }
+    open = flush();
   }
   if (open && end > start) {
     size_t n = end - start;
     if (buf[end - 1] == '\r') --n;
     emit(start, n);
+    flush();
   }
   out.Reset();
   Lines.Close();
