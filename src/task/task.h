@@ -15,7 +15,7 @@
 
 #include "base/blocking_queue.h"
 #include "base/error.h"
-#include "sys/fd.h"
+#include "sys/line_reader.h"
 #include "sys/process.h"
 
 namespace kestrava::task {
@@ -52,16 +52,16 @@ class Task {
   friend Result<std::shared_ptr<Task>> StartWith(const std::string& dir, const std::vector<std::string>& env,
                                                  const std::string& name, const std::vector<std::string>& args);
   Task(std::string name, std::unique_ptr<sys::Process> cmd);
-  void read(std::stop_token stop, sys::Fd out);
+  void read(std::stop_token stop);
   void waitEnd();
 
   std::unique_ptr<sys::Process> cmd_;
-  sys::Fd wake_;  // an event descriptor that ends the reader's wait when the task is destroyed
+  std::unique_ptr<sys::LineReader> reader_;
   mutable std::mutex mu_;
   bool stopped_ = false;           // guarded by mu_
   std::atomic<bool> readDone_ = false;
   std::atomic<bool> done_ = false;
-  std::jthread reader_, waiter_;
+  std::jthread readerThread_, waiter_;
 };
 
 // Starts `name` (looked up on PATH when it has no "/") with `args` in folder `dir`. With no
