@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "sys/process.h"
 #include "sys/secret_store.h"
 
 namespace kestrava::sys::testing {
@@ -70,6 +74,48 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// Polls cond until it holds; the limit only guards against a hang.
+template <class F>
+bool Eventually(F cond, std::chrono::steady_clock::duration limit = std::chrono::seconds(60)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Skips the test when a peer program is missing (scripts/setup installs them all).
+#define KESTRAVA_NEED_PROGRAM(program)                                             \
+  do {                                                                             \
+    if (!kestrava::sys::LookPath(program)) GTEST_SKIP() << program " is not on PATH"; \
+  } while (0)
+
+// A scratch copy of a Go module in "work" (so the folder's name never equals the module
+// path's last element), with the go tool's environment for it: empty GOPATH and HOME, nothing
+// fetched, and the build cache `gocache` that a whole test run shares (the standard library
+// compiles once).
+class GoScratch {
+ public:
+  GoScratch(const std::string& module, std::string gocache) : gocache_(std::move(gocache)) {
+    namespace fs = std::filesystem;
+    fs::copy(module, root(), fs::copy_options::recursive);
+    fs::create_directories(tmp_ / "gopath");
+    fs::create_directories(tmp_ / "home");
+  }
+  // The module's root folder.
+  std::string root() const { return tmp_ / "work"; }
+  std::string operator/(std::string_view name) const { return root() + "/" + std::string(name); }
+  // Extra "KEY=VALUE" entries for the go tool.
+  std::vector<std::string> env() const {
+    return {"GOPATH=" + tmp_ / "gopath", "HOME=" + tmp_ / "home", "GOPROXY=off", "GOFLAGS=", "GOCACHE=" + gocache_};
+  }
+
+ private:
+  TempDir tmp_;
+  std::string gocache_;
 };
 
 // A secret store in memory that can be told to refuse writes.

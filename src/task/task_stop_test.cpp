@@ -38,7 +38,7 @@ TEST(TaskThreads, StopWhileAnotherThreadDrains) {
         std::this_thread::yield();
       }
     });
-    ASSERT_TRUE(testing::eventually([&] { return lines > round * 50; }));
+    ASSERT_TRUE(sys::testing::Eventually([&] { return lines > round * 50; }));
     std::jthread stopper([&] { t->Stop(); });
     t->Stop();
     stopper.join();

@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::drain;
-using testing::eventually;
 using testing::GoFixture;
 using testing::groupAlive;
 
@@ -138,17 +137,17 @@ TEST(Task, StopEndsTheWholeGroupAndKeepsEarlierLines) {
   ASSERT_TRUE(t);
   auto pgid = t->Lines.PopFor(60s);
   ASSERT_EQ(pgid.status, PopStatus::Value);
-  ASSERT_TRUE(eventually([&] { return t->Lines.Size() == 1; }));  // "before" is waiting
+  ASSERT_TRUE(sys::testing::Eventually([&] { return t->Lines.Size() == 1; }));  // "before" is waiting
   EXPECT_TRUE(t->Stop());
   EXPECT_EQ(drain(*t), std::vector<std::string>{"before"});
   EXPECT_TRUE(t->Stopped());
   t->Wait();
   EXPECT_EQ(t->ExitCode(), -1);  // killed
-  EXPECT_TRUE(eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
 }
 
 TEST(Task, StopReachesTheProgramThatGoRunStarted) {
-  KFIX_NEED("go");
+  KESTRAVA_NEED_PROGRAM("go");
   GoFixture fx;
   std::filesystem::create_directories(fx / "sleeper");
   std::ofstream(fx / "sleeper/main.go") << "package main\n\n"
@@ -165,14 +164,14 @@ TEST(Task, StopReachesTheProgramThatGoRunStarted) {
   drain(**t);
   (*t)->Wait();
   EXPECT_TRUE((*t)->Stopped());
-  EXPECT_TRUE(eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
 }
 
 TEST(Task, GrandchildHoldingThePipeKeepsLinesOpenUntilStop) {
   auto t = startSh("(sleep 100 &); echo x");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->Lines.PopFor(60s).value, "x");
-  EXPECT_TRUE(eventually([&] { return t->ExitCode() == 0; }));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return t->ExitCode() == 0; }));
   EXPECT_EQ(t->Lines.PopFor(100ms).status, PopStatus::TimedOut);
   EXPECT_TRUE(t->Stop());  // the leader is not collected yet, so its group can still be reached
   EXPECT_EQ(t->Lines.PopFor(60s).status, PopStatus::Closed);
@@ -216,7 +215,7 @@ TEST(Task, DestroyingARunningTaskEndsItsGroup) {
   auto pgid = t->Lines.PopFor(60s);
   ASSERT_EQ(pgid.status, PopStatus::Value);
   t.reset();
-  EXPECT_TRUE(eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !groupAlive(std::stol(*pgid.value)); }));
 }
 
 }  // namespace
