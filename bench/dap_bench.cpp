@@ -241,5 +241,7 @@ int main(int argc, char** argv) {
   }
   session().client->Close();
   session().raw.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(fixture()).parent_path(), ec);
   return 0;
 }
