@@ -31,7 +31,7 @@ Options quick() {
   o.dialTimeout = 1s;
   o.dialPause = 20ms;
   o.request = 5s;
-  o.disconnect = 2s;
+  o.disconnect = 10s;  // a wait for it would show in the dropped-connection test
   return o;
 }
 
@@ -238,7 +238,7 @@ TEST_F(FakeDlv, CloseOnADroppedConnectionReturnsAndReapsTheAdapter) {
   EXPECT_EQ(pid, fakePid());
   auto t0 = std::chrono::steady_clock::now();
   (*c)->Close();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);  // no disconnect wait on a dead connection
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // no disconnect wait (10 s) on a dead connection
   // Reaped by the client's own thread: gone from the process table, no zombie left.
   EXPECT_TRUE(Eventually([&] { return gone(pid); }));
   c->reset();
