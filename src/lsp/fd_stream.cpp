@@ -4,84 +4,64 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
-#include "base/format.h"
 #include "lsp/stream.h"
+#include "sys/fd.h"
 
 namespace kestrava::lsp {
 
 namespace {
-
-Error sysError(std::string_view what, int err) { return Errorf("%s: %s", what, std::strerror(err)); }
 
 // Waits on the descriptor and on a wake-up pipe, so that Cancel can end a read that the
 // peer would never end.
 class fdReader final : public byteReader {
  public:
   explicit fdReader(int fd) : fd_(fd) {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-  }
-  ~fdReader() override {
-    for (int f : {fd_, wake_[0], wake_[1]}) {
-      if (f >= 0) ::close(f);
+    int p[2];
+    if (pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_.Reset(p[0]);
+      wakeWrite_.Reset(p[1]);
     }
   }
 
   Result<size_t> Read(char* buf, size_t n) override {
     for (;;) {
-      pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      int k = poll(p, wake_[0] >= 0 ? 2 : 1, -1);
+      pollfd p[2] = {{fd_.Get(), POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
+      int k = poll(p, wakeRead_ ? 2 : 1, -1);
       if (k < 0) {
         if (errno == EINTR) continue;
-        return Fail(sysError("poll", errno));
+        return Fail(sys::SysError("poll", errno));
       }
       if (p[1].revents) return size_t(0);
-      ssize_t got = ::read(fd_, buf, n);
-      if (got >= 0) return size_t(got);
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return Fail(sysError("read", errno));
+      return sys::ReadSome(fd_.Get(), buf, n);
     }
   }
 
   void Cancel() override {
-    if (wake_[1] >= 0) {
+    if (wakeWrite_) {
       char c = 1;
-      [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
+      [[maybe_unused]] ssize_t n = ::write(wakeWrite_.Get(), &c, 1);
     }
   }
 
  private:
-  int fd_;
-  int wake_[2];
+  sys::Fd fd_, wakeRead_, wakeWrite_;
 };
 
 class fdWriter final : public byteWriter {
  public:
   explicit fdWriter(int fd) : fd_(fd) {}
-  ~fdWriter() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
   Result<void> Write(std::string_view data) override {
     int fd;
     {
       std::lock_guard lock(mu_);
-      if (closing_ || fd_ < 0) return Fail("write: stream closed");
-      fd = fd_;
+      if (closing_ || !fd_) return Fail("write: stream closed");
+      fd = fd_.Get();
       writing_ = true;
     }
-    Result<void> res = Ok();
-    while (!data.empty()) {
-      ssize_t n = ::write(fd, data.data(), data.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        res = Fail(sysError("write", errno));
-        break;
-      }
-      data.remove_prefix(size_t(n));
-    }
+    auto res = sys::WriteAll(fd, data);
     std::lock_guard lock(mu_);
     writing_ = false;
     if (closing_) release();
@@ -98,15 +78,14 @@ class fdWriter final : public byteWriter {
   // The descriptor is closed only when no write uses it, so its number cannot be reused
   // under a write in progress.
   void release() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     // A socket shared with a reader sees its end only through a shutdown.
-    shutdown(fd_, SHUT_WR);
-    ::close(fd_);
-    fd_ = -1;
+    shutdown(fd_.Get(), SHUT_WR);
+    fd_.Reset();
   }
 
   std::mutex mu_;
-  int fd_;
+  sys::Fd fd_;
   bool writing_ = false;
   bool closing_ = false;
 };
