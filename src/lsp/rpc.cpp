@@ -10,6 +10,7 @@
 
 #include "base/blocking_queue.h"
 #include "base/format.h"
+#include "lsp/trim.h"
 
 namespace kestrava::lsp {
 
@@ -90,13 +91,6 @@ namespace {
 // A header line longer than this is no header a server would write.
 constexpr size_t maxHeaderLine = 64 << 10;
 
-std::string_view trimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool equalFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -141,9 +135,9 @@ Result<std::string> readFrame(bufReader& r) {
     if (l.empty()) break;
     size_t colon = l.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equalFold(trimBlanks(l.substr(0, colon)), "Content-Length")) continue;
+    if (!equalFold(trimSpace(l.substr(0, colon)), "Content-Length")) continue;
     std::string_view raw = l.substr(colon + 1);
-    std::string_view value = trimBlanks(raw);
+    std::string_view value = trimSpace(raw);
     int64_t v = 0;
     switch (parseLength(value, v)) {
       case lengthParse::Invalid: return Fail(Errorf("lsp: 非法的 Content-Length %q", raw));

@@ -8,24 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "base/format.h"
+#include "lsp/test_util.h"
 
 namespace kestrava::lsp {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Writes to a peer that is gone must fail, not end the test program.
-const bool sigpipeIgnored = [] {
-  std::signal(SIGPIPE, SIG_IGN);
-  return true;
-}();
 
 std::string frame(std::string_view body) { return Sprintf("Content-Length: %d\r\n\r\n", int64_t(body.size())) + std::string(body); }
 
