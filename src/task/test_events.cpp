@@ -5,17 +5,11 @@
 #include "base/json.h"
 #include "base/regex.h"
 #include "task/go_patterns.h"
+#include "task/trim.h"
 
 namespace kestrava::task {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 Result<void> readMember(TestEvent& e, std::string_view name, const json::Value& v) {
   if (json::EqualFold(name, "Action")) return json::ReadString(v, "Action", e.Action);
@@ -31,7 +25,7 @@ Result<void> readMember(TestEvent& e, std::string_view name, const json::Value& 
 }  // namespace
 
 std::optional<TestEvent> decodeTestEvent(std::string_view line) {
-  line = trim(line);
+  line = trimSpace(line);
   if (!line.starts_with('{')) return std::nullopt;
   auto v = json::Parse(line);
   if (!v || !v->is_object()) return std::nullopt;
