@@ -48,6 +48,7 @@ enum Flag : uint32_t {
   FCursor = 1u << 16,
   FIcon = 1u << 17,  // a picture painted in the text colour
   FSelectable = 1u << 18,
+  FDraggable = 1u << 19,  // asked dragged: a press that moves far becomes a drag
 };
 
 // Events waiting for an element's queries; each is reported once.

@@ -380,7 +380,7 @@ bool Element::pressedOutside() {
 bool Element::dragged(Axis axis, Point* acc) {
   WindowCore& c = core(f_);
   Node& n = c.node(i_);
-  n.flags |= FPointer;
+  n.flags |= FPointer | FDraggable;
   KeptState& s = *n.st;
   // A release in the frame of the last move still reports that move.
   if ((!s.dragging && s.dragDelta == Point{}) || (n.flags & FDisabled)) return false;

@@ -167,5 +167,47 @@ TEST(DragThreshold, APressThatMovesFarIsADragNotAClick) {
   EXPECT_EQ(clicks, 1);
 }
 
+
+// A slide while pressed turns into a drag only for an element that takes drags; any
+// other element clicks when the release is over it, wherever the pointer went.
+TEST(DragThreshold, ASlideIsADragOnlyForAnElementThatTakesDrags) {
+  struct Case {
+    const char* name;
+    std::vector<Point> moves;
+    Point release;
+    bool draggable;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"3 px inside", {{13, 10}}, {13, 10}, false, 1},
+      {"8 px inside", {{18, 10}}, {18, 10}, false, 1},
+      {"40 px inside", {{30, 20}, {50, 10}}, {50, 10}, false, 1},
+      {"out and back", {{60, 20}, {300, 300}, {12, 11}}, {12, 11}, false, 1},
+      {"released outside", {{300, 300}}, {300, 300}, false, 0},
+      {"draggable, 3 px", {{13, 10}}, {13, 10}, true, 1},
+      {"draggable, 8 px", {{18, 10}}, {18, 10}, true, 0},
+      {"draggable, 40 px", {{30, 20}, {50, 10}}, {50, 10}, true, 0},
+      {"draggable, out and back", {{300, 300}, {12, 11}}, {12, 11}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int clicks = 0;
+    Point acc;
+    Harness h([&](Frame& f) {
+      auto b = f.key("b").button([] {}).size(100, 40);
+      if (b.clicked()) clicks++;
+      if (c.draggable) b.dragged(Axis::Horizontal, &acc);
+    });
+    h.frame();
+    h.press({10, 10}).frame();
+    for (Point m : c.moves) h.move(m).frame();
+    h.release(c.release).frame();
+    EXPECT_EQ(clicks, c.clicks);
+    if (!c.draggable) {
+      EXPECT_EQ(acc, (Point{}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::kit

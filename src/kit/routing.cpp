@@ -206,7 +206,10 @@ struct Router {
         if (s->dragging) {
           s->dragDelta.x += m.pos.x - lastPos.x;
           s->dragDelta.y += m.pos.y - lastPos.y;
-        } else if (std::hypot(m.pos.x - c.input.pressAt.x, m.pos.y - c.input.pressAt.y) > DragThreshold) {
+        } else if (P != NoNode && (t.nodes[P].flags & FDraggable) &&
+                   std::hypot(m.pos.x - c.input.pressAt.x, m.pos.y - c.input.pressAt.y) > DragThreshold) {
+          // Only an element that takes drags turns a slide into one; for any other a
+          // release back over it is still a click, however far the pointer went.
           // Past the threshold the drag starts, with the whole way from the press.
           s->dragging = true;
           s->dragDelta.x += m.pos.x - c.input.pressAt.x;
