@@ -194,6 +194,21 @@ std::vector<testing::layoutCase> cases() {
         {"tl", {14, 24, 30, 40}},
         {"br", {156, 51, 30, 40}},
         {"all", {4, 4, 192, 92}}}},
+      // <box style="width:200px;height:100px;border:2px solid;padding:10px;position:relative">
+      // with absolute children whose top or left is unset: they keep their static position,
+      // the content-box corner plus their own margin
+      {"absolute children at their static position",
+       [](Frame& f) {
+         f.key("box")
+             .box([&] {
+               keyed(f, "across").absolute({.left = 5, .right = 15}).height(20);
+               keyed(f, "bottom").absolute({.bottom = 0}).size(30, 30).margin(4);
+             })
+             .size(200, 100)
+             .border(2, Hex("#fff"))
+             .padding(10);
+       },
+       {{"across", {7, 12, 176, 20}}, {"bottom", {16, 64, 30, 30}}}},
       // <row style="width:100px;height:10px;justify-content:safe center;align-items:safe center">
       // <a style="width:80px;height:4px;flex-shrink:0"/><b style="width:80px;height:30px;flex-shrink:0"/>
       {"overflowing content starts at the start edge",

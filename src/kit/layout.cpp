@@ -171,15 +171,20 @@ void Layouter::shift(uint32_t i, float dx, float dy) {
   for (uint32_t ch = n.first; ch != NoNode; ch = N(ch).next) shift(ch, dx, dy);
 }
 
-// Absolute children relative to the padding box; unset edges follow from the others.
+// Absolute children relative to the padding box; unset edges follow from the others. A pair
+// left unset on both sides keeps the static position: the content-box corner, where the
+// child would lie as the first in-flow child.
 void Layouter::placeAbsolutes(uint32_t i) {
   Rect r = PaddingBox(N(i));
+  const Insets pad = N(i).padding;
   for (uint32_t ch = N(i).first; ch != NoNode; ch = N(ch).next) {
     if (N(ch).absIdx < 0) continue;
     Absolute a = t.absolutes[size_t(N(ch).absIdx)];
     const Node& c0 = N(ch);
     Insets m = c0.margin;
-    float availW = r.w - a.left.value_or(0) - a.right.value_or(0) - m.horizontal();
+    float left = a.left ? *a.left : a.right ? 0 : pad.left;
+    float top = a.top ? *a.top : a.bottom ? 0 : pad.top;
+    float availW = r.w - left - a.right.value_or(0) - m.horizontal();
     float w = a.width               ? *a.width
               : IsSet(c0.width)     ? c0.width
               : (a.left && a.right) ? availW
@@ -190,8 +195,8 @@ void Layouter::placeAbsolutes(uint32_t i) {
               : (a.top && a.bottom) ? r.h - *a.top - *a.bottom - m.vertical()
                                     : heightAt(ch, w);
     h = clampH(N(ch), h);
-    float x = a.left ? r.x + *a.left + m.left : a.right ? r.right() - *a.right - m.right - w : r.x + m.left;
-    float y = a.top ? r.y + *a.top + m.top : a.bottom ? r.bottom() - *a.bottom - m.bottom - h : r.y + m.top;
+    float x = a.right && !a.left ? r.right() - *a.right - m.right - w : r.x + left + m.left;
+    float y = a.bottom && !a.top ? r.bottom() - *a.bottom - m.bottom - h : r.y + top + m.top;
     place(ch, {x, y, w, h});
   }
 }
