@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/utf8.h"
 
@@ -34,23 +35,26 @@ bool isASCII(const char* p, size_t n) {
 
 inline u8 lowerASCII(u8 c) { return c >= 'A' && c <= 'Z' ? u8(c + 32) : c; }
 
-// Per code point simple lower case; bytes that are not UTF-8 stay as they are.
-std::string lowerFull(std::string_view s) {
-  std::string out;
+// Code points above every Unicode scalar stand for bytes that are not UTF-8, so such a
+// byte matches only itself.
+constexpr char32_t RawByte = 0x110000;
+
+// Per code point simple lower case, as code points.
+std::u32string lowerRunes(std::string_view s) {
+  std::u32string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     u8 b = u8(s[i]);
     if (b < 0x80) {
-      out += char(lowerASCII(b));
+      out += char32_t(lowerASCII(b));
       i++;
       continue;
     }
     auto d = utf8::DecodeRune(s, i);
-    if (d.rune == utf8::RuneError && d.size == 1) {
-      out += s[i];
-    } else {
-      utf8::AppendRune(out, char32_t(u_tolower(UChar32(d.rune))));
-    }
+    if (d.rune == utf8::RuneError && d.size == 1)
+      out += RawByte + b;
+    else
+      out += char32_t(u_tolower(UChar32(d.rune)));
     i += size_t(d.size);
   }
   return out;
@@ -79,18 +83,25 @@ size_t findEither(const u8* p, size_t from, size_t n, u8 a, u8 b) {
   return n;
 }
 
-inline bool boundary(u8 c) { return c == '/' || c == '_' || c == '-' || c == '.' || c == '\\'; }
+size_t findEither(const char32_t* p, size_t from, size_t n, char32_t a, char32_t b) {
+  for (size_t i = from; i < n; i++)
+    if (p[i] == a || p[i] == b) return i;
+  return n;
+}
 
-// The greedy match and its score on a path whose bytes compare through `low`
-// (ASCII lower-casing on the fly, or the identity on a lower-cased copy); q is lower case.
-template <bool Fold>
-fuzzyMatch scoreBytes(const u8* p, size_t n, const u8* q, size_t m) {
-  auto low = [](u8 c) { return Fold ? lowerASCII(c) : c; };
+inline bool boundary(char32_t c) { return c == '/' || c == '_' || c == '-' || c == '.' || c == '\\'; }
+
+// The greedy match and its score over units of one character each (ASCII bytes, or code
+// points) that compare through `low` (ASCII lower-casing on the fly, or the identity on
+// a lower-cased copy); q is lower case.
+template <bool Fold, typename C>
+fuzzyMatch scoreUnits(const C* p, size_t n, const C* q, size_t m) {
+  auto low = [](C c) { return Fold ? C(lowerASCII(u8(c))) : c; };
   int score = 0;
   size_t prev = size_t(-2), from = 0;
   for (size_t k = 0; k < m; k++) {
-    u8 c = q[k];
-    u8 alt = Fold && c >= 'a' && c <= 'z' ? u8(c - 32) : c;
+    C c = q[k];
+    C alt = Fold && c >= 'a' && c <= 'z' ? C(c - 32) : c;
     size_t j = findEither(p, from, n, c, alt);
     if (j == n) return {};
     score += j == prev + 1 ? 8 : 2;
@@ -121,11 +132,11 @@ fuzzyMatch fuzzyScore(std::string_view path, std::string_view query) {
   if (query.size() <= 64 && isASCII(query.data(), query.size()) && isASCII(path.data(), path.size())) {
     u8 q[64];
     for (size_t i = 0; i < query.size(); i++) q[i] = lowerASCII(u8(query[i]));
-    r = scoreBytes<true>(reinterpret_cast<const u8*>(path.data()), path.size(), q, query.size());
+    r = scoreUnits<true>(reinterpret_cast<const u8*>(path.data()), path.size(), q, query.size());
   } else {
-    std::string lp = lowerFull(path), lq = lowerFull(query);
-    r = scoreBytes<false>(reinterpret_cast<const u8*>(lp.data()), lp.size(),
-                          reinterpret_cast<const u8*>(lq.data()), lq.size());
+    // Whole code points, so no byte of one character pairs with a byte of another.
+    std::u32string lp = lowerRunes(path), lq = lowerRunes(query);
+    r = scoreUnits<false>(lp.data(), lp.size(), lq.data(), lq.size());
   }
   if (r.ok) r.score -= penalty;
   return r;

@@ -12,9 +12,10 @@ struct fuzzyMatch {
   bool ok = false;  // the query matches at all
 };
 
-// Scores a path against a query: a greedy case-insensitive subsequence match that
-// favours consecutive bytes, bytes after a separator and a query found whole in the
-// base name, minus a quarter of the path's length. The empty query matches with 0.
+// Scores a path against a query: a greedy case-insensitive subsequence match of whole
+// code points that favours consecutive characters, characters after a separator and a
+// query found whole in the base name, minus a quarter of the path's length in bytes.
+// The empty query matches with 0.
 fuzzyMatch fuzzyScore(std::string_view path, std::string_view query);
 
 // A ranking candidate.

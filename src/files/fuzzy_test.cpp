@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <random>
+#include <string>
+
+#include "base/utf8.h"
 
 namespace kestrava::files {
 namespace {
@@ -28,10 +34,16 @@ TEST(FuzzyScore, Cases) {
       {"dir/x-y.go", "xy", true, 2 + 6 + 2 + 6 - 2},  // "y" after "-"; "xy" not a substring
       {"aaa/bbb", "ab", true, 2 + 6 + 2 + 6 - 1},     // the base name lacks "a"
       {"a\\b", "b", true, 2 + 6 + 20},                // "\" still counts as a separator byte
-      // Non-ASCII folds by code point, then matches by bytes: the lead byte of "ö" is
-      // found first in "ä" at 0 (2 + 6), its second byte at 8 (2), "l" right after (8).
-      {"ÄRGER/Öl.go", "öl", true, 2 + 6 + 2 + 8 + 20 - 3},
-      {"ÄRGER/Öl.go", "ÖL", true, 2 + 6 + 2 + 8 + 20 - 3},
+      // Non-ASCII folds and matches by code point: "ö" after "/" (2 + 6), "l" right after
+      // it (8), in the base name (+20), minus 13 bytes / 4.
+      {"ÄRGER/Öl.go", "öl", true, 2 + 6 + 8 + 20 - 3},
+      {"ÄRGER/Öl.go", "ÖL", true, 2 + 6 + 8 + 20 - 3},
+      // No character is made of bytes taken from others: 皮 is E7 9A AE, 的 E7 9A 84 and
+      // 完 E5 AE 8C; ö is C3 B6, ä C3 A4 and ¶ C2 B6.
+      {"的完整.txt", "皮", false, 0},
+      {"ä¶.md", "ö", false, 0},
+      {"皮/的皮革.txt", "皮革", true, 2 + 6 + 2 + 20 - 4},  // the greedy match takes the first 皮
+      {"的完整.txt", "完整", true, 2 + 8 + 20 - 3},
       {"docs/\xff\xfe.txt", "\xff\xfe", true,
        2 + 6 + 8 + 20 - 2},  // bytes that are not UTF-8 match themselves
       {"Kelvin\xe2\x84\xaa", "\xe2\x84\xaa", true, 2 + 6 + 20 - 2},  // KELVIN SIGN folds to "k"
@@ -59,6 +71,44 @@ TEST(FuzzyScore, CaseFoldingIsSymmetric) {
       EXPECT_EQ(a.ok, b.ok) << p << " / " << q;
       EXPECT_EQ(a.score, b.score) << p << " / " << q;
     }
+}
+
+// Whether the query's lower-cased code points occur in the path's in order, by a plain
+// decoding independent of the matcher's.
+bool subsequenceOfRunes(const std::string& path, const std::string& query) {
+  auto runes = [](const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+      auto d = utf8::DecodeRune(s, i);
+      out += char32_t(u_tolower(UChar32(d.rune)));
+      i += size_t(d.size);
+    }
+    return out;
+  };
+  std::u32string p = runes(path), q = runes(query);
+  size_t k = 0;
+  for (char32_t c : p)
+    if (k < q.size() && c == q[k]) k++;
+  return k == q.size();
+}
+
+TEST(FuzzyScore, AMatchHoldsTheQuerysCodePointsInOrder) {
+  // Characters that share lead and continuation bytes, with ASCII and upper case mixed in.
+  const char* alphabet[] = {"的", "完", "整", "皮", "革", "ä", "ö", "Ö", "¶", "é", "/", ".", "a", "B", "b"};
+  std::mt19937 rng(44);
+  auto pick = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += alphabet[rng() % std::size(alphabet)];
+    return s;
+  };
+  int matches = 0;
+  for (int round = 0; round < 20000; round++) {
+    std::string path = pick(1 + rng() % 12), query = pick(1 + rng() % 3);
+    bool want = subsequenceOfRunes(path, query);
+    ASSERT_EQ(fuzzyScore(path, query).ok, want) << path << " / " << query;
+    matches += want;
+  }
+  EXPECT_GT(matches, 1000);  // the sweep reaches both answers
 }
 
 TEST(RankPaths, OrderAndLimit) {
