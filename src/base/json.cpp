@@ -11,8 +11,13 @@ namespace kestrava::json {
 
 namespace {
 
+// Deeper nesting is refused: every reader of a Value walks it recursively.
+constexpr size_t MaxDepth = 512;
+
 // Builds a Value like nlohmann's DOM parser, except that an object keeps a repeated member
-// name as a member of its own instead of overwriting the first one in place.
+// name as a member of its own instead of overwriting the first one in place. Members
+// gather in a list of their own until the object closes: the object's own pairs have a
+// const name, so growing it would copy every earlier member, strings and all.
 class Builder {
  public:
   using number_integer_t = Value::number_integer_t;
@@ -45,50 +50,90 @@ class Builder {
 
   Value& root() { return root_; }
   bool failed() const { return failed_; }
+  bool tooDeep() const { return tooDeep_; }
   std::size_t errorAt() const { return errorAt_; }
   bool overflow() const { return overflow_; }
 
  private:
+  struct Open {
+    Value* v;
+    std::vector<std::pair<std::string, Value>> members;  // an object's, until it closes
+  };
+
   // Places v in the innermost open container and returns where it now lives.
   Value* place(Value v) {
     if (stack_.empty()) {
       root_ = std::move(v);
       return &root_;
     }
-    Value& top = *stack_.back();
-    if (top.is_array()) {
-      auto& arr = top.get_ref<Value::array_t&>();
+    Open& top = stack_.back();
+    if (top.v->is_array()) {
+      auto& arr = top.v->get_ref<Value::array_t&>();
       arr.push_back(std::move(v));
       return &arr.back();
     }
-    // ordered_map is a vector of pairs; appending to it directly keeps repeated names.
-    auto& members = static_cast<Value::object_t::Container&>(top.get_ref<Value::object_t&>());
-    members.emplace_back(std::move(key_), std::move(v));
-    return &members.back().second;
+    top.members.emplace_back(std::move(key_), std::move(v));
+    return &top.members.back().second;
   }
   bool add(Value v) {
     place(std::move(v));
     return true;
   }
   bool open(Value v) {
-    stack_.push_back(place(std::move(v)));
+    if (stack_.size() >= MaxDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    Value* at = place(std::move(v));
+    stack_.push_back({at, {}});
     return true;
   }
   bool close() {
+    Open& top = stack_.back();
+    if (top.v->is_object()) {
+      // ordered_map is a vector of pairs; appending to it directly keeps repeated names.
+      auto& members = static_cast<Value::object_t::Container&>(top.v->get_ref<Value::object_t&>());
+      members.reserve(top.members.size());
+      for (auto& [k, x] : top.members) members.emplace_back(std::move(k), std::move(x));
+    }
     stack_.pop_back();
     return true;
   }
 
   Value root_;
-  std::vector<Value*> stack_;
+  std::vector<Open> stack_;
   std::string key_;
-  bool failed_ = false;
+  bool failed_ = false, tooDeep_ = false;
   std::size_t errorAt_ = 0;
   bool overflow_ = false;
 };
 
+// Where the nesting first goes deeper than MaxDepth: the byte after that opener.
+std::size_t tooDeepAt(std::string_view text) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MaxDepth) return i + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+enum class Fault { Syntax, NumberRange, Depth };
+
 // Line and column as nlohmann counts them: lines from 1, columns as the bytes read on the line.
-Error syntaxError(std::string_view text, std::size_t position, bool overflow) {
+Error syntaxError(std::string_view text, std::size_t position, Fault fault) {
   size_t end = std::min(position, text.size());
   int64_t line = 1;
   size_t lineStart = 0;
@@ -98,8 +143,10 @@ Error syntaxError(std::string_view text, std::size_t position, bool overflow) {
       lineStart = i + 1;
     }
   }
-  return Errorf("%s at line %d, column %d", overflow ? "number out of range" : "syntax error", line,
-                int64_t(position - lineStart));
+  std::string_view what = fault == Fault::NumberRange ? "number out of range"
+                          : fault == Fault::Depth     ? "nesting too deep"
+                                                      : "syntax error";
+  return Errorf("%s at line %d, column %d", what, line, int64_t(position - lineStart));
 }
 
 }  // namespace
@@ -113,7 +160,9 @@ Result<Value> Parse(std::string_view text) {
     // Nothing in the builder throws, but no exception may leave this module.
     return Fail("syntax error");
   }
-  if (!ok || b.failed()) return Fail(syntaxError(text, b.errorAt(), b.overflow()));
+  if (b.tooDeep()) return Fail(syntaxError(text, tooDeepAt(text), Fault::Depth));
+  if (!ok || b.failed())
+    return Fail(syntaxError(text, b.errorAt(), b.overflow() ? Fault::NumberRange : Fault::Syntax));
   return std::move(b.root());
 }
 

@@ -2,6 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+// Bytes the program asks for, so a test can see what a parse allocates.
+namespace {
+std::atomic<size_t> allocated{0};
+}  // namespace
+
+void* operator new(size_t n) {
+  allocated += n;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+// Both sides replaced, so new and delete stay a malloc and free pair (also for ASan).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace kestrava::json {
 namespace {
 
@@ -32,6 +54,56 @@ TEST(JsonParse, SyntaxErrorNamesOnlyThePosition) {
     EXPECT_EQ(v.error().Text(), c.want) << c.text;
     EXPECT_EQ(v.error().Text().find("secret"), std::string::npos);
   }
+}
+
+TEST(JsonParse, NestingPastTheLimitFailsWithItsPosition) {
+  auto nested = [](size_t depth, std::string_view open, std::string_view close) {
+    std::string s;
+    for (size_t i = 0; i < depth; i++) s += open;
+    s += "1";
+    for (size_t i = 0; i < depth; i++) s += close;
+    return s;
+  };
+  auto ok = Parse(nested(512, "[", "]"));
+  ASSERT_TRUE(ok.has_value()) << ok.error().Text();
+  const Value* v = &*ok;
+  for (int i = 0; i < 512; i++) v = &(*v)[0];
+  EXPECT_EQ(*v, 1);
+
+  struct Case {
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {nested(513, "[", "]"), "nesting too deep at line 1, column 513"},
+      {nested(60000, "[", "]"), "nesting too deep at line 1, column 513"},
+      {"{\"junk\": " + nested(60000, "[", "]") + ", \"fontSize\": 14}",
+       "nesting too deep at line 1, column 521"},
+      // Brackets inside strings do not count; objects do.
+      {"[\"[[[\\\"[\", " + nested(512, "{\"a\":", "}") + "]", "nesting too deep at line 1, column " +
+                                                                   std::to_string(12 + 511 * 5)},
+  };
+  for (const auto& c : cases) {
+    auto r = Parse(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text.substr(0, 40);
+    EXPECT_EQ(r.error().Text(), c.want);
+  }
+}
+
+TEST(JsonParse, MembersAreAppendedWithoutCopyingTheEarlierOnes) {
+  // A 10 MB string, then enough members for the object's list to grow many times.
+  std::string text = "{\"big\": \"" + std::string(10 << 20, 'x') + "\"";
+  for (int i = 0; i < 5000; i++) text += ",\"m" + std::to_string(i) + "\": [" + std::to_string(i) + "]";
+  text += "}";
+  size_t before = allocated;
+  auto v = Parse(text);
+  size_t used = allocated - before;
+  ASSERT_TRUE(v.has_value()) << v.error().Text();
+  EXPECT_EQ((*v)["big"].get_ref<const std::string&>().size(), size_t(10 << 20));
+  EXPECT_EQ((*v)["m4999"][0], 4999);
+  EXPECT_EQ(v->size(), 5001u);
+  // The lexer's two growing buffers cost about six times the string; growing to 5,000
+  // members by copying would copy it thirteen times more.
+  EXPECT_LT(used, 10 * text.size());
 }
 
 TEST(JsonRead, StrictTypesAndNullKeeps) {

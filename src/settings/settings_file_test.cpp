@@ -215,6 +215,19 @@ TEST_F(SettingsFile, BrokenFileSurvivesAsBad) {
   EXPECT_EQ(ReadAll(file() + ".bad"), broken);
 }
 
+TEST_F(SettingsFile, DeeplyNestedFileGivesDefaultsAndSurvivesAsBad) {
+  std::string deep = "{\"junk\": " + std::string(60000, '[') + "1" + std::string(60000, ']') + ", \"fontSize\": 14}";
+  put(deep);
+  LogCapture log;
+  settings s = loadSettings();
+  EXPECT_TRUE(sameSettings(s, defaultSettings()));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("nesting too deep at line 1, column 521"), std::string::npos) << log.Text();
+  saveSettings(s);
+  EXPECT_EQ(ReadAll(file() + ".bad"), deep);
+  EXPECT_TRUE(sameSettings(loadSettings(), defaultSettings()));
+}
+
 TEST_F(SettingsFile, FailedWriteLeavesTheOldFile) {
   settings s = defaultSettings();
   s.FontFamily = std::string(400, 'x');
