@@ -212,9 +212,10 @@ Result<void> ReadBool(const Value& v, std::string_view field, bool& out) {
 Result<void> ReadFloat32(const Value& v, std::string_view field, float& out) {
   if (v.is_null()) return Ok();
   if (!v.is_number()) return Fail(TypeError(field, v, "a number"));
-  double d = v.is_number_integer()    ? double(v.get<int64_t>())
-             : v.is_number_unsigned() ? double(v.get<uint64_t>())
-                                      : v.get<double>();
+  // is_number_integer holds for unsigned numbers too, so they are told apart first.
+  double d = v.is_number_unsigned()  ? double(v.get<uint64_t>())
+             : v.is_number_integer() ? double(v.get<int64_t>())
+                                     : v.get<double>();
   // Half an ulp above the largest float rounds to infinity; so does anything the parser
   // already made infinite.
   if (!(std::fabs(d) < 0x1.ffffffp127)) {

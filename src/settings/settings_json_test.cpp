@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "sys/testing.h"
 
 namespace kestrava::settings {
@@ -98,6 +101,42 @@ TEST(SettingsJson, ReadingRules) {
     settings want = defaultSettings();
     c.want(want);
     EXPECT_TRUE(sameSettings(*got, want)) << c.text << "\n" << encodeSettings(*got);
+  }
+}
+
+// Integers past the signed 64-bit range are unsigned to the JSON reader; a float field
+// takes each with its sign.
+TEST(SettingsJson, FloatFieldsTakeLargeIntegersWithTheirSign) {
+  struct Num {
+    const char* text;
+    double value;
+  };
+  const Num nums[] = {
+      {"2147483647", 2147483647.0},
+      {"2147483648", 2147483648.0},
+      {"-2147483649", -2147483649.0},
+      {"4294967295", 4294967295.0},
+      {"4294967296", 4294967296.0},
+      {"9223372036854775807", 9223372036854775807.0},
+      {"9223372036854775808", 9223372036854775808.0},
+      {"-9223372036854775808", -9223372036854775808.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"18446744073709551616", 18446744073709551616.0},
+  };
+  const std::pair<const char*, float settings::*> fields[] = {
+      {"fontSize", &settings::FontSize},
+      {"uiFontSize", &settings::UIFontSize},
+      {"lineHeight", &settings::LineHeight},
+  };
+  for (const auto& [key, member] : fields) {
+    for (const Num& n : nums) {
+      std::string text = std::string("{\"") + key + "\": " + n.text + "}";
+      auto got = decodeSettings(text);
+      ASSERT_TRUE(got) << text << ": " << got.error().Text();
+      float want = float(n.value);
+      if (member == &settings::UIFontSize && want <= 0) want = 13;  // a size that is not positive
+      EXPECT_EQ((*got).*member, want) << text;
+    }
   }
 }
 
