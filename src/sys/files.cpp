@@ -1,10 +1,14 @@
 #include "sys/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
 #include "base/format.h"
@@ -55,6 +59,35 @@ Result<void> writeAll(int fd, std::string_view data, const std::string& name) {
     data.remove_prefix(size_t(n));
   }
   return Ok();
+}
+
+// Temporary files carry this mark before mkostemp's six characters, so a later save can
+// tell its own leftovers (from a writer killed midway) from anybody else's files.
+constexpr std::string_view TmpMark = ".kestrava-tmp-";
+constexpr int TmpRandom = 6;
+constexpr time_t LeftoverAge = 60;  // seconds; a younger one may be a save in progress
+
+bool isLeftoverName(std::string_view name) {
+  if (name.size() < 1 + TmpMark.size() + TmpRandom || name[0] != '.') return false;
+  std::string_view tail = name.substr(name.size() - TmpRandom);
+  return name.substr(name.size() - TmpRandom - TmpMark.size(), TmpMark.size()) == TmpMark &&
+         std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes this writer's temporary files in dir that a killed save left behind: regular files
+// of this user, untouched for a minute. Anything that goes wrong is left as it is.
+void removeLeftovers(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  time_t now = time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    if (!isLeftoverName(e->d_name)) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && now - st.st_mtime > LeftoverAge)
+      unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
 }
 
 }  // namespace
@@ -125,7 +158,8 @@ Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)
   if (exists && access(target.c_str(), W_OK) != 0) return Fail(pathError("open", target, errno));
 
   std::string dir = DirName(target);
-  std::string tmp = JoinPath(dir, "." + BaseName(target) + ".tmp-XXXXXX");
+  removeLeftovers(dir);
+  std::string tmp = JoinPath(dir, "." + BaseName(target) + std::string(TmpMark) + std::string(TmpRandom, 'X'));
   // mkostemp makes the file 0600, so a secret is never readable by others on its way.
   Fd f{mkostemp(tmp.data(), O_CLOEXEC)};
   if (f.fd < 0) return Fail(pathError("create", tmp, errno));

@@ -33,7 +33,9 @@ struct WriteOptions {
 // (its final target is replaced), an existing file keeps its permission bits and one the
 // process may not write is refused. On failure the old file is untouched and no temporary
 // file is left, except when only the folder sync (syncFolder) failed: the new file is then in
-// place, but a crash may still bring the old one back.
+// place, but a crash may still bring the old one back. The temporary files of writers killed
+// midway (the writer's own names only, untouched for a minute) are removed at the next write
+// into their folder.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, WriteOptions opts = {});
 // The same, with the bytes written by fill to the temporary file's descriptor (a
 // document written leaf by leaf); an error of fill fails the write the same way.

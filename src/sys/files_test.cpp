@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include <csignal>
 #include <filesystem>
@@ -149,6 +154,58 @@ TEST(WriteFileAtomic, MissingFolderFails) {
   auto r = WriteFileAtomic(d / "no/such/f", "x");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().Text().find(d / "no/such"), std::string::npos) << r.error().Text();
+}
+
+// Sets a file's (or a link's own) modification time seconds ago.
+void age(const std::string& p, int seconds) {
+  struct timespec t[2];
+  clock_gettime(CLOCK_REALTIME, &t[0]);
+  t[0].tv_sec -= seconds;
+  t[1] = t[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+TEST(WriteFileAtomic, ASaveKilledMidwayLeavesATemporaryFileTheNextSaveRemoves) {
+  TempDir d;
+  WriteAll(d / "settings.json", "old");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)WriteFileAtomic(d / "settings.json", [](int fd) -> Result<void> {
+      if (write(fd, "half", 4) == 4) raise(SIGKILL);
+      _exit(1);
+    });
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  auto left = names(d.path());
+  ASSERT_EQ(left.size(), 2u);
+  std::string leftover = left[0];
+  EXPECT_EQ(leftover.rfind(".settings.json.kestrava-tmp-", 0), 0u) << leftover;
+  EXPECT_EQ(ReadAll(d / "settings.json"), "old");
+
+  // Files of other programs, or of other names, stay however old they are.
+  const char* foreign[] = {".settings.json.tmp-abcdef", ".a.kestrava-tmp-abc", "a.kestrava-tmp-abcdef",
+                           ".b.kestrava-tmp-abcd_f"};
+  for (const char* f : foreign) {
+    WriteAll(d / f, "x");
+    age(d / f, 3600);
+  }
+  ASSERT_EQ(symlink("settings.json", (d / ".c.kestrava-tmp-abcdef").c_str()), 0);
+  age(d / ".c.kestrava-tmp-abcdef", 3600);
+
+  // A young one may be a save in progress.
+  ASSERT_TRUE(WriteFileAtomic(d / "other.json", "1"));
+  EXPECT_TRUE(fs::exists(d / leftover));
+  age(d / leftover, 61);
+  ASSERT_TRUE(WriteFileAtomic(d / "other.json", "2"));
+  EXPECT_FALSE(fs::exists(d / leftover));
+  std::vector<std::string> want(std::begin(foreign), std::end(foreign));
+  want.insert(want.end(), {".c.kestrava-tmp-abcdef", "other.json", "settings.json"});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names(d.path()), want);
 }
 
 TEST(Files, MakeDirsAndReadFile) {
