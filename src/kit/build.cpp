@@ -71,13 +71,13 @@ KeptState& WindowCore::stateFor(ElementId id) {
 
 namespace {
 
-KeptState* lastState(BuildState& b, uint32_t i, ElementId id) {
+// The element's index in the last tree when it lies at i or at i shifted, else NoNode.
+uint32_t lastIndex(const BuildState& b, uint32_t i, ElementId id) {
   const std::vector<Node>& last = b.last.nodes;
-  if (i < last.size() && last[i].id == id) return last[i].st;
+  if (i < last.size() && last[i].id == id) return i;
   int64_t j = int64_t(i) + b.shift;
-  if (b.shift != 0 && j >= 0 && size_t(j) < last.size() && last[size_t(j)].id == id)
-    return last[size_t(j)].st;
-  return nullptr;
+  if (b.shift != 0 && j >= 0 && size_t(j) < last.size() && last[size_t(j)].id == id) return uint32_t(j);
+  return NoNode;
 }
 
 }  // namespace
@@ -125,14 +125,17 @@ static uint32_t newNode(WindowCore& c, Kind k, uint32_t idParent, uint32_t linkP
   // Trees change little between frames: the last tree's node at this index, or at the
   // index shifted by the last insertion or removal seen, usually has the same id, which
   // saves a hash lookup.
-  n.st = lastState(c.build, i, id);
-  if (n.st) {
+  n.lastIdx = lastIndex(c.build, i, id);
+  if (n.lastIdx != NoNode) {
+    n.st = c.build.last.nodes[n.lastIdx].st;
     c.see(*n.st);
   } else {
     n.st = &c.stateFor(id);
     uint32_t was = n.st->node;
-    if (was < c.build.last.nodes.size() && c.build.last.nodes[was].id == id)
+    if (was < c.build.last.nodes.size() && c.build.last.nodes[was].id == id) {
       c.build.shift = int64_t(was) - int64_t(i);
+      n.lastIdx = was;
+    }
   }
   n.st->node = i;
   if (id == c.input.focused) {

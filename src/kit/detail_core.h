@@ -48,7 +48,8 @@ enum Flag : uint32_t {
   FCursor = 1u << 16,
   FIcon = 1u << 17,  // a picture painted in the text colour
   FSelectable = 1u << 18,
-  FDraggable = 1u << 19,  // asked dragged: a press that moves far becomes a drag
+  FDraggable = 1u << 19,    // asked dragged: a press that moves far becomes a drag
+  FAbsChildren = 1u << 20,  // some child is placed absolutely
 };
 
 // Events waiting for an element's queries; each is reported once.
@@ -64,13 +65,16 @@ struct Animation {
   Easing easing = Easing::Default;
 };
 
+// What every frame reads and writes comes first, so that an unchanged element touches
+// one cache line of its state (a frame visits thousands of them in no memory order).
 struct KeptState {
   uint64_t seen = 0;       // frame number of the last build
   uint32_t node = NoNode;  // its index in the tree that built it last
-  Rect rect;
-  bool disabled = false;  // at the last layout: what the user saw and clicked
+  bool disabled = false;   // at the last layout: what the user saw and clicked
   bool hovered = false, pressed = false, dragging = false;
+  Rect rect;
   uint8_t events = 0;
+  TextSlot texts[3];  // text elements: unwrapped, wrapped, cut with an ellipsis
   Point dragDelta;
   uint64_t outsideReported = 0;  // frame in which pressedOutside was reported
   // scroll containers
@@ -79,7 +83,6 @@ struct KeptState {
   int thumbDrag = -1;                 // axis of a thumb drag in progress, -1 for none
   float thumbGrab = 0;                // where the thumb was taken, from its start
   std::optional<float> thumbTo;       // offset asked for by the drag, applied when the container is built
-  TextSlot texts[3];                  // text elements: unwrapped, wrapped, cut with an ellipsis
   std::unique_ptr<FieldState> field;  // text fields
   std::vector<Animation> animations;
   std::any user;
@@ -120,12 +123,15 @@ struct Node {
   uint32_t anchor = NoNode;  // pop-ups
   Corner anchorCorner = Corner::TopLeft, popupCorner = Corner::TopLeft;
   KeptState* st = nullptr;
+  uint32_t lastIdx = NoNode;  // the same element in the last tree, when it was built there
   // computed by layout
   int32_t rfont = -1;  // resolved font
   Color rtext;         // resolved text colour
   Rect rect;
   float minContent = Unset, maxContent = Unset;  // intrinsic border-box widths
   float atFor = Unset, atHeight = 0;             // content height at border-box width atFor
+  float rowFor = Unset;                          // a row's children's widths at this inner width
+  uint32_t rowAt = 0;                            // are in Layouter::rows from here
   LayoutPtr shaped;                              // the text shaped at shapedWrap
   float shapedWrap = Unset;
   LayoutPtr para;  // the text as painted (maybe cut with an ellipsis)

@@ -146,6 +146,7 @@ Element Element::absolute(const Absolute& a) {
   Tree& t = core(f_).build.tree;
   t.nodes[i_].absIdx = int32_t(t.absolutes.size());
   t.absolutes.push_back(a);
+  if (uint32_t p = t.nodes[i_].parent; p != NoNode) t.nodes[p].flags |= FAbsChildren;
   return *this;
 }
 

@@ -37,7 +37,9 @@ void Layouter::placeText(uint32_t i, Rect inner) {
   Node& n = N(i);
   LayoutPtr l = shapeText(n, wrapFor(n, inner.w));
   N(i).para = (n.flags & FSingleLine) && l->width() > inner.w + 0.01f ? ellipsize(n, l, inner.w) : l;
-  if (FieldState* fs = N(i).st->field.get()) {  // selectable text: hit testing
+  // Only selectable text keeps a field state; the flag spares every other text a look
+  // into its kept state.
+  if (FieldState* fs = (n.flags & FSelectable) ? N(i).st->field.get() : nullptr) {  // hit testing
     fs->layout = N(i).para;
     fs->origin = {inner.x - N(i).rect.x, inner.y - N(i).rect.y};
   }
@@ -79,7 +81,8 @@ void Layouter::placeFlex(uint32_t i, Rect inner) {
   float gap = n.gap;
   Align parentAlign = n.alignItems;
   Justify justify = n.justify;
-  Sizes mainSz = resolveLine(kids, n, innerMain, innerCross);
+  Sizes mainSz = horiz && n.rowFor == innerMain ? Sizes(rows.data() + n.rowAt, kids.size())
+                                                : resolveLine(kids, n, innerMain, innerCross);
   float total = gap * float(kids.size() - 1);
   for (size_t k = 0; k < kids.size(); k++) {
     Insets m = N(kids[k]).margin;
@@ -153,8 +156,9 @@ void Layouter::placeScroll(uint32_t i, Rect inner) {
   s.scroll.y = std::clamp(s.scroll.y, 0.f, s.scrollMax.y);
   // A pop-up scrolls only when it got less height than its content.
   if (N(i).kind == Kind::Popup && (s.scrollMax.y > 0)) N(i).flags |= FClip;
-  for (uint32_t ch = N(i).first; ch != NoNode; ch = N(ch).next)
-    if (N(ch).absIdx < 0) shift(ch, -s.scroll.x, -s.scroll.y);
+  if (s.scroll != Point{})  // at the start the content stays; no walk over all of it
+    for (uint32_t ch = N(i).first; ch != NoNode; ch = N(ch).next)
+      if (N(ch).absIdx < 0) shift(ch, -s.scroll.x, -s.scroll.y);
   writeBack(N(i));
 }
 
@@ -175,6 +179,7 @@ void Layouter::shift(uint32_t i, float dx, float dy) {
 // left unset on both sides keeps the static position: the content-box corner, where the
 // child would lie as the first in-flow child.
 void Layouter::placeAbsolutes(uint32_t i) {
+  if (!(N(i).flags & FAbsChildren)) return;
   Rect r = PaddingBox(N(i));
   const Insets pad = N(i).padding;
   for (uint32_t ch = N(i).first; ch != NoNode; ch = N(ch).next) {
@@ -269,6 +274,7 @@ void Layouter::reveal(uint32_t i) {
 }
 
 void Layouter::run() {
+  c.build.texts.startFrame(*c.shaper);
   resolve();
   place(0, {0, 0, c.frame.size.w, c.frame.size.h});
   placeLayer();
@@ -278,7 +284,7 @@ void Layouter::run() {
     n.st->rect = n.rect;
     n.st->disabled = n.flags & FDisabled;
   }
-  c.build.texts.endFrame(c.frame.number);
+  c.build.texts.endFrame();
 }
 
 void Layout(WindowCore& c) {

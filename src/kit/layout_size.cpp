@@ -48,8 +48,9 @@ float longestRun(const Node& n, const ParagraphLayout& l) {
 
 Kids Layouter::flowChildren(const Node& n) const {
   Kids v;
+  const bool all = !(n.flags & FAbsChildren);
   for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next)
-    if (t.nodes[ch].absIdx < 0) v.push_back(ch);
+    if (all || t.nodes[ch].absIdx < 0) v.push_back(ch);
   return v;
 }
 
@@ -101,9 +102,20 @@ void Layouter::resolve() {
 // --- text ---
 LayoutPtr Layouter::shapeText(Node& n, float wrapWidth) {
   if (n.shaped && n.shapedWrap == wrapWidth) return n.shaped;
+  // The same element in the last tree, read in tree order, usually holds this very text:
+  // cheaper than the cache, whose entries lie anywhere in memory.
+  const Tree& last = c.build.last;
+  if (n.lastIdx < last.nodes.size() && c.build.texts.fresh()) {
+    const Node& o = last.nodes[n.lastIdx];
+    if (o.shaped && o.shapedWrap == wrapWidth && o.text == n.text &&
+        last.fonts[size_t(o.rfont)] == t.fonts[size_t(n.rfont)]) {
+      n.shaped = o.shaped;
+      n.shapedWrap = wrapWidth;
+      return n.shaped;
+    }
+  }
   TextSlot* slot = &n.st->texts[wrapWidth == 0 ? 0 : 1];
-  LayoutPtr l =
-      c.build.texts.get(*c.shaper, slot, n.text, t.fonts[size_t(n.rfont)], wrapWidth, c.frame.number);
+  LayoutPtr l = c.build.texts.get(*c.shaper, slot, n.text, t.fonts[size_t(n.rfont)], wrapWidth);
   n.shaped = l;
   n.shapedWrap = wrapWidth;
   return l;
@@ -112,7 +124,7 @@ LayoutPtr Layouter::shapeText(Node& n, float wrapWidth) {
 LayoutPtr Layouter::ellipsize(Node& n, const LayoutPtr& full, float maxW) {
   const TextStyle& style = t.fonts[size_t(n.rfont)];
   const std::string ell = "\xE2\x80\xA6";
-  float ellW = c.build.texts.get(*c.shaper, nullptr, ell, style, 0, c.frame.number)->width();
+  float ellW = c.build.texts.get(*c.shaper, nullptr, ell, style, 0)->width();
   float x = 0;
   int keep = 0;
   for (const Glyph& g : full->glyphs(0)) {
@@ -123,8 +135,7 @@ LayoutPtr Layouter::ellipsize(Node& n, const LayoutPtr& full, float maxW) {
   size_t bytes = 0;
   for (int k = 0; k < keep && bytes < n.text.size(); k++)
     bytes += size_t(utf8::DecodeRune(n.text, bytes).size);
-  return c.build.texts.get(*c.shaper, &n.st->texts[2], std::string(n.text.substr(0, bytes)) + ell, style, 0,
-                           c.frame.number);
+  return c.build.texts.get(*c.shaper, &n.st->texts[2], std::string(n.text.substr(0, bytes)) + ell, style, 0);
 }
 
 float Layouter::wrapFor(const Node& n, float innerW) {
@@ -256,6 +267,11 @@ float Layouter::flexContentH(uint32_t i, float innerW) {
   const Node& n = N(i);
   if (n.dir == Axis::Horizontal) {
     Sizes sizes = resolveLine(kids, n, innerW, Unbounded);
+    // A row's widths depend on its inner width alone: placing it at the width it was
+    // measured at takes them from here instead of resolving the line again.
+    N(i).rowFor = innerW;
+    N(i).rowAt = uint32_t(rows.size());
+    for (size_t k = 0; k < kids.size(); k++) rows.push_back(sizes[k]);
     float h = 0;
     for (size_t k = 0; k < kids.size(); k++) {
       const Node& ch = N(kids[k]);

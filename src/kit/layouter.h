@@ -27,6 +27,9 @@ class SmallVec {
   explicit SmallVec(size_t n = 0, T v = T{}) {
     for (size_t k = 0; k < n; k++) push_back(v);
   }
+  SmallVec(const T* from, size_t n) {
+    for (size_t k = 0; k < n; k++) push_back(from[k]);
+  }
   void push_back(T v) {
     if (n_ < N)
       buf_[n_] = v;
@@ -51,6 +54,7 @@ using Sizes = SmallVec<float>;
 struct Layouter {
   WindowCore& c;
   Tree& t;
+  std::vector<float> rows;  // widths of measured rows' children (Node::rowAt)
 
   Node& N(uint32_t i) { return t.nodes[i]; }
   Kids flowChildren(const Node& n) const;

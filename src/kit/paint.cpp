@@ -43,7 +43,7 @@ struct Paint {
     const ParagraphLayout& l = *n.para;
     Rect in{n.rect.x + n.padding.left + n.borderW.left, n.rect.y + n.padding.top + n.borderW.top,
             n.rect.w - n.padding.horizontal() - n.borderW.horizontal(), 0};
-    const FieldState* fs = n.st->field.get();
+    const FieldState* fs = (n.flags & FSelectable) ? n.st->field.get() : nullptr;
     if (fs && fs->model.hasSelection() && c.input.focused == n.id)
       for (const Rect& r :
            l.selectionRects(fs->shownPos(fs->model.selFrom()), fs->shownPos(fs->model.selTo())))

@@ -26,40 +26,37 @@ size_t ShapedKeyHash::operator()(const ShapedKeyView& k) const {
   return mixIn(h, bitsOf(k.wrap));
 }
 
-void TextCache::touch(ShapedEntry& e, uint64_t frame) {
-  if (e.used != frame) e.used = frame, used_++;
+void TextCache::startFrame(const Shaper& shaper) {
+  renewed_ = shaper.generation() != generation_;
+  if (!renewed_) return;
+  generation_ = shaper.generation();
+  map_.clear();
+  epoch_++;
+  held_ = 0;
 }
 
 LayoutPtr TextCache::get(Shaper& shaper, TextSlot* slot, std::string_view text, const TextStyle& style,
-                         float wrap, uint64_t frame) {
-  if (shaper.generation() != generation_) {
-    generation_ = shaper.generation();
-    map_.clear();
-    epoch_++;
-    used_ = 0;
-  }
+                         float wrap) {
   if (slot && slot->epoch == epoch_ && slot->key->wrap == wrap && slot->key->text == text &&
-      slot->key->style == style) {
-    touch(*slot->entry, frame);
+      slot->key->style == style)
     return slot->entry->layout;
-  }
   ShapedKeyView view{text, &style, wrap};
   auto it = map_.find(view);
   if (it == map_.end())
-    it = map_.emplace(ShapedKey{std::string(text), style, wrap},
-                      ShapedEntry{shaper.shape(text, style, {}, wrap), 0})
+    it = map_.emplace(ShapedKey{std::string(text), style, wrap}, ShapedEntry{shaper.shape(text, style, {}, wrap)})
              .first;
-  touch(it->second, frame);
   if (slot) *slot = {&it->first, &it->second, epoch_};
   return it->second.layout;
 }
 
-void TextCache::endFrame(uint64_t frame) {
-  if (map_.size() > 2 * used_ + 256) {
-    std::erase_if(map_, [&](const auto& kv) { return kv.second.used != frame; });
-    epoch_++;
-  }
-  used_ = 0;
+void TextCache::endFrame() {
+  if (map_.size() <= 2 * held_ + 256) return;
+  // Nodes of this tree and the last one hold what they show; the cache's own reference
+  // is then not the only one.
+  size_t before = map_.size();
+  std::erase_if(map_, [](const auto& kv) { return kv.second.layout.use_count() == 1; });
+  held_ = map_.size();
+  if (held_ != before) epoch_++;
 }
 
 }  // namespace kestrava::kit::detail

@@ -2,8 +2,9 @@
 // Shaped texts of text elements, reused across frames by element and by content. An
 // element's slot remembers the entry it used, so an unchanged element costs one
 // comparison; a text that moved to another element (an insertion above it shifts the
-// ids of its positional siblings) is found by its content. Entries no frame used are
-// dropped when they outnumber the used ones. Not for use outside src/kit.
+// ids of its positional siblings) is found by its content. Entries that no element of
+// the last two trees holds are dropped when they outnumber the held ones. Not for use
+// outside src/kit.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,8 +47,7 @@ struct ShapedKeyEq {
 };
 
 struct ShapedEntry {
-  LayoutPtr layout;
-  uint64_t used = 0;  // the last frame that used it
+  LayoutPtr layout;  // also held by the elements that use it
 };
 
 // Where an element found its text last time; valid while the cache's epoch is unchanged.
@@ -59,18 +59,22 @@ struct TextSlot {
 
 class TextCache {
  public:
-  // The text shaped in the style at the wrap width (0: one line), for frame number frame.
-  LayoutPtr get(Shaper& shaper, TextSlot* slot, std::string_view text, const TextStyle& style, float wrap,
-                uint64_t frame);
-  // After a frame's layout: drops unused entries when they outnumber the used ones.
-  void endFrame(uint64_t frame);
+  // Before a frame's layout: a new font generation of the shaper empties the cache.
+  void startFrame(const Shaper& shaper);
+  // Whether layouts shaped before this frame are still the shaper's.
+  bool fresh() const { return !renewed_; }
+  // The text shaped in the style at the wrap width (0: one line).
+  LayoutPtr get(Shaper& shaper, TextSlot* slot, std::string_view text, const TextStyle& style, float wrap);
+  // After a frame's layout: drops the entries no element holds when they outnumber the
+  // ones held at the last drop.
+  void endFrame();
   size_t size() const { return map_.size(); }
 
  private:
-  void touch(ShapedEntry& e, uint64_t frame);
   std::unordered_map<ShapedKey, ShapedEntry, ShapedKeyHash, ShapedKeyEq> map_;
   uint64_t epoch_ = 1, generation_ = 0;
-  size_t used_ = 0;  // entries used in the current frame
+  size_t held_ = 0;       // entries left by the last drop
+  bool renewed_ = false;  // the generation changed at this frame's start
 };
 
 }  // namespace kestrava::kit::detail
