@@ -289,7 +289,7 @@ void Layouter::run() {
 
 void Layout(WindowCore& c) {
   c.build.tree.shaperGen = c.shaper->generation();
-  Layouter{c, c.build.tree}.run();
+  Layouter{c, c.build.tree, {}}.run();
 }
 
 }  // namespace kestrava::kit::detail
