@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/display/accessibility.h"
 #include "editor/display/element.h"
 #include "editor/state.h"
+#include "editor/syntax/highlighter.h"
+#include "editor/syntax/language.h"
 #include "kit/frame.h"
 #include "kit/menu.h"
 #include "kit/testing/harness.h"
@@ -394,6 +399,69 @@ TEST(ElementAccessibility, DiffSideLinesKeepTheirIdentities) {
   EXPECT_EQ(first[2].name, "changed");
   EXPECT_EQ(first[2].description, "Line 2");
   EXPECT_NE(lineNodeId(first[0].id, 1, false), lineNodeId(first[0].id, 1, true));
+}
+
+}  // namespace
+}  // namespace kestrava::editor
+
+namespace kestrava::editor {
+namespace {
+
+// The colour the text starts in: that of the first glyph of the first piece drawn.
+kit::Color firstColour(const kit::testing::Harness& h) {
+  auto lines = h.painter.of(kit::testing::PaintOp::Kind::DrawLine);
+  return lines.empty() ? kit::Color{} : lines[0].color;
+}
+
+// Frames until the window has nothing left to do (at most 10).
+int framesUntilIdle(kit::testing::Harness& h) {
+  int n = 0;
+  while (n < 10 && h.frame() != kit::FrameKind::None) n++;
+  return n;
+}
+
+TEST(ElementHighlighting, ALanguageSetBeforeTheFirstFrameColoursItWithoutInput) {
+  shown s("func f() {}");
+  s.st.Buffer->SetLanguage(syntax::LanguageFor("main.go"));
+  framesUntilIdle(s.h);
+  const kit::Color keyword = s.e().theme.Tokens[syntax::TokenKeyword].Color;
+  ASSERT_NE(keyword, s.e().theme.Text);
+  EXPECT_EQ(firstColour(s.h), keyword);
+}
+
+// Tokens that a worker finishes after the first frame: plain and not final until then.
+class backgroundHighlighter final : public syntax::Highlighter {
+ public:
+  bool done = false;
+  void Edit(const Snapshot&, const Snapshot&, const std::vector<Change>&) override {}
+  bool Highlight(int64_t, Duration) override { return done; }
+  bool Tokens(int64_t, std::string_view text, std::vector<syntax::Token>& toks) override {
+    if (done && text.size() >= 4) toks.push_back({4, syntax::TokenKeyword});
+    toks.push_back({int64_t(text.size()), syntax::TokenPlain});
+    return done;
+  }
+};
+
+TEST(ElementHighlighting, AHighlighterFinishingAfterTheFirstFrameCausesExactlyOneMoreFrame) {
+  auto hl = std::make_shared<backgroundHighlighter>();
+  std::function<void()> wake;
+  syntax::Language lang;
+  lang.Name = "background";
+  lang.Highlighter = [&](const Snapshot&, std::function<void()> w) -> std::shared_ptr<syntax::Highlighter> {
+    wake = std::move(w);
+    return hl;
+  };
+  shown s("func f() {}");
+  s.st.Buffer->SetLanguage(&lang);
+  for (int i = 0; i < 3; i++) s.h.frame();  // the view keeps asking while the tokens are not final
+  const kit::Color keyword = s.e().theme.Tokens[syntax::TokenKeyword].Color;
+  EXPECT_EQ(firstColour(s.h), s.e().theme.Text);
+  ASSERT_TRUE(wake);
+
+  hl->done = true;
+  wake();  // from the worker; any thread may call it
+  EXPECT_EQ(framesUntilIdle(s.h), 1);
+  EXPECT_EQ(firstColour(s.h), keyword);
 }
 
 }  // namespace

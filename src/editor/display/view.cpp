@@ -119,6 +119,9 @@ bool view::sync(FnRef<void(const changeList&)> changed) {
   Buffer::changesToResult r = buf->changesTo(version);
   if (r.ok && r.version == version) {
     text = r.text;
+    // A language set after the view attached changes no version: without this the view
+    // would show plain text until the first edit or pointer move.
+    followHighlighter();
     return true;
   }
   rope::Text old = text;
