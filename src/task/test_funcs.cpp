@@ -1,6 +1,8 @@
 #include "task/test_funcs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "task/go_patterns.h"
@@ -22,23 +24,50 @@ void eachLine(std::string_view text, F f) {
   }
 }
 
+// Line feeds in [p, p+n), eight bytes at a time: the rescan after a keystroke counts the lines
+// of the whole text.
+int64_t countLF(const char* p, size_t n) {
+  constexpr uint64_t lf = 0x0a0a0a0a0a0a0a0aULL, low7 = 0x7f7f7f7f7f7f7f7fULL;
+  int64_t count = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    w ^= lf;  // a line feed byte is now zero
+    uint64_t nonzero = (((w & low7) + low7) | w) & ~low7;
+    count += 8 - std::popcount(nonzero);
+  }
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
 }  // namespace
 
 std::vector<testFuncInfo> scanTestFuncs(std::string_view text) {
   std::vector<testFuncInfo> out;
-  if (text.empty()) return out;
-  eachLine(text, [&](std::string_view line, int i) {
-    if (!line.starts_with("func ")) return true;
+  constexpr std::string_view kFunc = "\nfunc ";
+  int line = 0;
+  size_t counted = 0;  // line feeds before here are in `line`
+  auto tryLine = [&](size_t start) {
+    line += static_cast<int>(countLF(text.data() + counted, start - counted));
+    counted = start;
+    std::string_view l = text.substr(start, text.find('\n', start) - start);
+    std::string_view name = l.substr(kFunc.size() - 1);
+    if (!name.starts_with("Test") && !name.starts_with("Benchmark") && !name.starts_with("Fuzz")) return;
     // The pattern never crosses a line feed, so one line gives the same match as the text.
-    if (auto m = TestFuncPattern().Find(line); m && m->start() == 0) {
+    if (auto m = TestFuncPattern().Find(l); m && m->start() == 0) {
       auto a = m->groups[1], b = m->groups[2];
-      out.push_back({std::string(line.substr(a.start, a.end - a.start)) +
-                         std::string(line.substr(b.start, b.end - b.start)),
-                     i});
+      out.push_back({std::string(l.substr(a.start, a.end - a.start)) + std::string(l.substr(b.start, b.end - b.start)),
+                     line});
     }
-    return true;
-  });
-  return out;
+  };
+  if (text.starts_with(kFunc.substr(1))) tryLine(0);
+  for (size_t from = 0;;) {
+    auto* hit = static_cast<const char*>(memmem(text.data() + from, text.size() - from, kFunc.data(), kFunc.size()));
+    if (!hit) return out;
+    from = hit - text.data() + 1;
+    tryLine(from);
+  }
 }
 
 std::optional<std::string> testFuncAt(std::string_view text, int line) {

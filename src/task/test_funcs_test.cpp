@@ -38,6 +38,11 @@ TEST(ScanTestFuncs, LineStartDeclarationsOnly) {
   EXPECT_TRUE(scanTestFuncs("").empty());
   EXPECT_EQ(scanTestFuncs("func TestX("), (std::vector<testFuncInfo>{{"TestX", 0}}));
   EXPECT_TRUE(scanTestFuncs("func TestX\n(t)").empty());
+  // Line counts over long lines of non-ASCII text and line feeds at every offset.
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += std::string(i, '\n') + "// 注释：测试函数之前的中文说明文字\xff\x80\n";
+  const int lines = static_cast<int>(std::count(wide.begin(), wide.end(), '\n'));
+  EXPECT_EQ(scanTestFuncs(wide + "func TestW(t *testing.T) {}\n"), (std::vector<testFuncInfo>{{"TestW", lines}}));
 }
 
 TEST(TestFuncAt, EnclosingFunction) {
