@@ -43,6 +43,9 @@ Result<void> readList(const json::Value& v, configsFile& f) {
   return {};
 }
 
+// A character that ends a plain run of an argument.
+bool special(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\''; }
+
 json::Value configJSON(const runConfig& c) {
   json::Value v = {{"name", c.Name}, {"program", c.Program}, {"args", c.Args}, {"stopOnEntry", c.StopOnEntry}};
   if (!c.WorkDir.empty()) v["workDir"] = c.WorkDir;
@@ -104,7 +107,10 @@ std::vector<std::string> parseArgs(std::string_view text) {
       cur.append(text.substr(i + 1, end - i - 1));
       i = end;
     } else {
-      cur += c;
+      size_t end = i + 1;
+      while (end < text.size() && !special(text[end])) ++end;
+      cur.append(text.substr(i, end - i));
+      i = end - 1;
     }
   }
   if (open) out.push_back(std::move(cur));
