@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "editor/buffer.h"
+#include "editor/document/buffer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "bench/corpus.h"
-#include "editor/display/assist.h"
+#include "editor/core/assist.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/editor.h"
+#include "editor/core/editor.h"
 
 namespace {
 

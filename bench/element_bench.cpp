@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/display/accessibility.h"
-#include "editor/display/element.h"
-#include "editor/state.h"
+#include "editor/core/state.h"
+#include "editor/element/accessibility.h"
+#include "editor/element/element.h"
 #include "editor/syntax/language.h"
 #include "kit/frame.h"
 #include "kit/qt/offscreen.h"

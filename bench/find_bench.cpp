@@ -11,9 +11,9 @@
 
 #include "base/regex.h"
 #include "bench/corpus.h"
-#include "editor/editor.h"
-#include "editor/find.h"
-#include "editor/typing.h"
+#include "editor/core/editor.h"
+#include "editor/core/find.h"
+#include "editor/core/typing.h"
 
 namespace {
 

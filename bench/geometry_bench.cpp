@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/display/heights.h"
+#include "editor/view/heights.h"
 
 namespace {
 

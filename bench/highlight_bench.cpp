@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/buffer.h"
+#include "editor/document/buffer.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/language.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
-#include "editor/input.h"
-#include "editor/run.h"
-#include "editor/typing.h"
+#include "editor/core/editor.h"
+#include "editor/core/input.h"
+#include "editor/core/run.h"
+#include "editor/core/typing.h"
 #include "kit/events.h"
 
 namespace {

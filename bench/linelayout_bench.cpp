@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/counting_shaper.h"
-#include "editor/buffer.h"
-#include "editor/display/lines.h"
-#include "editor/display/rows.h"
-#include "editor/display/wrap.h"
+#include "editor/document/buffer.h"
+#include "editor/view/lines.h"
+#include "editor/view/rows.h"
+#include "editor/view/wrap.h"
 #include "kit/qt/offscreen.h"
 #include "kit/testing/recording_painter.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/line_ops.h"
-#include "editor/run.h"
+#include "editor/core/line_ops.h"
+#include "editor/core/run.h"
+#include "editor/core/typing.h"
 #include "editor/syntax/language.h"
-#include "editor/typing.h"
 
 namespace {
 

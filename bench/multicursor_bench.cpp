@@ -9,14 +9,14 @@
 #include <string_view>
 
 #include "bench/corpus.h"
-#include "editor/brackets.h"
-#include "editor/cursors.h"
-#include "editor/editor.h"
-#include "editor/folding.h"
+#include "editor/core/brackets.h"
+#include "editor/core/cursors.h"
+#include "editor/core/editor.h"
+#include "editor/core/folding.h"
+#include "editor/document/words.h"
 #include "editor/syntax/language.h"
-#include "editor/words.h"
-#if __has_include("editor/typing.h")
-#include "editor/typing.h"
+#if __has_include("editor/core/typing.h")
+#include "editor/core/typing.h"
 #define HAVE_TYPING 1
 #endif
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/display/paint_pass.h"
-#include "editor/editor.h"
+#include "editor/core/editor.h"
+#include "editor/element/paint_pass.h"
 #include "editor/syntax/language.h"
 #include "kit/qt/offscreen.h"
 #include "kit/theme.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/display/element.h"
-#include "editor/display/popups.h"
-#include "editor/find.h"
-#include "editor/state.h"
+#include "editor/core/find.h"
+#include "editor/core/state.h"
+#include "editor/element/element.h"
+#include "editor/element/popups.h"
 #include "kit/testing/harness.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
-#include "editor/graphemes.h"
-#include "editor/replacements.h"
-#include "editor/snippet.h"
-#include "editor/snippet_session.h"
-#include "editor/steps.h"
-#include "editor/typing.h"
+#include "editor/core/editor.h"
+#include "editor/core/snippet.h"
+#include "editor/core/snippet_session.h"
+#include "editor/core/steps.h"
+#include "editor/core/typing.h"
+#include "editor/document/graphemes.h"
+#include "editor/view/replacements.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr int carets = 1000;
 const std::vector<std::string>& completionList() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> found;
-    std::ifstream in(KESTRAVA_SOURCE_DIR "/src/editor/testdata/lsp_snippets.txt");
+    std::ifstream in(KESTRAVA_SOURCE_DIR "/src/editor/core/testdata/lsp_snippets.txt");
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line[0] == '#') continue;
       found.push_back(line.substr(0, line.find('\t')));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/counting_shaper.h"
-#include "editor/display/view.h"
+#include "editor/view/view.h"
 #include "kit/qt/offscreen.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "editor/indent.h"
+#include "editor/core/indent.h"
+#include "editor/core/typing.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/language.h"
-#include "editor/typing.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/corpus.h"
-#include "editor/buffer.h"
-#include "editor/display/view.h"
+#include "editor/document/buffer.h"
+#include "editor/view/view.h"
 #include "kit/testing/fake_shaper.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/fuzz_input.h"
-#include "editor/buffer.h"
+#include "editor/document/buffer.h"
 
 namespace kestrava::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/fuzz_input.h"
 #include "common/languages.h"
-#include "editor/snapshot.h"
+#include "editor/document/snapshot.h"
 #include "editor/syntax/highlighter.h"
 
 namespace kestrava::fuzz {

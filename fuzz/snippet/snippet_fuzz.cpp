@@ -9,8 +9,8 @@
 
 #include "base/utf8.h"
 #include "common/fuzz_input.h"
-#include "editor/line_endings.h"
-#include "editor/snippet.h"
+#include "editor/core/snippet.h"
+#include "editor/document/line_endings.h"
 
 namespace kestrava::fuzz {
 namespace {

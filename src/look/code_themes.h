@@ -2,7 +2,7 @@
 // The workbench's two editor themes, one per look. The editor completes a copy of the
 // theme it is handed, so the kept values are shared by all editors and never changed.
 // Thread contract: made once on first use; read-only afterwards.
-#include "editor/display/theme.h"
+#include "editor/view/theme.h"
 
 namespace kestrava::look {
 

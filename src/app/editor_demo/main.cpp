@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/buffer.h"
-#include "editor/display/element.h"
-#include "editor/state.h"
+#include "editor/core/state.h"
+#include "editor/document/buffer.h"
+#include "editor/element/element.h"
 #include "editor/syntax/language.h"
 #include "kit/frame.h"
 #include "kit/qt/run_window.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/snapshot.h"
+#include "editor/document/snapshot.h"
 #include "rope/rope.h"
 
 namespace kestrava::syntax {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "editor/snapshot.h"
+#include "editor/document/snapshot.h"
 #include "editor/syntax/language.h"
 #include "editor/syntax/tokens.h"
 

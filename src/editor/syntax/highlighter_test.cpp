@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/buffer.h"
+#include "editor/document/buffer.h"
 #include "editor/syntax/language.h"
 
 namespace kestrava::syntax {

@@ -1,0 +1,600 @@
+#include "editor/document/buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "diff/lines.h"
+#include "editor/document/history.h"
+#include "editor/syntax/highlighter.h"
+
+namespace kestrava::editor {
+
+namespace {
+
+constexpr size_t maxLog = 256;
+constexpr size_t keptLog = 128;
+constexpr size_t maxWake = 8;
+
+int64_t countLF(std::string_view s) { return std::count(s.begin(), s.end(), '\n'); }
+
+// A hash of the bytes of a text, independent of its leaves: eight bytes a step.
+uint64_t textHash(const rope::Text& t) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(t.Len());
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h = (h << 31) | (h >> 33);
+  };
+  unsigned char carry[8];
+  size_t held = 0;
+  t.Chunks(0, t.Len(), [&](std::string_view p) {
+    size_t i = 0;
+    while (held > 0 && held < 8 && i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
+    if (held == 8) {
+      uint64_t w;
+      std::memcpy(&w, carry, 8);
+      mix(w);
+      held = 0;
+    }
+    for (; i + 8 <= p.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p.data() + i, 8);
+      mix(w);
+    }
+    while (i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
+    return true;
+  });
+  uint64_t w = 0;
+  std::memcpy(&w, carry, held);
+  mix(w ^ (uint64_t(held) << 56));
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// Changes after which a saved text of len bytes is forgotten: about one per eight of
+// its leaves, as scattered edits then have copied a good part of it. Small texts stay.
+int64_t forgetAfter(int64_t len) {
+  if (len < (int64_t(1) << 20)) return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(64, len / rope::MaxLeaf / 8);
+}
+
+}  // namespace
+
+// ---- free functions ----
+
+std::vector<Change> publicChanges(const changeList& changes) {
+  std::vector<Change> out;
+  out.reserve(changes.size());
+  for (const change& c : changes) out.push_back({c.oldStart, c.oldEnd, c.newStart, c.newEnd});
+  return out;
+}
+
+std::shared_ptr<Buffer> NewBuffer(std::string_view text) {
+  return std::make_shared<Buffer>(Buffer::key{}, text);
+}
+
+Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts) {
+  auto file = rope::LoadFile(path, opts);
+  if (!file) return Fail(file.error());
+  LoadedBuffer out;
+  out.size = file->size;
+  out.cut = file->cut;
+  lineEnds ends = endsOf(file->forms);
+  file->forms = {};
+  out.buffer = std::make_shared<Buffer>(Buffer::key{}, rope::Text(std::move(file->root)), std::move(ends));
+  return out;
+}
+
+// ---- Buffer: creating and reading ----
+
+Buffer::Buffer(key, std::string_view text) : history_(&SystemClock()) {
+  auto [t, ends] = newLineEnds(text);
+  text_ = t;
+  saved_ = t;
+  ends_ = ends;
+  savedEnds_ = std::move(ends);
+}
+
+Buffer::Buffer(key, rope::Text text, lineEnds ends) : history_(&SystemClock()) {
+  text_ = text;
+  saved_ = std::move(text);
+  ends_ = ends;
+  savedEnds_ = std::move(ends);
+}
+
+Buffer::~Buffer() = default;
+
+void Buffer::setClock(const Clock* c) {
+  std::lock_guard lock(mu_);
+  history_.setClock(c);
+}
+
+Snapshot Buffer::snapshotLocked() const { return {text_, version_, ends_, restarts_}; }
+
+Snapshot Buffer::Snapshot() const {
+  std::lock_guard lock(mu_);
+  return snapshotLocked();
+}
+
+// The plain reads copy the root under the lock and read outside it.
+std::string Buffer::String() const { return Snapshot().String(); }
+int64_t Buffer::Len() const { return Snapshot().Len(); }
+int64_t Buffer::LineCount() const { return Snapshot().LineCount(); }
+std::string Buffer::Line(int64_t n) const { return Snapshot().Line(n); }
+std::string Buffer::Slice(int64_t from, int64_t to) const { return Snapshot().Slice(from, to); }
+Pos Buffer::Pos(int64_t offset) const { return Snapshot().Pos(offset); }
+int64_t Buffer::Offset(editor::Pos p) const { return Snapshot().Offset(p); }
+
+uint64_t Buffer::Version() const {
+  std::lock_guard lock(mu_);
+  return version_;
+}
+
+rope::WriteResult Buffer::WriteTo(rope::Writer w) const {
+  // The disk may be slow: write from a snapshot, never under the lock.
+  return Snapshot().WriteTo(w);
+}
+
+rope::WriteResult Buffer::WriteFile(int fd) const { return Snapshot().WriteFile(fd); }
+
+std::string Buffer::LineEnding() const {
+  std::lock_guard lock(mu_);
+  return std::string(ends_.dominant());
+}
+
+void Buffer::SetLineEnding(std::string_view e) {
+  char code = endCode(e);
+  std::lock_guard lock(mu_);
+  ends_ = ends_.convert(code);
+  // Undo and redo then re-create breaks in the new form.
+  history_.convertEnds(code);
+}
+
+const syntax::Language* Buffer::Language() const {
+  std::lock_guard lock(mu_);
+  return language_;
+}
+
+void Buffer::SetLanguage(const syntax::Language* lang) {
+  std::lock_guard lock(mu_);
+  if (lang == language_) return;
+  language_ = lang;
+  syntax_.reset();
+}
+
+bool Buffer::Modified() const {
+  std::unique_lock lock(mu_);
+  modifiedCache key{true, text_, saved_, ends_.codes, savedEnds_.codes, false};
+  const modifiedCache& c = modified_;
+  if (c.valid && c.text.Same(key.text) && c.saved.Same(key.saved) && c.ends.Same(key.ends) &&
+      c.savedEnds.Same(key.savedEnds)) {
+    return c.modified;
+  }
+  bool counts = ends_.crlf == savedEnds_.crlf && ends_.cr == savedEnds_.cr;
+  std::optional<uint64_t> hash = savedHash_;
+  int64_t savedLen = savedLen_;
+  lock.unlock();
+  // Compared outside the lock: the ropes are immutable.
+  bool same = counts && sameText(key.ends, key.savedEnds);
+  if (hash)
+    same = same && key.text.Len() == savedLen && textHash(key.text) == *hash;
+  else
+    same = same && sameText(key.text, key.saved);
+  key.modified = !same;
+  lock.lock();
+  // Not kept when the saved text was forgotten meanwhile: it would hold it.
+  if (key.saved.Same(saved_) && hash.has_value() == savedHash_.has_value()) modified_ = key;
+  return key.modified;
+}
+
+void Buffer::MarkSaved() {
+  std::lock_guard lock(mu_);
+  saved_ = text_;
+  savedEnds_ = ends_;
+  savedHash_.reset();
+  sinceSaved_ = 0;
+  modified_ = {};
+}
+
+void Buffer::forgetSavedLocked() {
+  savedHash_ = textHash(saved_);
+  savedLen_ = saved_.Len();
+  saved_ = {};
+  modified_ = {};
+}
+
+// ---- Buffer: changing ----
+
+void Buffer::Edit(const std::vector<editor::Edit>& edits) {
+  lock().editEnds(edits, nullptr, editKind::editOther, 0, std::nullopt);
+}
+
+void Buffer::Set(std::string_view text) {
+  std::lock_guard lock(mu_);
+  editLocked({{0, text_.Len(), std::string(text)}}, nullptr, editKind::editOther, 0, std::nullopt);
+}
+
+void Buffer::Reset(std::string_view text) {
+  auto [t, ends] = newLineEnds(text);  // the heavy part, outside the lock
+  std::lock_guard lock(mu_);
+  change whole{0, text_.Len(), 0, t.Len(), 0, text_.LineCount() - 1, 0, t.LineCount() - 1};
+  text_ = t;
+  saved_ = t;
+  ends_ = ends;
+  savedEnds_ = std::move(ends);
+  savedHash_.reset();
+  sinceSaved_ = -1;  // the change recorded here
+  modified_ = {};
+  history_.clear();
+  record({whole});
+}
+
+void Buffer::install(const replaced& r) {
+  text_ = r.text;
+  ends_ = r.ends;
+}
+
+replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
+                               const std::vector<std::string>* codes) const {
+  replaced out{text_, ends_, {}, {}};
+  if (input.empty()) return out;
+  std::vector<editor::Edit> edits = input;
+  bool sorted = std::is_sorted(edits.begin(), edits.end(), [](const editor::Edit& a, const editor::Edit& b) {
+    return a.Start < b.Start;
+  });
+  if (!sorted) {
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; });
+    codes = nullptr;  // they were given in the caller's order
+  }
+  if (codes && codes->size() != edits.size()) codes = nullptr;
+  std::vector<std::string> own(edits.size());
+  for (size_t i = 0; i < edits.size(); ++i) {
+    if (edits[i].Text.find('\r') != std::string::npos) {
+      auto [t, c] = readEnds(edits[i].Text);
+      edits[i].Text = std::move(t);
+      own[i] = std::move(c);
+    }
+  }
+
+  const int64_t L = text_.Len();
+  int64_t prevEnd = 0, shift = 0, lineShift = 0;
+  std::string restore;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const editor::Edit& e = edits[i];
+    int64_t start = std::max(std::min(e.Start, L), prevEnd);
+    int64_t end = std::max(start, std::min(e.End, L));
+    prevEnd = end;
+    int64_t len = static_cast<int64_t>(e.Text.size());
+    if ((start == end && len == 0) || (len == end - start && text_.Slice(start, end) == e.Text)) continue;
+
+    change c;
+    c.oldStart = start;
+    c.oldEnd = end;
+    c.oldLine = text_.LineOf(start);
+    c.oldEndLine = start == end ? c.oldLine : text_.LineOf(end);
+    c.newStart = start + shift;
+    c.newEnd = c.newStart + len;
+    c.newLine = c.oldLine + lineShift;
+    c.newEndLine = c.newLine + countLF(e.Text);
+    out.text = out.text.Replace(c.newStart, c.newStart + (end - start), e.Text);
+
+    int64_t removed = c.oldEndLine - c.oldLine;
+    int64_t inserted = c.newEndLine - c.newLine;
+    char rc = 0;
+    if (removed > 0 || inserted > 0) {
+      const std::string* given = codes ? &(*codes)[i] : nullptr;
+      std::string made;
+      if (given && int64_t(given->size()) == inserted) {
+        made = *given;
+      } else if (given && int64_t(given->size()) == inserted + 1) {
+        made = given->substr(0, size_t(inserted));
+      } else {
+        made = ends_.made(c.oldLine, c.oldEndLine, inserted, own[i]);
+      }
+      out.ends = out.ends.replace(c.newLine, c.newLine + removed, made);
+    }
+    if (codes && int64_t((*codes)[i].size()) == inserted + 1) rc = (*codes)[i].back();
+    restore.push_back(rc);
+    out.changes.push_back(c);
+    shift += len - (end - start);
+    lineShift += inserted - removed;
+  }
+  if (out.changes.empty()) return out;
+
+  // A change owns the break after it when the next change starts on a later
+  // line and the break exists before and after.
+  const size_t n = out.changes.size();
+  std::vector<bool> owns(n);
+  for (size_t j = 0; j < n; ++j) {
+    const change& c = out.changes[j];
+    owns[j] = (j + 1 == n || out.changes[j + 1].oldLine > c.oldEndLine) && c.oldEndLine < ends_.size() &&
+              c.newEndLine < out.ends.size();
+    char rc = restore[j];
+    if (rc && owns[j] && out.ends.at(c.newEndLine) != rc) {
+      out.ends = out.ends.replace(c.newEndLine, c.newEndLine + 1, std::string_view(&rc, 1));
+    }
+  }
+  for (const change& c : out.changes) out.ends = fixCR(out.text, out.ends, c.newLine - 1, c.newEndLine);
+
+  bool any = false;
+  for (size_t j = 0; j < n; ++j) {
+    const change& c = out.changes[j];
+    char old = ends_.at(c.oldEndLine);
+    char now = owns[j] ? out.ends.at(c.newEndLine) : old;
+    out.restore.push_back(now != old ? old : 0);
+    any = any || now != old;
+  }
+  if (!any) out.restore.clear();
+  return out;
+}
+
+void Buffer::record(const changeList& changes) {
+  ++version_;
+  if (!savedHash_ && ++sinceSaved_ >= forgetAfter(saved_.Len())) forgetSavedLocked();
+  if (restarts_ && !restarts_->empty()) {
+    restarts_ = std::make_shared<const std::vector<int64_t>>(
+        syntax::moveRestarts(*restarts_, publicChanges(changes), restartsText_, text_));
+    restartsText_ = text_;
+  }
+  log_.push_back({version_, text_, ends_, changes, restarts_});
+  if (log_.size() > maxLog) {
+    while (log_.size() > keptLog) {
+      retired_.push_back(std::move(log_.front()));
+      log_.pop_front();
+    }
+  }
+  // Trimmed entries are freed two per change, so that no single edit pays for
+  // releasing 129 versions at once.
+  for (int i = 0; i < 2 && !retired_.empty(); ++i) retired_.pop_front();
+}
+
+// ---- Buffer: the history ----
+
+std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edit>& edits,
+                                                   const std::vector<std::string>* codes) {
+  replaced r = replaceLocked(edits, codes);
+  if (r.changes.empty()) return std::nullopt;
+  rope::Text oldText = text_;
+  lineEnds oldEnds = ends_;
+  install(r);
+  record(r.changes);
+  inverted undo = inverse(r.changes, oldText, oldEnds, r.restore);
+  return applied{std::move(r.changes), std::move(undo)};
+}
+
+changeList Buffer::editLocked(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
+                              editKind kind, ownerID owner, savedSels selBefore) {
+  std::optional<applied> a = applyLocked(edits, codes);
+  if (!a) return {};
+  history_.recordEdit(std::move(a->undo), kind, owner, std::move(selBefore));
+  return std::move(a->changes);
+}
+
+std::optional<transaction> Buffer::stepLocked(Direction d) {
+  auto apply = [this](const std::vector<editor::Edit>& edits,
+                      const std::vector<std::string>* codes) -> std::optional<inverted> {
+    std::optional<applied> a = applyLocked(edits, codes);
+    if (!a) return std::nullopt;
+    return std::move(a->undo);
+  };
+  return history_.step(d, apply);
+}
+
+bool Buffer::Undo() { return lock().undoStep().has_value(); }
+
+bool Buffer::Redo() { return lock().redoStep().has_value(); }
+
+bool Buffer::CanUndo() const {
+  std::lock_guard lock(mu_);
+  return history_.canUndo();
+}
+
+bool Buffer::CanRedo() const {
+  std::lock_guard lock(mu_);
+  return history_.canRedo();
+}
+
+void Buffer::endGroup() { lock().endGroup(); }
+
+void Buffer::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
+  lock().setSelectionsAfter(owner, std::move(sels));
+}
+
+void Buffer::Transact(const std::function<void()>& fn) {
+  {
+    std::lock_guard lock(mu_);
+    history_.openTransaction();
+  }
+  // Closes the transaction on every way out, also when fn throws.
+  struct closer {
+    Buffer* b;
+    ~closer() {
+      std::lock_guard lock(b->mu_);
+      b->history_.closeTransaction();
+    }
+  } guard{this};
+  fn();
+}
+
+void Buffer::EditRemote(const std::vector<editor::Edit>& edits) {
+  std::lock_guard lock(mu_);
+  replaced r = replaceLocked(edits, nullptr);
+  if (r.changes.empty()) return;
+  install(r);
+  record(r.changes);
+  history_.rebaseOver(spansOf(r.changes));
+}
+
+// ---- Buffer::Locked ----
+
+Snapshot Buffer::Locked::snapshot() const { return b_.snapshotLocked(); }
+
+replaced Buffer::Locked::replace(const std::vector<editor::Edit>& edits,
+                                 const std::vector<std::string>* codes) const {
+  return b_.replaceLocked(edits, codes);
+}
+
+Buffer::entries Buffer::Locked::entriesSince(uint64_t v) const { return b_.entriesSinceLocked(v); }
+
+changeList Buffer::Locked::editEnds(const std::vector<editor::Edit>& edits,
+                                    const std::vector<std::string>* codes, editKind kind, ownerID owner,
+                                    savedSels selBefore) {
+  return b_.editLocked(edits, codes, kind, owner, std::move(selBefore));
+}
+
+std::optional<transaction> Buffer::Locked::undoStep() { return b_.stepLocked(Direction::Undo); }
+
+std::optional<transaction> Buffer::Locked::redoStep() { return b_.stepLocked(Direction::Redo); }
+
+void Buffer::Locked::endGroup() { b_.history_.endGroup(); }
+
+void Buffer::Locked::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
+  b_.history_.setSelectionsAfter(owner, std::move(sels));
+}
+
+// ---- Buffer: following changes ----
+
+Buffer::entries Buffer::entriesSinceLocked(uint64_t v) const {
+  if (v == version_) return {{}, version_, true};
+  if (log_.empty() || v + 1 < log_.front().version || v > version_) return {{}, version_, false};
+  auto it = std::lower_bound(log_.begin(), log_.end(), v + 1,
+                             [](const logEntry& e, uint64_t want) { return e.version < want; });
+  return {std::vector<logEntry>(it, log_.end()), version_, true};
+}
+
+Buffer::entries Buffer::entriesSince(uint64_t v) const {
+  std::lock_guard lock(mu_);
+  return entriesSinceLocked(v);
+}
+
+Buffer::changeLists Buffer::changesSince(uint64_t v) const {
+  entries e = entriesSince(v);
+  changeLists out{{}, e.version, e.ok};
+  for (logEntry& le : e.list) out.lists.push_back(std::move(le.changes));
+  return out;
+}
+
+Buffer::changesToResult Buffer::changesTo(uint64_t v) const {
+  std::lock_guard lock(mu_);
+  entries e = entriesSinceLocked(v);
+  changesToResult out{{}, e.version, text_, e.ok};
+  for (logEntry& le : e.list) out.lists.push_back(std::move(le.changes));
+  return out;
+}
+
+// ---- Buffer: redraw handles ----
+
+void Buffer::watch(const redrawHandle& h) {
+  if (!h) return;
+  std::lock_guard lock(mu_);
+  if (std::find(wake_.begin(), wake_.end(), h) != wake_.end()) return;
+  wake_.push_back(h);
+  if (wake_.size() > maxWake) wake_.erase(wake_.begin());
+}
+
+bool Buffer::watched() const {
+  std::lock_guard lock(mu_);
+  return !wake_.empty();
+}
+
+void Buffer::invalidate() const {
+  std::vector<redrawHandle> handles;
+  {
+    std::lock_guard lock(mu_);
+    handles = wake_;
+  }
+  for (const redrawHandle& h : handles) (*h)();
+}
+
+// ---- Buffer: highlighting ----
+
+std::shared_ptr<syntax::Highlighter> Buffer::highlighter() {
+  std::shared_ptr<syntaxState> st;
+  {
+    std::lock_guard lock(mu_);
+    if (!language_ || (!language_->Tokenizer && !language_->Highlighter)) return nullptr;
+    if (!syntax_ || syntax_->lang != language_) {
+      syntax_ = std::make_shared<syntaxState>();
+      syntax_->lang = language_;
+      syntax_->text = snapshotLocked();
+    }
+    st = syntax_;
+  }
+  std::weak_ptr<Buffer> self = weak_from_this();
+  auto wake = [self] {
+    if (auto b = self.lock()) b->invalidate();
+  };
+  std::lock_guard slock(st->mu);
+  if (!st->h) st->h = syntax::newHighlighter(*st->lang, st->text, wake);
+  entries e = entriesSince(st->text.Version());
+  if (e.ok) {
+    for (const logEntry& le : e.list) {
+      editor::Snapshot next = le.snapshot();
+      if (st->h) st->h->Edit(st->text, next, publicChanges(le.changes));
+      st->text = std::move(next);
+    }
+    return st->h;
+  }
+  // The log no longer reaches back: start again from the current text.
+  st->text = Snapshot();
+  st->h = syntax::newHighlighter(*st->lang, st->text, wake);
+  return st->h;
+}
+
+void Buffer::setRestarts(std::vector<int64_t> lines) {
+  auto clean = std::make_shared<const std::vector<int64_t>>(syntax::cleanRestarts(std::move(lines)));
+  std::lock_guard lock(mu_);
+  restarts_ = std::move(clean);
+  restartsText_ = text_;
+  syntax_.reset();
+}
+
+// ---- change recovery ----
+
+std::vector<std::string> linesOf(const rope::Text& t) {
+  std::vector<std::string> out;
+  out.reserve(size_t(t.LineCount()));
+  t.EachLine(0, t.LineCount(), [&](int64_t, int64_t, std::string_view line) {
+    out.emplace_back(line);
+    return true;
+  });
+  return out;
+}
+
+namespace {
+
+int64_t lineStartOr(const rope::Text& t, int64_t line) {
+  return line >= t.LineCount() ? t.Len() : t.LineStart(line);
+}
+
+}  // namespace
+
+changeList changesBetween(const rope::Text& oldText, const rope::Text& newText) {
+  std::vector<std::string> a = linesOf(oldText);
+  std::vector<std::string> b = linesOf(newText);
+  changeList out;
+  for (const diff::Hunk& h : diff::Lines(a, b)) {
+    change c;
+    c.oldStart = lineStartOr(oldText, h.A0);
+    c.oldEnd = lineStartOr(oldText, h.A1);
+    c.newStart = lineStartOr(newText, h.B0);
+    c.newEnd = lineStartOr(newText, h.B1);
+    if ((h.A0 >= oldText.LineCount() || h.B0 >= newText.LineCount()) && h.A0 > 0 && h.B0 > 0) {
+      // Lines added or removed after a last line without a break: the change
+      // starts at the break that ends the line before, on both sides, so that
+      // it still turns one text into the other.
+      c.oldStart = oldText.LineEnd(h.A0 - 1);
+      c.newStart = newText.LineEnd(h.B0 - 1);
+    }
+    c.oldLine = oldText.LineOf(c.oldStart);
+    c.oldEndLine = oldText.LineOf(c.oldEnd);
+    c.newLine = newText.LineOf(c.newStart);
+    c.newEndLine = newText.LineOf(c.newEnd);
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace kestrava::editor

@@ -1,0 +1,90 @@
+#pragma once
+// The decorator of an editor: how a side of a diff view changes the way an editor paints
+// and takes pointer input. An editor without one paints plainly. UI thread only.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diff/lines.h"
+#include "diff/words.h"
+#include "editor/view/block.h"
+#include "editor/view/spans.h"
+#include "kit/color.h"
+#include "kit/geometry.h"
+
+namespace kestrava::kit {
+class Painter;
+struct InputEvent;
+}  // namespace kestrava::kit
+
+namespace kestrava::editor {
+
+class Editor;
+
+// How one line of a decorated editor looks. A colour whose alpha is 0 paints nothing.
+struct lineLook {
+  kit::Color bg;      // over the line's rows across the text area
+  kit::Color gutter;  // over the gutter beside them
+  kit::Color number;  // the line number and the sign
+  kit::Color bar;     // the change bar at the gutter's left edge
+  bool stripes = false;
+  std::string sign;  // drawn left of the text ("+" or "-")
+};
+
+// A text's changes against another version: hunks sorted by line, apart.
+struct changeModel {
+  std::vector<diff::Hunk> hunks;
+
+  // 0 unchanged, 1 added, 2 modified, 3 lines deleted just before this one.
+  int status(int line) const {
+    auto it = std::upper_bound(hunks.begin(), hunks.end(), int64_t(line),
+                               [](int64_t l, const diff::Hunk& h) { return l < h.B0; });
+    if (it == hunks.begin()) return 0;
+    const diff::Hunk& h = *--it;
+    if (line >= std::max(h.B1, h.B0 + 1)) return 0;
+    if (h.B0 == h.B1) return 3;
+    return h.A0 == h.A1 ? 1 : 2;
+  }
+};
+
+class decor {
+ public:
+  virtual ~decor() = default;
+  // Pointer input on one of the blocks, or on a line's gutter when `b` is null; true when
+  // the decorator took it.
+  virtual bool blockInput(Editor&, const block*, const kit::InputEvent&, kit::Rect) { return false; }
+  virtual lineLook lineStyle(int) { return {}; }
+  // The number the gutter shows for a line; negative: none.
+  virtual int number(int line) { return line + 1; }
+  // Paints one block; `y` is the content y at which it begins.
+  virtual void paintBlock(kit::Painter&, Editor&, const block&, kit::Rect, double) {}
+  // Byte ranges of the line, from its start, to highlight as changed words.
+  virtual std::vector<diff::diffRange> words(int) { return {}; }
+
+  // What the painter uses of a diff side besides.
+  virtual bool isDiffSide() const { return true; }
+  // Collapsed line spans, sorted.
+  virtual std::vector<lineSpan> collapsed() { return {}; }
+  virtual blockList blocks() { return nullptr; }
+  virtual bool oldSide() const { return false; }
+  // The diff view's changes, for the scrollbar's change marks; null for none.
+  virtual const changeModel* changes() { return nullptr; }
+  // Paints a sign as one row with its top left at (x, y).
+  virtual void paintSign(kit::Painter&, Editor&, std::string_view, float, float, kit::Color) {}
+  // Called at the end of every paint (the unified view ends its old text's frame here).
+  virtual void endFrame() {}
+
+  // What screen readers learn of a diff side. The change holding a line, negative outside
+  // every change; whether the model knows a change.
+  virtual int hunkOf(int) { return -1; }
+  virtual bool knowsHunk(int) { return false; }
+  // The tops, within a deleted-lines block, of its old lines from..to-1.
+  virtual std::vector<double> deletedTops(const block&) { return {}; }
+  virtual std::string oldLineText(int) { return {}; }
+  virtual int oldRows(int) { return 1; }     // wrapped rows of an old line, 1 when unknown
+  virtual int oldNumber(int line) { return line + 1; }
+};
+
+}  // namespace kestrava::editor

@@ -1,0 +1,43 @@
+#pragma once
+// Checks shared by the line layout tests on the test shaper and on real fonts: within each
+// row, a caret's x maps back to its offset at every cluster boundary, and equals its x in
+// the whole line shaped at once (so cutting rows into pieces moves nothing).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/utf8.h"
+#include "editor/document/graphemes.h"
+#include "editor/view/view.h"
+
+namespace kestrava::editor::testing {
+
+// Whether a cluster may begin at display offset d.
+inline bool clusterStart(std::string_view s, int64_t d) {
+  if (d <= 0 || d >= int64_t(s.size())) return true;
+  const char32_t next = utf8::DecodeRune(s, size_t(d)).rune, prev = utf8::DecodeLastRune(s, size_t(d)).rune;
+  return !extends(next) && next != 0x200D && prev != 0x200D;
+}
+
+// At most `limit` boundaries per row are checked, spread over it.
+inline void checkRows(view& v, const lineLayout& l, double tolerance, int limit = 1 << 30) {
+  kit::LayoutPtr whole = v.sys->shape(l.disp, v.style);
+  auto runes = [&](int64_t d) { return int(utf8::RuneCount(std::string_view(l.disp).substr(0, size_t(d)))); };
+  for (int row = 0; row < int(l.rows.size()); ++row) {
+    const rowLayout& r = l.rows[size_t(row)];
+    const double x0 = whole->caretX(runes(r.from));
+    const int64_t step = std::max<int64_t>(1, (r.to - r.from) / limit);
+    for (int64_t d = r.from; d <= r.to; d += utf8::DecodeRune(l.disp, size_t(d)).size) {
+      if ((d - r.from) % step != 0 && d != r.to) continue;
+      if (!clusterStart(l.disp, d)) continue;
+      const double x = v.xOf(l, row, d);
+      EXPECT_NEAR(x, r.indent + whole->caretX(runes(d)) - x0, tolerance)
+          << l.disp << " row " << row << " at " << d;
+      const bool stepsBack = d == r.to && row + 1 < int(l.rows.size()) && r.to > r.from;
+      if (!stepsBack) EXPECT_EQ(v.dispAt(l, row, x), d) << l.disp << " row " << row << " at " << d;
+      if (d >= int64_t(l.disp.size())) break;
+    }
+  }
+}
+
+}  // namespace kestrava::editor::testing
