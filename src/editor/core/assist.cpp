@@ -6,8 +6,6 @@
 #include <numeric>
 
 #include "base/utf8.h"
-#include "editor/core/snippet_session.h"
-#include "editor/core/typing.h"
 #include "editor/document/words.h"
 
 namespace kestrava::editor {
@@ -184,37 +182,6 @@ bool completing(Editor& e) {
   return !c.filtered.empty();
 }
 
-bool acceptCompletion(Editor& e) {
-  completions& c = e.complete;
-  if (!c.shown || c.filtered.empty()) return false;
-  const Completion item = c.items[size_t(c.filtered[size_t(c.selected)])];
-  const std::string text = item.Snippet           ? item.Snippet->text
-                           : !item.Insert.empty() ? item.Insert
-                                                  : item.Label;
-  const std::string typed = e.slice(c.at, primarySel(e).head);
-  c.close();
-  // A caret with the same word typed before it gets that word replaced; other selections
-  // are replaced as they are.
-  std::vector<Edit> edits;
-  const int64_t n = int64_t(typed.size());
-  for (const sel& s : e.sels) {
-    const int64_t from = s.head - n >= 0 && e.slice(s.head - n, s.head) == typed ? s.head - n : s.start();
-    edits.push_back({from, s.end(), text});
-  }
-  if (item.Snippet) return insertSnippet(e, *item.Snippet, edits);
-  const std::vector<sel> old = e.sels;
-  auto carets = [&](const offsetMap& map) -> std::optional<std::vector<sel>> {
-    std::vector<sel> out;
-    for (const sel& s : old) {
-      const int64_t at = map(s.end(), true);
-      out.push_back({at, at, -1, s.id});
-    }
-    return out;
-  };
-  apply(e, edits, editKind::editOther, carets);
-  return true;
-}
-
 void stepCompletion(Editor& e, int by) {
   completions& c = e.complete;
   const int n = int(c.filtered.size());
@@ -274,20 +241,6 @@ void setSuggestion(Editor& e, int64_t offset, std::string text) {
     sortInlays(e.view.inlays);
   }
   dropAllLines(e.view);
-}
-
-bool acceptSuggestion(Editor& e) {
-  if (e.sels.size() != 1 || !e.sels[0].empty() || e.suggestion.empty()) return false;
-  const int64_t at = e.sels[0].head;
-  auto& in = e.view.inlays;
-  auto it = std::find_if(in.begin(), in.end(),
-                         [&](const inlay& i) { return i.kind == inlaySuggestion && i.at == at; });
-  if (it == in.end()) return false;
-  in.erase(it);
-  const std::string text = std::move(e.suggestion);
-  e.suggestion.clear();
-  dropAllLines(e.view);
-  return replaceEach(e, editKind::editOther, false, [&](size_t, const sel&) { return text; });
 }
 
 }  // namespace kestrava::editor

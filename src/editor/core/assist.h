@@ -43,9 +43,6 @@ bool requestCompletions(Editor& e, bool explicitly);
 void showCompletions(Editor& e, int64_t start, std::vector<Completion> items);
 // Whether the list is shown with rows; closes it when the caret left the place it was for.
 bool completing(Editor& e);
-// Inserts the selected item at every caret (replacing the word typed before each that has
-// the same word) and closes the list; false when no list with rows is shown.
-bool acceptCompletion(Editor& e);
 // Moves the selected row by one, wrapping around.
 void stepCompletion(Editor& e, int by);
 
@@ -58,7 +55,5 @@ void setInlays(Editor& e, std::vector<Inlay> list);
 void sortInlays(std::vector<inlay>& list);
 // Replaces the inline suggestion; an empty text removes it.
 void setSuggestion(Editor& e, int64_t offset, std::string text);
-// Inserts the whole suggestion at the one caret it stands at; false otherwise.
-bool acceptSuggestion(Editor& e);
 
 }  // namespace kestrava::editor

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/assist_insert.h"
 #include "editor/core/snippet_session.h"
 #include "editor/core/testing/marked_editor.h"
 #include "editor/core/typing.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/log.h"
-#include "editor/core/run.h"
 #include "editor/document/words.h"
 #include "editor/syntax/language.h"
+#include "editor/view/replacements.h"
 
 namespace kestrava::editor {
 
@@ -565,8 +565,6 @@ std::string Editor::label() const {
 bool Editor::numbersOn() const { return (o.lineNumbers != LineNumbersHidden) != toggledNumbers; }
 
 std::string Editor::slice(int64_t start, int64_t end) const { return view.text.Slice(start, end); }
-
-bool Editor::run(Command c) { return editor::run(*this, c); }
 
 bool Editor::retry(FnRef<bool()> fn) {
   for (int attempt = 0; attempt < maxAttempts; ++attempt) {

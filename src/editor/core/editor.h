@@ -1,4 +1,7 @@
 #pragma once
+// The core layer of the editor (this folder): the editor object and every command on it.
+// It includes the document and view layers and the toolkit's interfaces, never the element.
+//
 // The editor object: the per-view state of the code editor. It binds a buffer to a text
 // view, holds the selections with their history, the scroll position and the pending
 // reveal request, and keeps every position it holds valid while the buffer changes
@@ -16,21 +19,21 @@
 #include "base/message.h"
 #include "base/regex.h"
 #include "diff/words.h"
+#include "editor/core/keys.h"
+#include "editor/core/snippet.h"
+#include "editor/core/text_input_client.h"
 #include "editor/document/buffer.h"
+#include "editor/document/selection.h"
 #include "editor/view/access_value.h"
 #include "editor/view/completion.h"
 #include "editor/view/decor.h"
 #include "editor/view/diagnostic.h"
 #include "editor/view/hover.h"
 #include "editor/view/inlays.h"
+#include "editor/view/marks.h"
 #include "editor/view/spans.h"
 #include "editor/view/theme.h"
 #include "editor/view/view.h"
-#include "editor/core/keys.h"
-#include "editor/view/marks.h"
-#include "editor/document/selection.h"
-#include "editor/core/snippet.h"
-#include "editor/core/text_input_client.h"
 #include "kit/accessibility.h"
 #include "kit/geometry.h"
 #include "kit/services.h"

@@ -33,9 +33,4 @@ int indentAfter(Editor& e, int64_t offset, std::string_view before);
 std::optional<std::string> closedIndent(Editor& e, int64_t line, int64_t indentEnd, std::string_view text,
                                         int64_t col, std::string_view typed);
 
-// A line break with indentation at every selection.
-bool newline(Editor& e);
-// An empty, indented line above the first or below the last line of every selection.
-bool newlineAround(Editor& e, bool above);
-
 }  // namespace kestrava::editor

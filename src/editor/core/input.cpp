@@ -103,13 +103,4 @@ bool key(Editor& e, const kit::KeyDown& k, commandFn run) {
   });
 }
 
-uint8_t regionAt(Editor& e, double x, double y) {
-  shownBars bars = scrollbars(e);
-  const double tw = e.barStyle.trackWidth;
-  if (bars.vertical && x >= e.r.w - tw) return regionVBar;
-  if (bars.horizontal && y >= e.hbarY && y < e.hbarY + tw) return regionHBar;
-  if (x < e.gutterW) return regionGutter;
-  return regionText;
-}
-
 }  // namespace kestrava::editor

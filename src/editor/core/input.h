@@ -35,7 +35,5 @@ Command editActionCommand(std::string_view action);
 bool refusedReadOnly(Command c);
 // The platform's default bindings, built once per process and shared by every editor.
 std::span<const Binding> defaultBindings();
-// The part of the element at an element point (a region value).
-uint8_t regionAt(Editor& e, double x, double y);
 
 }  // namespace kestrava::editor

@@ -6,7 +6,6 @@
 
 #include "editor/core/editor.h"
 #include "editor/core/folding.h"
-#include "editor/core/input.h"
 #include "editor/core/run.h"
 #include "editor/core/wheel.h"
 #include "editor/document/words.h"
@@ -164,6 +163,15 @@ bool track(Editor& e, const kit::PointerMove& m) {
 
 contentPos contentPoint(const Editor& e, kit::Point p) {
   return {p.x - e.textX + e.scrollX, p.y + e.scrollY};
+}
+
+uint8_t regionAt(Editor& e, double x, double y) {
+  shownBars bars = scrollbars(e);
+  const double tw = e.barStyle.trackWidth;
+  if (bars.vertical && x >= e.r.w - tw) return regionVBar;
+  if (bars.horizontal && y >= e.hbarY && y < e.hbarY + tw) return regionHBar;
+  if (x < e.gutterW) return regionGutter;
+  return regionText;
 }
 
 bool pointerDown(Editor& e, const kit::InputEvent& ev) {
@@ -326,6 +334,23 @@ std::optional<int> foldPlaceholderAt(Editor& e, double cx, double cy) {
   const double top = e.view.heights.geometry(b).textTop + double(l.rows.size() - 1) * l.rowHeight;
   if (cy >= top && cx >= end + 4 && cx <= end + 4 + 3 * cw + 8) return b;
   return std::nullopt;
+}
+
+bool wheel(Editor& e, const kit::Wheel& w) {
+  e.hover.close();
+  bool changed = false;
+  if (w.dy != 0 && !e.o.fitContent) {
+    const double before = e.scrollY;
+    setScrollShared(e, e.scrollY + w.dy);
+    changed |= e.scrollY != before;
+  }
+  if (w.dx != 0 && !softWrap(e)) {
+    const double before = e.scrollX;
+    setScrollXShared(e, std::clamp(e.scrollX + w.dx, 0.0, maxScrollX(e)));
+    changed |= e.scrollX != before;
+  }
+  if (changed && e.gesture.active) followPointer(e);
+  return changed;
 }
 
 }  // namespace kestrava::editor

@@ -14,7 +14,8 @@
 
 namespace kestrava::kit {
 struct InputEvent;
-}
+struct Wheel;
+}  // namespace kestrava::kit
 
 namespace kestrava::editor {
 
@@ -23,9 +24,14 @@ class Editor;
 // Gesture modes.
 inline constexpr int gestureChars = 0, gestureWords = 1, gestureLines = 2, gestureColumn = 3;
 
+// The part of the element at an element point (a region value).
+uint8_t regionAt(Editor& e, double x, double y);
+
 bool pointerDown(Editor& e, const kit::InputEvent& ev);
 // True when it consumed the move or something changed that needs a redraw.
 bool pointerMove(Editor& e, const kit::InputEvent& ev);
+// A wheel turn; true when a scroll position changed.
+bool wheel(Editor& e, const kit::Wheel& w);
 // A point in content coordinates: double, since a long document or line reaches past
 // where floats step by whole pixels.
 struct contentPos {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/replacement_elements.h"
 #include "editor/core/state.h"
 #include "editor/core/steps.h"
 #include "editor/core/testing/marked_editor.h"

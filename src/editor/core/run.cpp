@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "editor/core/assist.h"
+#include "editor/core/assist_insert.h"
 #include "editor/core/brackets.h"
 #include "editor/core/cursors.h"
 #include "editor/core/find.h"
@@ -540,5 +541,8 @@ bool run(Editor& e, Command c) {
   if (motionCommand(e, c)) return true;
   return editCommand(e, c);
 }
+
+// Defined here rather than with the rest of Editor, which the commands sit above.
+bool Editor::run(Command c) { return editor::run(*this, c); }
 
 }  // namespace kestrava::editor

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/core/assist.h"
+#include "editor/view/replacements.h"
 
 namespace kestrava::editor {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editor/core/editor.h"
+#include "editor/view/replacements.h"
 
 namespace kestrava::editor {
 

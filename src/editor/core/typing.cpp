@@ -12,6 +12,7 @@
 #include "editor/document/line_endings.h"
 #include "editor/document/words.h"
 #include "editor/syntax/language.h"
+#include "editor/view/line_span.h"
 
 namespace kestrava::editor {
 
@@ -301,6 +302,94 @@ syntax::TokenKind tokenAt(Editor& e, int64_t offset) {
     if (tok.End > col) return tok.Kind;
   }
   return syntax::TokenPlain;
+}
+
+bool newline(Editor& e) {
+  const rope::Text& t = e.view.text;
+  const syntax::Language* lang = languageOf(e);
+  const std::string unit = indentUnit(e);
+  const int tab = e.tabSize();
+  const std::vector<sel> list = e.sels;
+  std::vector<Edit> edits;
+  std::vector<int64_t> caretIn;  // where the caret stands within each edit's text
+  edits.reserve(list.size());
+  int64_t prevEnd = 0;
+  for (const sel& s : list) {
+    const int64_t start = s.start(), end = s.end();
+    const int64_t line = t.LineOf(start);
+    const int64_t ls = t.LineStart(line);
+    const std::string before = t.Slice(ls, start);
+    const std::string after = t.Slice(end, t.LineEnd(t.LineOf(end)));
+    const std::string lineText = t.Line(line);
+    std::string indent(leadingBlanks(lineText));
+    if (indent.size() > before.size()) indent.resize(before.size());
+
+    std::string made = indent;
+    int levels = indentAfter(e, start, before);
+    for (int i = 0; i < levels; ++i) made += unit;
+    for (int i = 0; i > levels && !made.empty(); --i) made = outdentOnce(made, tab);
+    if (lang && !lang->LineComment.empty() &&
+        std::string_view(before).substr(leadingBlanks(before).size()).starts_with(lang->LineComment)) {
+      made = indent + lang->LineComment + " ";
+    }
+    std::string text = "\n" + made;
+    const int64_t caret = int64_t(text.size());
+    if (closesBefore(e, before, after)) text += "\n" + indent;
+
+    const bool onlyBlanks = leadingBlanks(before).size() == before.size();
+    int64_t from = onlyBlanks && start == t.LineEnd(line) && start != ls ? ls : start;
+    // Two carets on one blank line would otherwise both claim its blanks.
+    from = std::max(from, prevEnd);
+    prevEnd = end;
+    edits.push_back({from, end, std::move(text)});
+    caretIn.push_back(caret);
+  }
+  return applyEnds(e, edits, nullptr, editKind::editOther, [&](const offsetMap&) {
+    std::vector<sel> out;
+    out.reserve(list.size());
+    int64_t shift = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Edit& ed = edits[i];
+      int64_t at = ed.Start + shift + caretIn[i];
+      out.push_back({at, at, -1, list[i].id});
+      shift += int64_t(ed.Text.size()) - (ed.End - ed.Start);
+    }
+    return std::optional(out);
+  });
+}
+
+bool newlineAround(Editor& e, bool above) {
+  const rope::Text& t = e.view.text;
+  const std::string unit = indentUnit(e);
+  const std::vector<sel> list = e.sels;
+  std::vector<Edit> edits;
+  std::vector<int64_t> caretIn;
+  for (const sel& s : list) {
+    lineSpan span = lineSpanOf(t, s);
+    if (above) {
+      std::string indent(leadingBlanks(t.Line(span.from)));
+      int64_t at = t.LineStart(span.from);
+      caretIn.push_back(int64_t(indent.size()));
+      edits.push_back({at, at, indent + "\n"});
+    } else {
+      std::string lineText = t.Line(span.to);
+      std::string indent(leadingBlanks(lineText));
+      if (increasesIndent(e, lineText)) indent += unit;
+      int64_t at = t.LineEnd(span.to);
+      caretIn.push_back(int64_t(indent.size()) + 1);
+      edits.push_back({at, at, "\n" + indent});
+    }
+  }
+  return applyEnds(e, edits, nullptr, editKind::editOther, [&](const offsetMap&) {
+    std::vector<sel> out;
+    int64_t shift = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      int64_t at = edits[i].Start + shift + caretIn[i];
+      out.push_back({at, at, -1, list[i].id});
+      shift += int64_t(edits[i].Text.size());
+    }
+    return std::optional(out);
+  });
 }
 
 // ---- deleting ----

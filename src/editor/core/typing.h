@@ -54,6 +54,10 @@ void afterTyping(Editor& e, std::string_view text);
 // The token kind of the character before an offset, as the line's layout has it.
 syntax::TokenKind tokenAt(Editor& e, int64_t offset);
 
+// A line break with indentation at every selection.
+bool newline(Editor& e);
+// An empty, indented line above the first or below the last line of every selection.
+bool newlineAround(Editor& e, bool above);
 // Deletes backwards at every selection.
 bool backspace(Editor& e);
 // Deletes from every caret to the motion's target; non-empty selections go whole.

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "editor/core/editor.h"
-#include "editor/core/pointer.h"
 #include "kit/events.h"
 
 namespace kestrava::editor {
 
-namespace {
-
 bool softWrap(const Editor& e) { return e.o.wrap != e.toggledWrap; }
+
+namespace {
 
 void dragTo(Editor& e, kit::Point pos) {
   if (e.scrollbar.horizontal) {
@@ -87,23 +86,6 @@ void setScrollXShared(Editor& e, double x) {
   for (Editor* m : e.o.sharedScroll->eds) {
     if (m != &e) m->scrollX = std::clamp(x, 0.0, maxScrollX(*m));
   }
-}
-
-bool wheel(Editor& e, const kit::Wheel& w) {
-  e.hover.close();
-  bool changed = false;
-  if (w.dy != 0 && !e.o.fitContent) {
-    const double before = e.scrollY;
-    setScrollShared(e, e.scrollY + w.dy);
-    changed |= e.scrollY != before;
-  }
-  if (w.dx != 0 && !softWrap(e)) {
-    const double before = e.scrollX;
-    setScrollXShared(e, std::clamp(e.scrollX + w.dx, 0.0, maxScrollX(e)));
-    changed |= e.scrollX != before;
-  }
-  if (changed && e.gesture.active) followPointer(e);
-  return changed;
 }
 
 }  // namespace kestrava::editor

@@ -19,6 +19,8 @@ struct shownBars {
 };
 
 shownBars scrollbars(Editor& e);
+// Whether lines wrap at the element's width: the option, flipped by the toggle.
+bool softWrap(const Editor& e);
 // The record of the vertical or horizontal bar, with the editor's scrollbar style.
 kit::ScrollbarModel bar(Editor& e, bool horizontal);
 // The track width the bars take: 0 for fit-content editors and when scrollbars are off.
@@ -29,8 +31,6 @@ double maxScrollX(Editor& e);
 bool scrollbarPress(Editor& e, bool horizontal, const kit::PointerDown& d);
 // One step of the drag, at an element point.
 void dragScrollbar(Editor& e, kit::Point pos);
-// True when a scroll position changed.
-bool wheel(Editor& e, const kit::Wheel& w);
 // The vertical scroll of the editor, or of its whole group.
 void setScrollShared(Editor& e, double y);
 // The horizontal scroll; every member of the group takes it as far as it can scroll.

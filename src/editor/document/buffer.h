@@ -1,5 +1,8 @@
 #pragma once
-
+// The document layer of the editor (this folder): the text and its history, and the values
+// every layer above uses (changes, snapshots, line endings, selections, words, graphemes).
+// It includes only base, rope, diff and the syntax library, never the view, core or element.
+//
 // The buffer: the shared, locked model of one open document. The text and its line
 // endings, the change log that views follow, the undo history and the highlighter hang
 // off it; the values it hands out (snapshots, change lists) are in snapshot.h and change.h.

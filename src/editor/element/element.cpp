@@ -3,13 +3,13 @@
 #include "editor/core/assist.h"
 #include "editor/core/input.h"
 #include "editor/core/pointer.h"
+#include "editor/core/replacement_elements.h"
 #include "editor/core/state.h"
 #include "editor/core/wheel.h"
 #include "editor/element/accessibility.h"
 #include "editor/element/git_diff.h"
 #include "editor/element/paint_pass.h"
 #include "editor/element/popups.h"
-#include "editor/view/replacements.h"
 
 namespace kestrava::editor {
 

@@ -1,4 +1,7 @@
 #pragma once
+// The element layer of the editor (this folder): what a window shows of an editor and how
+// assistive technology reads it, over the toolkit. It may include every layer below it.
+//
 // The code editor as an element of the toolkit. Nothing of it lives between frames but the
 // editor object: each frame `build` turns it into this frame's element, with its focus,
 // input, pointer shape, painting, context menu, accessibility, size, hover timing and the

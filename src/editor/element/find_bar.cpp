@@ -1,7 +1,7 @@
 #include "editor/element/find_bar.h"
 
 #include "editor/core/find.h"
-#include "editor/element/popups.h"
+#include "editor/element/popup_style.h"
 
 namespace kestrava::editor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/core/goto_line.h"
-#include "editor/element/popups.h"
+#include "editor/element/popup_style.h"
 
 namespace kestrava::editor {
 

@@ -3,7 +3,7 @@
 // bars, fold chevrons) and the scrollbars with their overview marks (changes, find matches,
 // diagnostics, carets). UI thread only, inside the paint pass.
 #include "base/fn_ref.h"
-#include "editor/element/paint_pass.h"
+#include "editor/element/frame_marks.h"
 #include "editor/view/decor.h"
 #include "kit/geometry.h"
 #include "kit/painter.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/element/paint_pass.h"
+#include "editor/element/frame_marks.h"
 #include "kit/geometry.h"
 #include "kit/painter.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/core/assist.h"
+#include "editor/core/assist_insert.h"
 #include "editor/element/find_bar.h"
 #include "editor/element/go_to_line_bar.h"
 
@@ -48,15 +49,6 @@ void completionRow(kit::Frame& f, const CompletionMenu& m, const Completion& it)
 }
 
 }  // namespace
-
-bool shield(const kit::InputEvent&) { return false; }
-
-popupMetrics metricsOf(const kit::Theme& t) {
-  return {t.spacing > 0 ? t.spacing : 4, t.cornerRadius, t.fontSize};
-}
-
-kit::Shadow barShadow() { return {0, 2, 8, 0, kit::Color{0, 0, 0, 46}}; }
-kit::Shadow popupShadow() { return {0, 4, 16, 0, kit::Color{0, 0, 0, 51}}; }
 
 void buildBars(Editor& e, kit::Frame& f) {
   if (e.find.open) buildFindBar(e, f);

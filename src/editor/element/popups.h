@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "editor/core/editor.h"
+#include "editor/element/popup_style.h"
 #include "editor/view/completion.h"
 #include "editor/view/diagnostic.h"
 #include "editor/view/theme.h"
 #include "kit/frame.h"
 
 namespace kestrava::editor {
-
-// The raw input handler of every pop-up and bar: it takes no event, yet being the innermost
-// handler under the pointer keeps pointer input over the pop-up away from the editor beneath.
-bool shield(const kit::InputEvent& ev);
 
 // The rows a list draws at most; the selection may move past them.
 inline constexpr int maxCompletionRows = 200;
@@ -71,14 +68,5 @@ void buildHover(Editor& e, kit::Frame& f, kit::Element anchor);
 
 void DefaultCompletions(kit::Frame& f, kit::Element& box, CompletionMenu* m);
 void DefaultHover(kit::Frame& f, kit::Element& box, HoverCard* h);
-
-// The theme record's spacing unit (4 when not positive), corner radius and font size.
-struct popupMetrics {
-  float s = 4, R = 0, F = 13;
-};
-popupMetrics metricsOf(const kit::Theme& t);
-// The drop shadow of the bars (small) and of the pop-ups.
-kit::Shadow barShadow();
-kit::Shadow popupShadow();
 
 }  // namespace kestrava::editor

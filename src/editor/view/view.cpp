@@ -183,8 +183,6 @@ bool view::tokens(int line, std::string_view lineText, std::vector<syntax::Token
   return exact;
 }
 
-void view::moveRepls(const changeList& changes) { editor::moveRepls(*this, changes); }
-
 void view::moveLineStyles(const changeList& changes) {
   for (appLineStyle& s : lineStyles) s.at = mapOffset(s.at, changes, Stick::After);
   if (!lineStyles.empty()) stylesDirty = true;

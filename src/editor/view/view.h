@@ -1,4 +1,9 @@
 #pragma once
+// The view layer of the editor (this folder): how text is measured and laid out, and the
+// records the editor shows (completion, hover, inlays, diagnostics, replacements, theme),
+// without the editor object. It includes the document layer and the toolkit's interfaces,
+// never the core or the element.
+//
 // The text view: the display model of one editor. It holds the buffer it shows and the text
 // at the version it has caught up with, the highlighter it follows, the font metrics and tab
 // size, the token faces of the theme, the vertical geometry, the inlays and replacements
@@ -21,14 +26,14 @@
 #include "base/fn_ref.h"
 #include "editor/document/buffer.h"
 #include "editor/document/change.h"
+#include "editor/syntax/highlighter.h"
+#include "editor/syntax/tokens.h"
 #include "editor/view/char_widths.h"
 #include "editor/view/face_runs.h"
 #include "editor/view/heights.h"
+#include "editor/view/replacement.h"
 #include "editor/view/shape_cache.h"
 #include "editor/view/theme.h"
-#include "editor/view/replacements.h"
-#include "editor/syntax/highlighter.h"
-#include "editor/syntax/tokens.h"
 #include "kit/painter.h"
 #include "kit/shaper.h"
 #include "kit/text_style.h"
