@@ -59,6 +59,11 @@ int64_t forgetAfter(int64_t len) {
   return std::max<int64_t>(64, len / rope::MaxLeaf / 8);
 }
 
+// The bytes that old versions in the log may hold on their own, for a text of len
+// bytes: a keystroke at thousands of carets copies nearly every leaf, and a log of
+// such versions would hold that many near-copies of the document.
+int64_t logBudget(int64_t len) { return std::max<int64_t>(int64_t(16) << 20, len / 4); }
+
 }  // namespace
 
 // ---- free functions ----
@@ -194,6 +199,7 @@ void Buffer::MarkSaved() {
   savedEnds_ = ends_;
   savedHash_.reset();
   sinceSaved_ = 0;
+  savedDropped_ = 0;
   modified_ = {};
 }
 
@@ -219,15 +225,17 @@ void Buffer::Reset(std::string_view text) {
   auto [t, ends] = newLineEnds(text);  // the heavy part, outside the lock
   std::lock_guard lock(mu_);
   change whole{0, text_.Len(), 0, t.Len(), 0, text_.LineCount() - 1, 0, t.LineCount() - 1};
+  const int64_t oldLen = text_.Len();
   text_ = t;
   saved_ = t;
   ends_ = ends;
   savedEnds_ = std::move(ends);
   savedHash_.reset();
   sinceSaved_ = -1;  // the change recorded here
+  savedDropped_ = -oldLen;  // the same change
   modified_ = {};
   history_.clear();
-  record({whole});
+  record({whole}, oldLen);
 }
 
 void Buffer::install(const replaced& r) {
@@ -261,6 +269,11 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
   const int64_t L = text_.Len();
   int64_t prevEnd = 0, shift = 0, lineShift = 0;
   std::string restore;
+  // The text and the codes are rebuilt once, from splices in the old positions.
+  std::vector<rope::Splice> textCuts, endCuts;
+  std::vector<std::string> made;
+  textCuts.reserve(edits.size());
+  made.reserve(edits.size());
   for (size_t i = 0; i < edits.size(); ++i) {
     const editor::Edit& e = edits[i];
     int64_t start = std::max(std::min(e.Start, L), prevEnd);
@@ -278,22 +291,21 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     c.newEnd = c.newStart + len;
     c.newLine = c.oldLine + lineShift;
     c.newEndLine = c.newLine + countLF(e.Text);
-    out.text = out.text.Replace(c.newStart, c.newStart + (end - start), e.Text);
+    textCuts.push_back({start, end, e.Text});
 
     int64_t removed = c.oldEndLine - c.oldLine;
     int64_t inserted = c.newEndLine - c.newLine;
     char rc = 0;
     if (removed > 0 || inserted > 0) {
       const std::string* given = codes ? &(*codes)[i] : nullptr;
-      std::string made;
       if (given && int64_t(given->size()) == inserted) {
-        made = *given;
+        made.push_back(*given);
       } else if (given && int64_t(given->size()) == inserted + 1) {
-        made = given->substr(0, size_t(inserted));
+        made.push_back(given->substr(0, size_t(inserted)));
       } else {
-        made = ends_.made(c.oldLine, c.oldEndLine, inserted, own[i]);
+        made.push_back(ends_.made(c.oldLine, c.oldEndLine, inserted, own[i]));
       }
-      out.ends = out.ends.replace(c.newLine, c.newLine + removed, made);
+      endCuts.push_back({c.oldLine, c.oldEndLine, made.back()});
     }
     if (codes && int64_t((*codes)[i].size()) == inserted + 1) rc = (*codes)[i].back();
     restore.push_back(rc);
@@ -302,20 +314,23 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     lineShift += inserted - removed;
   }
   if (out.changes.empty()) return out;
+  out.text = rope::Text(rope::ReplaceBatch(text_.Root(), textCuts, &out.dropped));
+  out.ends = ends_.replace(endCuts);
 
   // A change owns the break after it when the next change starts on a later
   // line and the break exists before and after.
   const size_t n = out.changes.size();
   std::vector<bool> owns(n);
+  std::vector<rope::Splice> restored;
   for (size_t j = 0; j < n; ++j) {
     const change& c = out.changes[j];
     owns[j] = (j + 1 == n || out.changes[j + 1].oldLine > c.oldEndLine) && c.oldEndLine < ends_.size() &&
               c.newEndLine < out.ends.size();
-    char rc = restore[j];
-    if (rc && owns[j] && out.ends.at(c.newEndLine) != rc) {
-      out.ends = out.ends.replace(c.newEndLine, c.newEndLine + 1, std::string_view(&rc, 1));
-    }
+    const char& rc = restore[j];
+    if (rc && owns[j] && out.ends.at(c.newEndLine) != rc)
+      restored.push_back({c.newEndLine, c.newEndLine + 1, std::string_view(&rc, 1)});
   }
+  out.ends = out.ends.replace(restored);
   for (const change& c : out.changes) out.ends = fixCR(out.text, out.ends, c.newLine - 1, c.newEndLine);
 
   bool any = false;
@@ -330,21 +345,32 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
   return out;
 }
 
-void Buffer::record(const changeList& changes) {
+void Buffer::record(const changeList& changes, int64_t dropped) {
   ++version_;
-  if (!savedHash_ && ++sinceSaved_ >= forgetAfter(saved_.Len())) forgetSavedLocked();
+  // The saved text goes too once changes have copied half of it.
+  savedDropped_ += dropped;
+  if (!savedHash_ && (++sinceSaved_ >= forgetAfter(saved_.Len()) ||
+                      (saved_.Len() >= (int64_t(1) << 20) && savedDropped_ * 2 >= saved_.Len())))
+    forgetSavedLocked();
   if (restarts_ && !restarts_->empty()) {
     restarts_ = std::make_shared<const std::vector<int64_t>>(
         syntax::moveRestarts(*restarts_, publicChanges(changes), restartsText_, text_));
     restartsText_ = text_;
   }
-  log_.push_back({version_, text_, ends_, changes, restarts_});
-  if (log_.size() > maxLog) {
-    while (log_.size() > keptLog) {
-      retired_.push_back(std::move(log_.front()));
-      log_.pop_front();
-    }
+  if (!log_.empty()) {
+    log_.back().held = dropped;
+    logHeld_ += dropped;
   }
+  log_.push_back({version_, text_, ends_, changes, restarts_});
+  auto retire = [this] {
+    logHeld_ -= log_.front().held;
+    retired_.push_back(std::move(log_.front()));
+    log_.pop_front();
+  };
+  if (log_.size() > maxLog) {
+    while (log_.size() > keptLog) retire();
+  }
+  while (log_.size() > 1 && logHeld_ > logBudget(text_.Len())) retire();
   // Trimmed entries are freed two per change, so that no single edit pays for
   // releasing 129 versions at once.
   for (int i = 0; i < 2 && !retired_.empty(); ++i) retired_.pop_front();
@@ -359,7 +385,7 @@ std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edi
   rope::Text oldText = text_;
   lineEnds oldEnds = ends_;
   install(r);
-  record(r.changes);
+  record(r.changes, r.dropped);
   inverted undo = inverse(r.changes, oldText, oldEnds, r.restore);
   return applied{std::move(r.changes), std::move(undo)};
 }
@@ -423,7 +449,7 @@ void Buffer::EditRemote(const std::vector<editor::Edit>& edits) {
   replaced r = replaceLocked(edits, nullptr);
   if (r.changes.empty()) return;
   install(r);
-  record(r.changes);
+  record(r.changes, r.dropped);
   history_.rebaseOver(spansOf(r.changes));
 }
 

@@ -39,6 +39,8 @@ struct logEntry {
   lineEnds ends;
   changeList changes;
   restartList restarts;
+  // Bytes of leaves only this version holds, once a newer one is recorded.
+  int64_t held = 0;
 
   editor::Snapshot snapshot() const { return {text, version, ends, restarts}; }
 };
@@ -50,6 +52,7 @@ struct replaced {
   lineEnds ends;
   changeList changes;
   std::string restore;
+  int64_t dropped = 0;  // bytes of the old text's leaves that the new one no longer shares
 };
 
 // The buffer's highlighting record: the highlighter, the language it was
@@ -198,13 +201,15 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   std::optional<applied> applyLocked(const std::vector<editor::Edit>& edits,
                                      const std::vector<std::string>* codes);
   void install(const replaced& r);
-  void record(const changeList& changes);
+  // Records the changes as a new version; dropped: what replaced reported.
+  void record(const changeList& changes, int64_t dropped);
 
   mutable std::mutex mu_;
   rope::Text text_;
   uint64_t version_ = 0;
   std::deque<logEntry> log_;
   std::deque<logEntry> retired_;  // trimmed from log_, not yet freed
+  int64_t logHeld_ = 0;           // the held bytes of the entries of log_
   const syntax::Language* language_ = nullptr;
   rope::Text saved_;
   UndoHistory history_;
@@ -221,7 +226,8 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   void forgetSavedLocked();
   std::optional<uint64_t> savedHash_;
   int64_t savedLen_ = 0;
-  int64_t sinceSaved_ = 0;  // changes recorded since saved_ was set
+  int64_t sinceSaved_ = 0;    // changes recorded since saved_ was set
+  int64_t savedDropped_ = 0;  // leaf bytes the changes since then have copied
 
   // Modified is cached per pair of text and saved roots (and their codes);
   // holding the ropes keeps their roots from being reused meanwhile.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_set>
 
 #include "editor/document/testing/test_util.h"
 #include "editor/syntax/highlighter.h"
@@ -123,6 +124,64 @@ TEST(Buffer, LogKeepsNewestAndReportsReach) {
   EXPECT_TRUE(cur.lists.empty());
   EXPECT_FALSE(b->changesSince(258).ok);
   EXPECT_EQ(b->changesSince(258).version, 257u);
+}
+
+// The leaves of a rope, each once.
+void leavesOf(const rope::Node* n, std::unordered_set<const rope::Node*>& out) {
+  if (!n) return;
+  if (n->IsLeaf()) {
+    out.insert(n);
+    return;
+  }
+  leavesOf(n->left, out);
+  leavesOf(n->right, out);
+}
+
+// Bytes of the leaves that the log's old versions hold and the current text does not.
+int64_t heldByOldVersions(const Buffer& b) {
+  // The oldest version the log reaches back to: reach only grows with the version.
+  uint64_t lo = 0, hi = b.Version();
+  while (lo < hi) {
+    uint64_t mid = lo + (hi - lo) / 2;
+    if (b.entriesSince(mid).ok) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  Buffer::entries log = b.entriesSince(lo);
+  std::unordered_set<const rope::Node*> now, old;
+  leavesOf(b.Snapshot().Text().Root().get(), now);
+  for (const logEntry& e : log.list) leavesOf(e.text.Root().get(), old);
+  int64_t bytes = 0;
+  for (const rope::Node* l : old) bytes += now.count(l) ? 0 : l->sum.Bytes;
+  return bytes;
+}
+
+TEST(Buffer, LogBoundedByTheBytesOfOldVersions) {
+  // A keystroke at a caret every 2,000 bytes copies every leaf of the text.
+  constexpr int64_t lines = 1000, width = 2000;
+  std::string line(width - 1, 'a');
+  std::string text;
+  for (int64_t i = 0; i < lines; ++i) text += line + "\n";
+  auto b = NewBuffer(text);
+  constexpr int64_t budget = int64_t(16) << 20;  // the floor, above a quarter of the text
+  int64_t most = 0;
+  for (int64_t k = 0; k < 1000; ++k) {
+    std::vector<Edit> edits;
+    for (int64_t i = 0; i < lines; ++i) edits.push_back({i * (width + k), i * (width + k), "x"});
+    b->Edit(edits);
+    if (k % 50 == 49) most = std::max(most, heldByOldVersions(*b));
+  }
+  EXPECT_LE(most, budget);
+  EXPECT_GE(most, budget / 2);  // the log does keep old versions up to the budget
+  EXPECT_EQ(b->Len(), lines * (width + 1000));
+  // A reader far behind starts afresh; one a version behind follows the log.
+  EXPECT_FALSE(b->changesSince(2).ok);
+  Buffer::changeLists last = b->changesSince(b->Version() - 1);
+  ASSERT_TRUE(last.ok);
+  ASSERT_EQ(last.lists.size(), 1u);
+  EXPECT_EQ(last.lists[0].size(), size_t(lines));
 }
 
 TEST(Buffer, ChangesSinceMatchEdits) {

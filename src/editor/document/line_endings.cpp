@@ -27,6 +27,17 @@ lineEnds lineEnds::replace(int64_t from, int64_t to, std::string_view s) const {
   return out;
 }
 
+lineEnds lineEnds::replace(std::span<const rope::Splice> cuts) const {
+  if (cuts.empty()) return *this;
+  lineEnds out = *this;
+  for (const rope::Splice& c : cuts) {
+    if (crlf + cr > 0) out.count(codes.Slice(c.From, c.To), -1);
+    out.count(c.Text, +1);
+  }
+  out.codes = rope::Text(rope::ReplaceBatch(codes.Root(), cuts));
+  return out;
+}
+
 std::string lineEnds::made(int64_t oldLine, int64_t oldEndLine, int64_t n, std::string_view own) const {
   if (n <= 0) return {};
   int64_t k = std::min(oldEndLine - oldLine, n);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "rope/batch.h"
 #include "rope/load.h"
 #include "rope/rope.h"
 
@@ -29,6 +31,8 @@ struct lineEnds {
   char at(int64_t i) const;
   // Codes [from, to) replaced by s, counts adjusted.
   lineEnds replace(int64_t from, int64_t to, std::string_view s) const;
+  // Codes replaced at once by a sorted list of ranges, counts adjusted.
+  lineEnds replace(std::span<const rope::Splice> cuts) const;
   // The codes of n new breaks of an edit that removed the breaks
   // [oldLine, oldEndLine); own holds the codes read from the edit's text.
   std::string made(int64_t oldLine, int64_t oldEndLine, int64_t n, std::string_view own) const;
