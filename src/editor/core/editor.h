@@ -314,6 +314,8 @@ class Editor {
   TimePoint frameNow{};
   bool needsBuild = false;
   bool stale = false;
+  // Runs in applyEnds between the edit and the sync to it (tests let another writer edit).
+  std::function<void()> afterApply;
   bool refocus = false;
   bool wholeWord = false;
   std::vector<int64_t> addStack;  // ids of the carets added above or below, oldest first

@@ -75,29 +75,26 @@ bool deleteLines(Editor& e) {
     edits.push_back({from, to, ""});
   }
   // Each caret keeps its column in code points on the line its head lands on.
-  std::vector<int64_t> cols, heads;
+  std::vector<int64_t> cols;
   for (const sel& s : e.sels) {
     int64_t ls = t.LineStart(t.LineOf(s.head));
     cols.push_back(utf8::RuneCount(t.Slice(ls, s.head)));
   }
+  // Placed in the text right after the deletion, so that another writer's edit before the
+  // sync moves them like every other selection.
   const std::vector<sel> list = e.sels;
-  bool ok = applyEnds(e, edits, nullptr, editKind::editOther, [&](const offsetMap& map) {
-    for (const sel& s : list) heads.push_back(map(s.head, false));
-    return std::optional<std::vector<sel>>();
+  return applyPlaced(e, edits, nullptr, editKind::editOther, [&](const offsetMap& map, const rope::Text& now) {
+    std::vector<sel> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+      int64_t line = now.LineOf(std::clamp<int64_t>(map(list[i].head, false), 0, now.Len()));
+      std::string text = now.Line(line);
+      size_t at = 0;
+      for (int64_t n = 0; n < cols[i] && at < text.size(); ++n) at += size_t(utf8::DecodeRune(text, at).size);
+      int64_t off = now.LineStart(line) + int64_t(at);
+      out.push_back({off, off, -1, list[i].id});
+    }
+    return std::optional(std::move(out));
   });
-  if (!ok) return false;
-  const rope::Text& now = e.view.text;
-  std::vector<sel> out;
-  for (size_t i = 0; i < list.size(); ++i) {
-    int64_t line = now.LineOf(std::clamp<int64_t>(heads[i], 0, now.Len()));
-    std::string text = now.Line(line);
-    size_t at = 0;
-    for (int64_t n = 0; n < cols[i] && at < text.size(); ++n) at += size_t(utf8::DecodeRune(text, at).size);
-    int64_t off = now.LineStart(line) + int64_t(at);
-    out.push_back({off, off, -1, list[i].id});
-  }
-  placeSels(e, std::move(out));
-  return true;
 }
 
 bool moveLines(Editor& e, int dir) {

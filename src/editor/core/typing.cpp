@@ -60,8 +60,8 @@ std::optional<int64_t> spacesBack(const Editor& e, int64_t a) {
 
 // ---- the pipeline ----
 
-bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, editKind kind,
-               const selRule& rule) {
+bool applyPlaced(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, editKind kind,
+                 const placeRule& rule) {
   const std::shared_ptr<Buffer> b = e.buf();
   if (!b || e.o.readOnly || edits.empty()) return false;
   std::vector<sel> before = e.sels;
@@ -83,9 +83,10 @@ bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, e
     version = after.Version();
     text = after.Text();
   }
+  if (e.afterApply) e.afterApply();
   if (changes.empty()) {
     if (!rule) return false;
-    std::optional<std::vector<sel>> list = rule([](int64_t off, bool) { return off; });
+    std::optional<std::vector<sel>> list = rule([](int64_t off, bool) { return off; }, text);
     if (!list) return false;
     e.setSels(std::move(*list), revealMargin);
     e.blinkStart = e.frameNow;
@@ -94,7 +95,7 @@ bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, e
   if (e.snippet) e.snippet->local = true;  // the session follows its own edit in sync
   e.clearSuggestion();
   std::optional<std::vector<sel>> list;
-  if (rule) list = rule([&](int64_t off, bool after) { return mapThrough(changes, off, after); });
+  if (rule) list = rule([&](int64_t off, bool after) { return mapThrough(changes, off, after); }, text);
   e.sync();
   if (list) {
     e.sels = mergeSels(followSels(*b, std::move(*list), version, text, e.view.version, e.view.text));
@@ -104,6 +105,12 @@ bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, e
   e.blinkStart = e.frameNow;
   e.needsBuild = true;
   return true;
+}
+
+bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, editKind kind,
+               const selRule& rule) {
+  if (!rule) return applyPlaced(e, edits, codes, kind, nullptr);
+  return applyPlaced(e, edits, codes, kind, [&](const offsetMap& map, const rope::Text&) { return rule(map); });
 }
 
 bool apply(Editor& e, const std::vector<Edit>& edits, editKind kind, const selRule& rule) {
@@ -126,7 +133,8 @@ std::vector<sel> followSels(Buffer& b, std::vector<sel> sels, uint64_t version, 
   return sels;
 }
 
-bool replaceEach(Editor& e, editKind kind, bool select, FnRef<std::string(size_t, const sel&)> fn) {
+bool replaceEach(Editor& e, editKind kind, bool select, FnRef<std::string(size_t, const sel&)> fn,
+                 int64_t back) {
   const std::vector<sel> list = e.sels;
   std::vector<Edit> edits;
   edits.reserve(list.size());
@@ -142,7 +150,7 @@ bool replaceEach(Editor& e, editKind kind, bool select, FnRef<std::string(size_t
     int64_t shift = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       const int64_t start = list[i].start(), len = int64_t(edits[i].Text.size());
-      int64_t head = start + shift + len;
+      int64_t head = start + shift + len - back;
       out.push_back({select ? start + shift : head, head, -1, list[i].id});
       shift += len - (list[i].end() - start);
     }
@@ -244,13 +252,11 @@ bool autoPair(Editor& e, std::string_view text) {
     if (!closes(e, *pair, s.head)) return false;
   }
   const std::string both = pair->Open + pair->Close;
-  if (!replaceEach(e, editKind::editTyping, false, [&](size_t, const sel&) { return both; })) return false;
+  // The carets go between the two inside the selection rule, so that another writer's edit
+  // before the sync moves them as well.
   const int64_t back = int64_t(pair->Close.size());
-  for (sel& s : e.sels) {
-    collapse(s, s.head - back);
-    e.autoclosed.push_back({s.head, s.id, pair->Close});
-  }
-  e.buf()->setSelectionsAfter(e.owner, e.sels);
+  if (!replaceEach(e, editKind::editTyping, false, [&](size_t, const sel&) { return both; }, back)) return false;
+  for (const sel& s : e.sels) e.autoclosed.push_back({s.head, s.id, pair->Close});
   afterTyping(e, text);
   return true;
 }

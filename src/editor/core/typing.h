@@ -24,6 +24,9 @@ namespace kestrava::editor {
 using offsetMap = std::function<int64_t(int64_t offset, bool after)>;
 // The selections after an edit, computed from the mapping; none keeps the mapped ones.
 using selRule = std::function<std::optional<std::vector<sel>>(const offsetMap& map)>;
+// The same, also given the text right after the edit, which the selections it returns are in;
+// another writer's edit before the sync moves them like every other selection.
+using placeRule = std::function<std::optional<std::vector<sel>>(const offsetMap& map, const rope::Text& after)>;
 // One line-end code string per edit, given the buffer's codes.
 using codeFn = std::function<std::vector<std::string>(const lineEnds& ends)>;
 
@@ -32,15 +35,19 @@ using codeFn = std::function<std::vector<std::string>(const lineEnds& ends)>;
 // the edits changed the text, or changed nothing and the rule set selections.
 bool applyEnds(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, editKind kind,
                const selRule& rule);
+// applyEnds with a rule that reads the text after the edit.
+bool applyPlaced(Editor& e, const std::vector<Edit>& edits, const codeFn& codes, editKind kind,
+                 const placeRule& rule);
 // applyEnds without codes: new line breaks take the form of their neighbours.
 bool apply(Editor& e, const std::vector<Edit>& edits, editKind kind, const selRule& rule);
 // Selections of the text at `version` moved to the view's version.
 std::vector<sel> followSels(Buffer& b, std::vector<sel> sels, uint64_t version, const rope::Text& text,
                             uint64_t viewVersion, const rope::Text& viewText);
 
-// Replaces every selection by fn(index, selection); each becomes a caret after its text, or
-// selects it when `select` is set.
-bool replaceEach(Editor& e, editKind kind, bool select, FnRef<std::string(size_t, const sel&)> fn);
+// Replaces every selection by fn(index, selection); each becomes a caret `back` bytes before
+// the end of its text, or selects it when `select` is set.
+bool replaceEach(Editor& e, editKind kind, bool select, FnRef<std::string(size_t, const sel&)> fn,
+                 int64_t back = 0);
 
 // Typed text at every selection, with closing pairs and the outdent after a typed closer.
 bool insert(Editor& e, std::string_view text);

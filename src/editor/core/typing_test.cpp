@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "editor/core/run.h"
 #include "editor/core/testing/marked_editor.h"
 #include "editor/document/graphemes.h"
 #include "editor/document/testing/test_util.h"
@@ -275,6 +277,37 @@ TEST(ApplyEnds, CodesGiveTheBreakForms) {
       f.e, {{3, 3, "\nc"}}, [](const lineEnds&) { return std::vector<std::string>{"r"}; },
       editKind::editOther, nullptr));
   EXPECT_EQ(written(*f.b), "a\r\nb\rc");
+}
+
+// Another writer edits between an editor's edit and its sync: the carets that an automatic
+// pair and a line deletion place follow that edit like every other selection.
+TEST(ApplyEnds, AnotherWriterBetweenTheEditAndTheSync) {
+  struct Case {
+    const char* name;
+    const char* before;
+    std::function<bool(Editor&)> act;
+    Edit other;  // the other writer's edit, in the text after the editor's own
+    const char* want;
+  };
+  const Case cases[] = {
+      {"an automatic pair that the other writer deletes", "^", [](Editor& e) { return insert(e, "("); },
+       {0, 2, ""}, "^"},
+      {"an automatic pair after text the other writer inserts", "a^", [](Editor& e) { return insert(e, "("); },
+       {0, 0, "xyz "}, "xyz a(^)"},
+      {"a deleted line below text the other writer inserts", "a\nbc^\nd",
+       [](Editor& e) { return run(e, Command::DeleteLine); }, {0, 0, "XYZ\n"}, "XYZ\na\nd^"},
+  };
+  for (const Case& c : cases) {
+    Fx f(c.before, "x.go");
+    f.e.afterApply = [&] { std::thread([&] { f.b->Edit({c.other}); }).join(); };
+    EXPECT_TRUE(c.act(f.e)) << c.name;
+    f.e.afterApply = nullptr;
+    for (const sel& s : f.e.sels) {
+      ASSERT_GE(s.start(), 0) << c.name;
+      ASSERT_LE(s.end(), f.e.view.text.Len()) << c.name;
+    }
+    EXPECT_EQ(f.shown(), c.want) << c.name;
+  }
 }
 
 TEST(ApplyEnds, StaleViewIsRefusedAndRetried) {
