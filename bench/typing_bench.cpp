@@ -2,11 +2,15 @@
 // (median and 99th percentile per keystroke, with the parts of a keystroke measured on
 // their own: the buffer's replace, the undo step, the highlighter's Edit and the sync),
 // Enter deep inside a 10,000-line Go function, and backspace at the end of a 32 MiB
-// single line; each beside the same edit through Buffer::Edit alone.
+// single line; each beside the same edit through Buffer::Edit alone. The 10,000 carets also
+// beside a memcpy of the text and the replace done edit by edit, and the resident memory
+// after 1,000 such keystrokes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "editor/core/typing.h"
 #include "editor/syntax/highlighter.h"
 #include "editor/syntax/language.h"
+#include "rope/rope.h"
 
 namespace {
 
@@ -96,6 +101,61 @@ void BM_BufferEditTenThousand(benchmark::State& state) {
   times.report(state);
 }
 BENCHMARK(BM_BufferEditTenThousand)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The floor for an edit that rewrites every leaf: one copy of the 32 MiB text into memory
+// that is already mapped.
+void BM_MemcpyOfTheText(benchmark::State& state) {
+  const std::string& text = bench::corpus32();
+  std::string copy(text.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), text.data(), text.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_MemcpyOfTheText)->Unit(benchmark::kMillisecond);
+
+// The replace as it was: ReplaceBytes edit by edit, each shifted by the ones before it.
+void BM_SequentialReplaceBytes(benchmark::State& state) {
+  Typing t;
+  std::vector<Edit> edits = t.edits();
+  const rope::Text text = t.b->Snapshot().Text();
+  for (auto _ : state) {
+    rope::Text out = text;
+    int64_t shift = 0;
+    for (const Edit& e : edits) {
+      out = out.Replace(e.Start + shift, e.End + shift, e.Text);
+      shift += int64_t(e.Text.size()) - (e.End - e.Start);
+    }
+    benchmark::DoNotOptimize(out.Root());
+  }
+}
+BENCHMARK(BM_SequentialReplaceBytes)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+int64_t residentBytes() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Resident memory per byte of text after 1,000 keystrokes at 10,000 carets, the undo
+// history and the change log included (the corpus string itself is counted out).
+void BM_MemoryAfterAThousandKeystrokes(benchmark::State& state) {
+  bench::corpus32();
+  for (auto _ : state) {
+    const int64_t base = residentBytes();
+    {
+      Typing t;
+      for (int i = 0; i < 1000; ++i) {
+        insert(t.e, "x");
+        t.b->highlighter();
+      }
+      state.counters["rss_per_byte"] = double(residentBytes() - base) / double(t.b->Len());
+    }
+  }
+}
+BENCHMARK(BM_MemoryAfterAThousandKeystrokes)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The parts: the replace alone (computed, not installed); the undo step is the rest of
 // Buffer::Edit above.
