@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "editor/document/testing/test_util.h"
 #include "editor/syntax/highlighter.h"
+#include "rope/rope_test_util.h"
 
 namespace kestrava::editor {
 namespace {
@@ -126,17 +128,6 @@ TEST(Buffer, LogKeepsNewestAndReportsReach) {
   EXPECT_EQ(b->changesSince(258).version, 257u);
 }
 
-// The leaves of a rope, each once.
-void leavesOf(const rope::Node* n, std::unordered_set<const rope::Node*>& out) {
-  if (!n) return;
-  if (n->IsLeaf()) {
-    out.insert(n);
-    return;
-  }
-  leavesOf(n->left, out);
-  leavesOf(n->right, out);
-}
-
 // Bytes of the leaves that the log's old versions hold and the current text does not.
 int64_t heldByOldVersions(const Buffer& b) {
   // The oldest version the log reaches back to: reach only grows with the version.
@@ -150,9 +141,10 @@ int64_t heldByOldVersions(const Buffer& b) {
     }
   }
   Buffer::entries log = b.entriesSince(lo);
-  std::unordered_set<const rope::Node*> now, old;
-  leavesOf(b.Snapshot().Text().Root().get(), now);
-  for (const logEntry& e : log.list) leavesOf(e.text.Root().get(), old);
+  std::vector<const rope::Node*> current, older;
+  rope::testing::collectLeaves(b.Snapshot().Text().Root().get(), current);
+  for (const logEntry& e : log.list) rope::testing::collectLeaves(e.text.Root().get(), older);
+  std::unordered_set<const rope::Node*> now(current.begin(), current.end()), old(older.begin(), older.end());
   int64_t bytes = 0;
   for (const rope::Node* l : old) bytes += now.count(l) ? 0 : l->sum.Bytes;
   return bytes;
