@@ -9,7 +9,7 @@ namespace {
 
 using testing::ScopedEnv;
 
-TEST(SessionDir, FromTheEnvironment) {
+TEST(UserDirs, FromTheEnvironment) {
   struct Case {
     std::optional<std::string> xdg, home;
     std::string want;
@@ -24,8 +24,16 @@ TEST(SessionDir, FromTheEnvironment) {
       {std::nullopt, "", ""},
   };
   for (const auto& c : cases) {
-    ScopedEnv x("XDG_CONFIG_HOME", c.xdg), h("HOME", c.home);
-    EXPECT_EQ(sessionDir(), c.want) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    ScopedEnv h("HOME", c.home);
+    {
+      ScopedEnv x("XDG_CONFIG_HOME", c.xdg), other("XDG_CACHE_HOME", "/elsewhere");
+      EXPECT_EQ(sessionDir(), c.want) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    }
+    // The cache folder follows the same rule with its own variable and folder.
+    std::string want = c.want;
+    if (auto at = want.find("/.config/"); at != std::string::npos) want.replace(at, 9, "/.cache/");
+    ScopedEnv x("XDG_CACHE_HOME", c.xdg), other("XDG_CONFIG_HOME", "/elsewhere");
+    EXPECT_EQ(cacheDir(), want) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
   }
 }
 

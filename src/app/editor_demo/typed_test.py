@@ -5,12 +5,12 @@ usage: typed_test.py DEMO SAMPLE GOLDEN OUT
 Run under xvfb-run. With KESTRAVA_UPDATE_GOLDEN=1 the picture is written to GOLDEN instead.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from PIL import Image, ImageChops
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
+from ui_driver import check_golden  # noqa: E402
 
 demo, sample, golden, out = sys.argv[1:5]
 
@@ -27,21 +27,6 @@ def wait_for(path, written_after=0.0, limit=30):
             return
         time.sleep(0.25)
     sys.exit(f"no snapshot in {path}")
-
-
-def differs(a, b):
-    """The golden-image rule: mean channel difference at most 1, at most 0.5 % of pixels
-    off by more than 64 in any channel."""
-    if a.size != b.size:
-        return f"size {a.size} != {b.size}"
-    diff = ImageChops.difference(a.convert("RGBA"), b.convert("RGBA"))
-    data = list(diff.getdata())
-    total = sum(sum(px) for px in data)
-    mean = total / (len(data) * 4)
-    far = sum(1 for px in data if max(px) > 64)
-    if mean > 1 or far > len(data) * 0.005:
-        return f"mean channel difference {mean:.3f}, {far} of {len(data)} pixels far off"
-    return None
 
 
 if os.path.exists(out):
@@ -65,11 +50,7 @@ finally:
     proc.terminate()
     proc.wait(timeout=10)
 
-if os.environ.get("KESTRAVA_UPDATE_GOLDEN") == "1":
-    shutil.copyfile(out, golden)
-    print(f"wrote {golden}")
-    sys.exit(0)
-problem = differs(Image.open(out), Image.open(golden))
+problem = check_golden(out, golden)
 if problem:
     sys.exit(f"{out} differs from {golden}: {problem}")
 print("the typed window matches")

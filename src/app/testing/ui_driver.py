@@ -1,0 +1,219 @@
+"""Drives a program's window on an X display (run under xvfb-run), for the X tests.
+
+    from ui_driver import Program, differs, check_golden
+
+No window manager runs under Xvfb, so the driver does the few things one would: it sends
+close requests (WM_DELETE_WINDOW) and reads the _NET_WM_STATE requests a program sends to
+the root window. Tests check what a program asks for, never what a window manager does.
+"""
+import os
+import shutil
+import sys
+import subprocess
+import tempfile
+import threading
+import time
+
+from PIL import Image, ImageChops, ImageGrab
+from Xlib import X, display as xdisplay, protocol
+
+
+def xdo(*args, timeout=30):
+    """Runs xdotool; answers its output."""
+    return subprocess.run(["xdotool", *args], check=True, timeout=timeout,
+                          capture_output=True, text=True).stdout
+
+
+class Program:
+    """A program started with fresh XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME
+    folders and, when `snapshot` is given, --snapshot SNAPSHOT before its arguments."""
+
+    def __init__(self, argv, snapshot=None, env=None, home=None):
+        self.home = home or tempfile.mkdtemp(prefix="kestrava-ui-")
+        self._own_home = home is None
+        self.snapshot = snapshot
+        e = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                         ("XDG_DATA_HOME", "data")):
+            e[var] = os.path.join(self.home, sub)
+            os.makedirs(e[var], exist_ok=True)
+        e.update(env or {})
+        if snapshot and os.path.exists(snapshot):
+            os.remove(snapshot)
+        args = [argv[0]] + (["--snapshot", snapshot] if snapshot else []) + list(argv[1:])
+        self._states = []
+        self._watch = threading.Thread(target=self._read_state_requests, daemon=True)
+        self._ready = threading.Event()
+        self._watch.start()
+        self._ready.wait(10)
+        self.proc = subprocess.Popen(args, env=e)
+
+    def wait_snapshot(self, written_after=0.0, limit=30):
+        """Waits for the picture written after the given time; answers its path."""
+        end = time.time() + limit
+        while time.time() < end:
+            if os.path.exists(self.snapshot) and os.stat(self.snapshot).st_mtime > written_after:
+                return self.snapshot
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the program ended with {self.proc.returncode} before its snapshot")
+            time.sleep(0.1)
+        raise AssertionError(f"no snapshot in {self.snapshot}")
+
+    def window(self, name):
+        """The id of the first window whose name matches the pattern (waits for it)."""
+        out = xdo("search", "--sync", "--name", name)
+        return int(out.split()[0])
+
+    def geometry(self, wid):
+        """(width, height) of the window."""
+        out = xdo("getwindowgeometry", str(wid))
+        size = [l for l in out.splitlines() if "Geometry:" in l][0].split()[-1]
+        w, h = size.split("x")
+        return int(w), int(h)
+
+    def focus(self, wid):
+        """Gives the window the keyboard."""
+        xdo("windowfocus", "--sync", str(wid))
+
+    def keys(self, *keys, delay=50):
+        xdo("key", "--delay", str(delay), *keys)
+
+    def type(self, text, delay=30):
+        xdo("type", "--delay", str(delay), text)
+
+    def click(self, wid, x, y, button=1):
+        """A click at (x, y) inside the window."""
+        xdo("mousemove", "--sync", "--window", str(wid), str(x), str(y))
+        xdo("click", str(button))
+
+    def close(self, wid):
+        """A close request as a window manager sends it: WM_DELETE_WINDOW."""
+        d = xdisplay.Display()
+        w = d.create_resource_object("window", wid)
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        ev = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(ev, event_mask=X.NoEventMask)
+        d.flush()
+        d.close()
+
+    def state_requests(self):
+        """The _NET_WM_STATE client messages sent to the root window so far, each as
+        (window id, action, [state atom names]): action 0 remove, 1 add, 2 toggle."""
+        return list(self._states)
+
+    def screenshot(self, path):
+        """The whole screen, written to path."""
+        ImageGrab.grab(xdisplay=os.environ.get("DISPLAY")).save(path)
+        return path
+
+    def wait(self, limit=20):
+        """Waits for the program's end; answers its exit status."""
+        return self.proc.wait(timeout=limit)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self._own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def _read_state_requests(self):
+        # Substructure-notify on the root sees the client messages sent for a window
+        # manager without taking that role (which would stop windows from mapping).
+        d = xdisplay.Display()
+        root = d.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        state = d.intern_atom("_NET_WM_STATE")
+        d.sync()
+        self._ready.set()
+        while True:
+            ev = d.next_event()
+            if ev.type == X.ClientMessage and ev.client_type == state:
+                fmt, data = ev.data
+                names = [d.get_atom_name(a) for a in data[1:3] if a]
+                self._states.append((ev.window.id, data[0], names))
+
+
+def read_masks(golden):
+    """The rectangles a golden image ignores, from GOLDEN.masks beside it: one per line,
+    "x y width height reason"; "#" starts a comment. Every mask must say why."""
+    path = golden + ".masks"
+    masks = []
+    if not os.path.exists(path):
+        return masks
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            parts = line.split(None, 4)
+            if len(parts) < 5:
+                raise ValueError(f"{path}:{n}: x y width height and a reason are needed")
+            x, y, w, h = (int(p) for p in parts[:4])
+            masks.append((x, y, w, h, parts[4]))
+    return masks
+
+
+def differs(a, b, masks=()):
+    """The golden-image rule: mean channel difference at most 1 and at most 0.5 % of the
+    pixels off by more than 64 in any channel, outside the masked rectangles. Answers what
+    is wrong, or None when the pictures count as equal."""
+    if a.size != b.size:
+        return f"size {a.size} != {b.size}"
+    a, b = a.convert("RGBA"), b.convert("RGBA")
+    for x, y, w, h, _ in masks:
+        blank = Image.new("RGBA", (w, h))
+        a.paste(blank, (x, y))
+        b.paste(blank, (x, y))
+    data = list(ImageChops.difference(a, b).getdata())
+    mean = sum(sum(px) for px in data) / (len(data) * 4)
+    far = sum(1 for px in data if max(px) > 64)
+    if mean > 1 or far > len(data) * 0.005:
+        return f"mean channel difference {mean:.3f}, {far} of {len(data)} pixels far off"
+    return None
+
+
+def check_golden(picture, golden):
+    """Compares the picture with the golden beside its masks; with KESTRAVA_UPDATE_GOLDEN=1
+    writes the golden instead. Answers what is wrong, or None."""
+    if os.environ.get("KESTRAVA_UPDATE_GOLDEN") == "1":
+        shutil.copyfile(picture, golden)
+        print(f"wrote {golden}")
+        return None
+    return differs(Image.open(picture), Image.open(golden), read_masks(golden))
+
+
+def blank(picture):
+    """True when every pixel of the picture has one colour."""
+    lo, hi = zip(*Image.open(picture).convert("RGB").getextrema())
+    return lo == hi
+
+
+class Checks:
+    """Collects failed checks of an X test and ends it with the plain summary line."""
+
+    def __init__(self):
+        self.passed, self.failed = 0, 0
+
+    def __call__(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print(f"FAIL {what}")
+
+    def done(self):
+        print(f"{self.passed} passed, {self.failed} failed")
+        sys.exit(1 if self.failed else 0)
