@@ -38,6 +38,9 @@ class Services {
   void redrawAt(TimePoint t) const;
   // Runs fn on the UI thread, in the order of post calls, then redraws.
   void post(std::function<void()> fn) const;
+  // Runs fn on the UI thread once d has passed (through the window's timer), then
+  // redraws; dropped when the window is gone first.
+  void postAfter(Duration d, std::function<void()> fn) const;
   // The process clipboard's plain text; the clipboard belongs to the process, so these
   // work on a handle without a window too. UI thread only.
   std::string readClipboard() const;

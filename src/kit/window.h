@@ -76,6 +76,12 @@ class Window final : public RepaintSink {
   Rect focusRect() const;           // the focused element's last layout, zero without one
   bool hovers(ElementId id) const;  // the element lies under the pointer, nothing in front
   int lastPasses() const;
+  // Whether the last frame built a modal overlay, and whether its focused element is a
+  // kit text field (the shell's accelerator filter asks both).
+  bool modalOpen() const;
+  bool textFieldFocused() const;
+  // The last frame's key-downs that no element, shortcut or built-in behaviour took.
+  std::vector<KeyDown> unconsumedKeys() const;
 
   // Inspection of the last built tree (tests, the accessibility bridge).
   std::optional<Rect> rectOfKey(std::string_view key) const;  // first element with that key
