@@ -199,20 +199,31 @@ class ServicesCore {
   void redraw();
   void redrawAt(TimePoint t);
   void post(std::function<void()> fn);
+  void postAfter(Duration d, std::function<void()> fn);
   void setWakeup(std::function<void()> fn);
+  void setClock(const Clock& clock);
   void wake();
-  // UI thread: takes the queued closures and the redraw flag and deadline.
-  std::vector<std::function<void()>> takePosted();
+  // UI thread: takes the queued closures (then the delayed ones due at now, in the order
+  // they fall due) and the redraw flag and deadline.
+  std::vector<std::function<void()>> takePosted(TimePoint now);
   bool takeRedraw(TimePoint now);
   bool due(TimePoint now) const;
   std::optional<TimePoint> deadline() const;
 
  private:
+  struct Delayed {
+    TimePoint at;
+    std::function<void()> fn;
+  };
+  bool dueLocked(TimePoint now) const;
+
   mutable std::mutex mu_;
   std::vector<std::function<void()>> queue_;
+  std::vector<Delayed> delayed_;  // by time, ties in call order
   bool redraw_ = false;
   std::optional<TimePoint> at_;
   std::function<void()> wakeup_;
+  const Clock* clock_ = &SystemClock();
 };
 
 // What the view passes of one frame share: the frame's own clock and pass count.

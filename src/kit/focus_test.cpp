@@ -211,3 +211,39 @@ TEST(DragThreshold, ASlideIsADragOnlyForAnElementThatTakesDrags) {
 
 }  // namespace
 }  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+// What the last frame tells the shell's accelerator filter and its role items.
+TEST(Focus, TheLastFrameSaysWhetherAModalOrATextFieldHasTheKeysAndWhichKeysWereLeft) {
+  bool modal = false;
+  std::string text;
+  testing::Harness h([&](Frame& f) {
+    f.key("field").textField(text).width(100).height(20);
+    f.key("button").button([&] { f.text("Go"); });
+    f.modal(modal, [&] { f.text("card"); });
+  });
+  h.frame();
+  EXPECT_FALSE(h.window.modalOpen());
+  EXPECT_FALSE(h.window.textFieldFocused());
+  h.click(h.center("field"));
+  EXPECT_TRUE(h.window.textFieldFocused());
+  h.key(Key::A, ModCtrl).key(Key::F11).frame();  // the field selects all, F11 is left
+  ASSERT_EQ(h.window.unconsumedKeys().size(), 1u);
+  EXPECT_EQ(h.window.unconsumedKeys()[0].key, Key::F11);
+  h.click(h.center("button"));
+  EXPECT_FALSE(h.window.textFieldFocused());
+  modal = true;
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_TRUE(h.window.modalOpen());
+  h.key(Key::Escape).frame();  // the modal takes it
+  EXPECT_TRUE(h.window.unconsumedKeys().empty());
+  EXPECT_FALSE(modal);
+  h.frame();
+  EXPECT_FALSE(h.window.modalOpen());
+}
+
+}  // namespace
+}  // namespace kestrava::kit

@@ -1,5 +1,6 @@
 #include "kit/services.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "kit/detail_core.h"
@@ -41,19 +42,43 @@ void ServicesCore::post(std::function<void()> fn) {
   wake();
 }
 
+void ServicesCore::postAfter(Duration d, std::function<void()> fn) {
+  {
+    std::lock_guard lock(mu_);
+    const TimePoint at = clock_->Now() + d;
+    auto after = std::upper_bound(delayed_.begin(), delayed_.end(), at,
+                                  [](TimePoint t, const Delayed& e) { return t < e.at; });
+    delayed_.insert(after, {at, std::move(fn)});
+  }
+  wake();
+}
+
+void ServicesCore::setClock(const Clock& clock) {
+  std::lock_guard lock(mu_);
+  clock_ = &clock;
+}
+
 void ServicesCore::setWakeup(std::function<void()> fn) {
   std::lock_guard lock(mu_);
   wakeup_ = std::move(fn);
 }
 
-std::vector<std::function<void()>> ServicesCore::takePosted() {
+std::vector<std::function<void()>> ServicesCore::takePosted(TimePoint now) {
   std::lock_guard lock(mu_);
-  return std::exchange(queue_, {});
+  std::vector<std::function<void()>> out = std::exchange(queue_, {});
+  size_t n = 0;
+  while (n < delayed_.size() && delayed_[n].at <= now) out.push_back(std::move(delayed_[n++].fn));
+  delayed_.erase(delayed_.begin(), delayed_.begin() + ptrdiff_t(n));
+  return out;
+}
+
+bool ServicesCore::dueLocked(TimePoint now) const {
+  return redraw_ || !queue_.empty() || (at_ && *at_ <= now) || (!delayed_.empty() && delayed_.front().at <= now);
 }
 
 bool ServicesCore::takeRedraw(TimePoint now) {
   std::lock_guard lock(mu_);
-  bool due = redraw_ || !queue_.empty() || (at_ && *at_ <= now);
+  bool due = dueLocked(now);
   redraw_ = false;
   if (at_ && *at_ <= now) at_.reset();
   return due;
@@ -61,12 +86,14 @@ bool ServicesCore::takeRedraw(TimePoint now) {
 
 bool ServicesCore::due(TimePoint now) const {
   std::lock_guard lock(mu_);
-  return redraw_ || !queue_.empty() || (at_ && *at_ <= now);
+  return dueLocked(now);
 }
 
 std::optional<TimePoint> ServicesCore::deadline() const {
   std::lock_guard lock(mu_);
-  return at_;
+  if (delayed_.empty()) return at_;
+  const TimePoint d = delayed_.front().at;
+  return at_ && *at_ < d ? at_ : std::optional<TimePoint>(d);
 }
 
 }  // namespace detail
@@ -81,6 +108,10 @@ void Services::redrawAt(TimePoint t) const {
 
 void Services::post(std::function<void()> fn) const {
   if (core_) core_->post(std::move(fn));
+}
+
+void Services::postAfter(Duration d, std::function<void()> fn) const {
+  if (core_) core_->postAfter(d, std::move(fn));
 }
 
 namespace {

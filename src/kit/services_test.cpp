@@ -90,3 +90,45 @@ TEST(Services, TheClipboardIsTheProcesssWithOrWithoutAWindow) {
 
 }  // namespace
 }  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+TEST(Services, DelayedClosuresRunWhenDueInTheOrderTheyFallDue) {
+  std::vector<int> ran;
+  testing::Harness h([](Frame&) {});
+  h.frame();
+  Services s = h.window.services();
+  s.postAfter(std::chrono::milliseconds(500), [&] { ran.push_back(500); });
+  s.postAfter(std::chrono::milliseconds(120), [&] { ran.push_back(120); });
+  s.postAfter(std::chrono::milliseconds(120), [&] { ran.push_back(121); });  // ties keep call order
+  ASSERT_TRUE(h.window.nextDeadline());
+  EXPECT_EQ(*h.window.nextDeadline(), h.clock.Now() + std::chrono::milliseconds(120));
+  h.frame();
+  EXPECT_TRUE(ran.empty());
+  h.advance(std::chrono::milliseconds(119));
+  EXPECT_FALSE(h.window.pending(h.clock.Now()));
+  h.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(h.window.pending(h.clock.Now()));
+  EXPECT_EQ(h.frame(), FrameKind::Full);
+  EXPECT_EQ(ran, (std::vector<int>{120, 121}));
+  h.advance(std::chrono::milliseconds(400));
+  h.frame();
+  EXPECT_EQ(ran, (std::vector<int>{120, 121, 500}));
+  EXPECT_FALSE(h.window.nextDeadline());
+}
+
+TEST(Services, ADelayedClosureOfAWindowThatIsGoneIsDropped) {
+  bool ran = false;
+  Services s;
+  {
+    testing::Harness h([](Frame&) {});
+    s = h.window.services();
+  }
+  s.postAfter(std::chrono::milliseconds(0), [&] { ran = true; });  // no window: nothing runs
+  Services{}.postAfter(std::chrono::milliseconds(0), [&] { ran = true; });
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace kestrava::kit

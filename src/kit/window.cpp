@@ -72,6 +72,7 @@ Services Window::services() const { return Services(c_->services); }
 void Window::setWakeup(std::function<void()> fn) { c_->services->setWakeup(std::move(fn)); }
 void Window::setLocale(std::string locale) { c_->locale = std::move(locale); }
 void Window::setActive(bool active) { c_->active = active; }
+void Window::setClock(const Clock& clock) { c_->services->setClock(clock); }
 
 bool Window::pending(TimePoint now) const {
   return !c_->frame.hadFrame || c_->services->due(now) || c_->frame.paintOnlyWanted ||
@@ -87,7 +88,7 @@ std::optional<TimePoint> Window::nextDeadline() const {
 FrameKind Window::runFrame(FrameInput in) {
   WindowCore& c = *c_;
   bool ran = false;
-  for (auto& fn : c.services->takePosted()) {
+  for (auto& fn : c.services->takePosted(in.time)) {
     fn();
     ran = true;
   }
@@ -161,6 +162,22 @@ bool Window::hovers(ElementId id) const {
          c_->input.hoverChain.end();
 }
 int Window::lastPasses() const { return c_->frame.lastPasses; }
+
+bool Window::modalOpen() const { return c_->input.topModal != 0; }
+
+bool Window::textFieldFocused() const {
+  if (!c_->input.focused) return false;
+  for (const Node& n : c_->build.last.nodes)
+    if (n.id == c_->input.focused) return n.kind == Kind::Field;
+  return false;
+}
+
+std::vector<KeyDown> Window::unconsumedKeys() const {
+  std::vector<KeyDown> keys;
+  for (const Delivery& d : c_->input.deliveries)
+    if (auto* k = d.ev.as<KeyDown>(); k && !d.consumed) keys.push_back(*k);
+  return keys;
+}
 
 std::optional<ElementId> Window::idOfKey(std::string_view key) const {
   for (const Node& n : c_->build.last.nodes)

@@ -59,6 +59,9 @@ class Window final : public RepaintSink {
   void setWakeup(std::function<void()> fn);
   void setLocale(std::string locale);
   void setActive(bool active);  // the window has the keyboard
+  // The clock that Services::postAfter measures its delays by (the system's by default);
+  // it must be the one the frames' times come from.
+  void setClock(const Clock& clock);
 
   // Whether a frame is due at time now without any input.
   bool pending(TimePoint now) const;

@@ -2,9 +2,11 @@
 
 namespace kestrava::kit::testing {
 
-Harness::Harness(ViewFn view, Size size) : window(std::move(view), shaper), size_(size) {}
+Harness::Harness(ViewFn view, Size size) : window(std::move(view), shaper), size_(size) { window.setClock(clock); }
 
-Harness::Harness(ViewFn view, Shaper& other, Size size) : window(std::move(view), other), size_(size) {}
+Harness::Harness(ViewFn view, Shaper& other, Size size) : window(std::move(view), other), size_(size) {
+  window.setClock(clock);
+}
 
 FrameKind Harness::frame() {
   FrameKind k = window.runFrame({size_, 1, clock.Now(), std::exchange(events_, {})});
