@@ -180,7 +180,8 @@ TEST(MenuAccelerators, FindsPlainAndRoleItemsOfTheWholeBar) {
   ASSERT_NE(m.role({Ctrl, Key::Q}), nullptr);
   EXPECT_EQ(m.role({Ctrl, Key::Q})->role, AppMenuItem::Role::Quit);
   ASSERT_EQ(m.errors().size(), 1u);
-  EXPECT_EQ(m.errors()[0].Text(), "accelerator of \"Broken\": unknown name \"Hyper\" in accelerator \"Ctrl+Hyper\"");
+  EXPECT_EQ(m.errors()[0].Text(),
+            "accelerator of \"Broken\": unknown name \"Hyper\" in accelerator \"Ctrl+Hyper\"");
   EXPECT_TRUE(MenuAccelerators(std::vector<AppMenuItem>{}).empty());
 }
 

@@ -24,7 +24,8 @@ void collect(const std::vector<AppMenuItem>& items, std::vector<MenuAccelerators
              std::vector<MenuAccelerators::Entry>& roles, std::vector<Error>& errors) {
   for (const AppMenuItem& it : items) {
     if (it.kind == AppMenuItem::Kind::Separator) continue;
-    const std::string_view text = it.accelerator.empty() ? RoleAccelerator(it.role) : std::string_view(it.accelerator);
+    const std::string_view text =
+        it.accelerator.empty() ? RoleAccelerator(it.role) : std::string_view(it.accelerator);
     if (!text.empty()) add(it, text, plain, roles, errors);
     collect(it.submenu, plain, roles, errors);
   }
@@ -47,7 +48,9 @@ std::string_view RoleAccelerator(Role role) {
   return {};
 }
 
-MenuAccelerators::MenuAccelerators(const std::vector<AppMenuItem>& bar) { collect(bar, plain_, roles_, errors_); }
+MenuAccelerators::MenuAccelerators(const std::vector<AppMenuItem>& bar) {
+  collect(bar, plain_, roles_, errors_);
+}
 
 const MenuAccelerators::Entry* MenuAccelerators::plain(Chord c) const { return find(plain_, c); }
 const MenuAccelerators::Entry* MenuAccelerators::role(Chord c) const { return find(roles_, c); }

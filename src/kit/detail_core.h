@@ -202,6 +202,8 @@ class ServicesCore {
   void postAfter(Duration d, std::function<void()> fn);
   void setWakeup(std::function<void()> fn);
   void setClock(const Clock& clock);
+  // The window is gone: what is queued is dropped, and so is what is posted later.
+  void close();
   void wake();
   // UI thread: takes the queued closures (then the delayed ones due at now, in the order
   // they fall due) and the redraw flag and deadline.
@@ -220,7 +222,7 @@ class ServicesCore {
   mutable std::mutex mu_;
   std::vector<std::function<void()>> queue_;
   std::vector<Delayed> delayed_;  // by time, ties in call order
-  bool redraw_ = false;
+  bool redraw_ = false, closed_ = false;
   std::optional<TimePoint> at_;
   std::function<void()> wakeup_;
   const Clock* clock_ = &SystemClock();

@@ -37,6 +37,7 @@ void ServicesCore::redrawAt(TimePoint t) {
 void ServicesCore::post(std::function<void()> fn) {
   {
     std::lock_guard lock(mu_);
+    if (closed_) return;
     queue_.push_back(std::move(fn));
   }
   wake();
@@ -45,12 +46,25 @@ void ServicesCore::post(std::function<void()> fn) {
 void ServicesCore::postAfter(Duration d, std::function<void()> fn) {
   {
     std::lock_guard lock(mu_);
+    if (closed_) return;
     const TimePoint at = clock_->Now() + d;
     auto after = std::upper_bound(delayed_.begin(), delayed_.end(), at,
                                   [](TimePoint t, const Delayed& e) { return t < e.at; });
     delayed_.insert(after, {at, std::move(fn)});
   }
   wake();
+}
+
+void ServicesCore::close() {
+  std::vector<std::function<void()>> queued;
+  std::vector<Delayed> delayed;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    queued = std::exchange(queue_, {});
+    delayed = std::exchange(delayed_, {});
+  }
+  // The closures go outside the lock: what they hold may post again.
 }
 
 void ServicesCore::setClock(const Clock& clock) {
@@ -73,7 +87,8 @@ std::vector<std::function<void()>> ServicesCore::takePosted(TimePoint now) {
 }
 
 bool ServicesCore::dueLocked(TimePoint now) const {
-  return redraw_ || !queue_.empty() || (at_ && *at_ <= now) || (!delayed_.empty() && delayed_.front().at <= now);
+  return redraw_ || !queue_.empty() || (at_ && *at_ <= now) ||
+         (!delayed_.empty() && delayed_.front().at <= now);
 }
 
 bool ServicesCore::takeRedraw(TimePoint now) {

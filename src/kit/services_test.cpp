@@ -118,13 +118,17 @@ TEST(Services, DelayedClosuresRunWhenDueInTheOrderTheyFallDue) {
   EXPECT_FALSE(h.window.nextDeadline());
 }
 
-TEST(Services, ADelayedClosureOfAWindowThatIsGoneIsDropped) {
+TEST(Services, ClosuresOfAWindowThatIsGoneAreDropped) {
   bool ran = false;
   Services s;
+  auto held = std::make_shared<int>(0);
   {
     testing::Harness h([](Frame&) {});
     s = h.window.services();
+    s.post([held, &ran] { ran = true; });
+    s.postAfter(std::chrono::milliseconds(5), [held, &ran] { ran = true; });
   }
+  EXPECT_EQ(held.use_count(), 1);  // destroyed with the window, though a handle lives on
   s.postAfter(std::chrono::milliseconds(0), [&] { ran = true; });  // no window: nothing runs
   Services{}.postAfter(std::chrono::milliseconds(0), [&] { ran = true; });
   EXPECT_FALSE(ran);

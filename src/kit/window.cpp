@@ -66,7 +66,8 @@ Window::Window(ViewFn view, Shaper& shaper) : c_(std::make_unique<WindowCore>())
   c_->sink = this;
 }
 
-Window::~Window() = default;
+// Closures still queued may hold handles of this window; they go with it.
+Window::~Window() { c_->services->close(); }
 
 Services Window::services() const { return Services(c_->services); }
 void Window::setWakeup(std::function<void()> fn) { c_->services->setWakeup(std::move(fn)); }

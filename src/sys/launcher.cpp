@@ -36,9 +36,9 @@ Result<void> showItems(const std::string& uri) {
   if (!bus) return std::unexpected(takeError(err, "no session bus: "));
   const char* uris[] = {uri.c_str(), nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, ShowItemsTimeoutMs, nullptr,
-      &err);
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, ShowItemsTimeoutMs, nullptr, &err);
   if (!reply) return std::unexpected(takeError(err, "the file manager did not answer: "));
   g_variant_unref(reply);
   return Ok();
@@ -49,7 +49,8 @@ Result<void> showItems(const std::string& uri) {
 Result<void> OpenWithDefaultApp(const std::string& path) {
   const std::string uri = fileUri(path);
   GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) return std::unexpected(takeError(err, ""));
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err))
+    return std::unexpected(takeError(err, ""));
   return Ok();
 }
 

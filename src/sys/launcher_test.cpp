@@ -53,9 +53,10 @@ bool inSession(TempDir& root) {
            "inode/directory=kestrava-recorder.desktop\n");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS " + std::string(InnerVar) + "='" + r +
-                          "' XDG_DATA_HOME='" + r + "/data' XDG_CONFIG_HOME='" + r + "/config' XDG_DATA_DIRS='" +
-                          r + "/sys' timeout 60 dbus-run-session -- '" + testing::SelfPath() +
-                          "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "' 2>&1";
+                          "' XDG_DATA_HOME='" + r + "/data' XDG_CONFIG_HOME='" + r +
+                          "/config' XDG_DATA_DIRS='" + r + "/sys' timeout 60 dbus-run-session -- '" +
+                          testing::SelfPath() + "' --gtest_filter='" + info->test_suite_name() + "." +
+                          info->name() + "' 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];

@@ -74,6 +74,13 @@ Key find(const std::array<std::pair<int, Key>, N>& table, int qtKey) {
   return Key::None;
 }
 
+template <size_t N>
+int qtKeyIn(const std::array<std::pair<int, Key>, N>& table, Key key) {
+  for (const auto& [q, k] : table)
+    if (k == key) return q;
+  return Qt::Key_unknown;
+}
+
 }  // namespace
 
 Mods ModifierBits(Qt::KeyboardModifiers mods) {
@@ -100,6 +107,29 @@ Key LogicalKey(int qtKey, Qt::KeyboardModifiers mods) {
   // Keypad operators are keys of their own, not shifted digits.
   if ((mods & Qt::ShiftModifier) && !(mods & Qt::KeypadModifier)) return find(kShifted, qtKey);
   return Key::None;
+}
+
+int QtKeyOf(Key key) {
+  const int k = int(key);
+  if (key >= Key::F1 && key <= Key::F12) return Qt::Key_F1 + (k - int(Key::F1));
+  if (key >= Key::D0 && key <= Key::D9) return Qt::Key_0 + (k - int(Key::D0));
+  if (key >= Key::A && key <= Key::Z) return Qt::Key_A + (k - int(Key::A));
+  if (int q = qtKeyIn(kNamedKeys, key); q != Qt::Key_unknown) return q;
+  return qtKeyIn(kPunctuation, key);
+}
+
+Qt::KeyboardModifiers QtModifiers(Mods mods) {
+  Qt::KeyboardModifiers m;
+  if (mods & ModShift) m |= Qt::ShiftModifier;
+#ifdef __APPLE__
+  if (mods & ModSuper) m |= Qt::ControlModifier;
+  if (mods & ModCtrl) m |= Qt::MetaModifier;
+#else
+  if (mods & ModCtrl) m |= Qt::ControlModifier;
+  if (mods & ModSuper) m |= Qt::MetaModifier;
+#endif
+  if (mods & ModAlt) m |= Qt::AltModifier;
+  return m;
 }
 
 std::string KeyText(const QString& text) {

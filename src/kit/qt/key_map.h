@@ -18,6 +18,11 @@ Mods ModifierBits(Qt::KeyboardModifiers mods);
 // logical code (modifier keys alone, symbols of other layouts) give Key::None.
 Key LogicalKey(int qtKey, Qt::KeyboardModifiers mods);
 
+// The other way, for synthesised events: the Qt key code of a logical key (its unshifted
+// symbol), and Qt's modifier flags for the kit's bits.
+int QtKeyOf(Key key);
+Qt::KeyboardModifiers QtModifiers(Mods mods);
+
 // The text a key types, without control characters (Ctrl+A's "\x01", Enter's "\r").
 std::string KeyText(const QString& text);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -56,14 +57,14 @@ struct WakeTarget {
   }
 };
 
-QtWindow::QtWindow(ViewFn view, QtShaper& shaper)
+QtWindow::QtWindow(ViewFn view, QtShaper& shaper, Decoration d)
     : shaper_(shaper),
       kit_(std::make_unique<Window>(std::move(view), shaper)),
       wake_(std::make_shared<WakeTarget>()) {
   InstallClipboard();
   InstallQtImageDecoder();
   access_ = std::make_unique<AccessBridge>(*this, *kit_);
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  if (d == Decoration::Frameless) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   wake_->target = this;
@@ -131,6 +132,24 @@ void QtWindow::tick() {
   }
   armTimer();
   if (std::exchange(tickAgain_, false)) schedule();
+  if (k == FrameKind::Full && leftKeys_) {
+    std::vector<KeyDown> left = kit_->unconsumedKeys();
+    if (!left.empty()) leftKeys_(left);
+  }
+}
+
+void QtWindow::setKeyHooks(std::function<bool(const KeyDown&)> takeKey,
+                           std::function<void(const std::vector<KeyDown>&)> leftKeys) {
+  takeKey_ = std::move(takeKey);
+  leftKeys_ = std::move(leftKeys);
+}
+
+void QtWindow::setCloseRequest(std::function<void()> fn) { closeRequest_ = std::move(fn); }
+
+void QtWindow::closeEvent(QCloseEvent* e) {
+  if (!closeRequest_) return QWidget::closeEvent(e);
+  e->ignore();
+  closeRequest_();
 }
 
 // The cursor shape, and for input methods whether the focused element takes text and
@@ -206,7 +225,15 @@ void QtWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void QtWindow::keyPressEvent(QKeyEvent* e) {
+  const size_t from = events_.size();
   input_.keyPress(*e, now(), events_);
+  if (takeKey_ && from < events_.size()) {
+    const KeyDown* k = events_[from].as<KeyDown>();
+    if (k && k->key != Key::None && takeKey_(*k)) {
+      events_.erase(events_.begin() + ptrdiff_t(from), events_.end());
+      return;
+    }
+  }
   schedule();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// A kit window as a top-level Qt widget: frameless (the workbench draws its own title
-// bar), fed by Qt's input events, running the kit's frame loop on the UI thread.
+// A kit window as a top-level Qt widget: frameless unless asked for the system's frame
+// (the workbench draws its own title bar), fed by Qt's input events, running the kit's
+// frame loop on the UI thread.
 //
 // Frames run in tick(): queued input, posted closures and due timers go into
 // Window::runFrame; when it produced something, the widget is updated and paintEvent
 // paints the last tree through QtPainter. Wakeups from other threads post one event.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,7 +29,8 @@ struct WakeTarget;
 
 class QtWindow final : public QWidget {
  public:
-  QtWindow(ViewFn view, QtShaper& shaper);
+  enum class Decoration : unsigned char { Frameless, System };
+  QtWindow(ViewFn view, QtShaper& shaper, Decoration d = Decoration::Frameless);
   ~QtWindow() override;
 
   Window& kit() { return *kit_; }
@@ -47,6 +50,15 @@ class QtWindow final : public QWidget {
 
   uint64_t paints() const { return paints_; }  // frames painted on screen so far
 
+  // Hooks of the application shell. A key-down is offered to takeKey before the kit sees
+  // it; a key it takes (with the text it types) never reaches the kit. After each full
+  // frame, leftKeys gets the frame's key-downs that no element took; it runs last in the
+  // frame's turn, so it may hide or close this window. A close asked by the window system
+  // goes to closeRequest, which closes the window itself or not at all.
+  void setKeyHooks(std::function<bool(const KeyDown&)> takeKey,
+                   std::function<void(const std::vector<KeyDown>&)> leftKeys);
+  void setCloseRequest(std::function<void()> fn);
+
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -60,6 +72,7 @@ class QtWindow final : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
   // Tab and Shift+Tab belong to the kit, not to Qt's focus chain.
@@ -83,6 +96,9 @@ class QtWindow final : public QWidget {
   Size frameSize_;  // what the last frame was laid out for
   float frameScale_ = 0;
   uint64_t paints_ = 0;
+  std::function<bool(const KeyDown&)> takeKey_;
+  std::function<void(const std::vector<KeyDown>&)> leftKeys_;
+  std::function<void()> closeRequest_;
 };
 
 }  // namespace kestrava::kit::qt

@@ -1,12 +1,12 @@
 #include "kit/qt/run_window.h"
 
 #include <cstdio>
+#include <memory>
 
-#include <QApplication>
 #include <QTimer>
 
-#include "kit/qt/qt_shaper.h"
-#include "kit/qt/qt_window.h"
+#include "kit/qt/shell.h"
+#include "kit/qt/shell_internal.h"
 
 namespace kestrava::kit::qt {
 
@@ -15,14 +15,16 @@ namespace {
 // Writes the window's picture once its painting has settled.
 class Snapshotter {
  public:
-  Snapshotter(QtWindow& w, std::string path) : w_(w), path_(std::move(path)) {
+  Snapshotter(ShellWindow w, std::string path) : w_(std::move(w)), path_(std::move(path)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
     timer_.start(100);
   }
 
  private:
   void poll() {
-    const uint64_t paints = w_.paints();
+    QtWindow* w = detail::WidgetOf(w_);
+    if (!w) return;
+    const uint64_t paints = w->paints();
     if (paints != seen_) {
       seen_ = paints;
       quiet_ = 0;
@@ -32,11 +34,11 @@ class Snapshotter {
       saved_ = paints;
       // Written aside and renamed, so a reader never sees half a picture.
       const std::string part = path_ + ".part";
-      if (w_.savePng(part)) std::rename(part.c_str(), path_.c_str());
+      if (w->savePng(part)) std::rename(part.c_str(), path_.c_str());
     }
   }
 
-  QtWindow& w_;
+  ShellWindow w_;
   std::string path_;
   QTimer timer_;
   uint64_t seen_ = 0, saved_ = 0;
@@ -46,15 +48,18 @@ class Snapshotter {
 }  // namespace
 
 int RunWindow(int argc, char** argv, ViewFn view, const WindowOptions& o) {
-  QApplication app(argc, argv);
-  QtShaper shaper;
-  QtWindow win(std::move(view), shaper);
-  win.setTitle(o.title);
-  win.resize(int(o.size.w), int(o.size.h));
-  win.show();
   std::unique_ptr<Snapshotter> snap;
-  if (!o.snapshotPath.empty()) snap = std::make_unique<Snapshotter>(win, o.snapshotPath);
-  return app.exec();
+  return Shell::Run(argc, argv, [&] {
+    ShellWindowOptions wo;
+    wo.title = o.title;
+    wo.size = o.size;
+    wo.view = std::move(view);
+    ShellWindow win = ShellWindow::Create(std::move(wo));
+    win.SetMain();
+    win.Show();
+    if (!o.snapshotPath.empty()) snap = std::make_unique<Snapshotter>(win, o.snapshotPath);
+    Shell::OnWillQuit([&] { snap.reset(); });
+  });
 }
 
 }  // namespace kestrava::kit::qt

@@ -14,7 +14,9 @@
 // each window, the main one last (any listener may veto; windows whose close passed stay
 // closed). When nothing vetoed: will-quit, once, then the windows are destroyed and Run
 // returns. When the main window has closed, the shell quits the same way and closes the
-// other windows; closing another window only closes it.
+// other windows (a veto of that before-quit is not honoured: no window is left to keep);
+// closing another window only closes it. Questions still open when their window closes
+// or the application ends are answered with their cancel index.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -82,7 +84,16 @@ class Shell {
 };
 
 // The edges and corners a frameless window is resized from.
-enum class ResizeEdge : unsigned char { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ResizeEdge : unsigned char {
+  Left,
+  Right,
+  Top,
+  Bottom,
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight
+};
 
 // The look of the caption buttons the workbench draws itself (a frameless window has no
 // native ones): only recorded here and read back by the title bar.
@@ -107,7 +118,7 @@ struct ShellWindowOptions {
 class ShellWindow {
  public:
   ShellWindow() = default;  // no window
-  // UI thread.
+  // UI thread (elsewhere, or before the loop runs, a default handle).
   static ShellWindow Create(ShellWindowOptions options);
 
   // False for a default handle and once the window is closed. Any thread.
@@ -116,31 +127,32 @@ class ShellWindow {
   friend bool operator==(const ShellWindow& a, const ShellWindow& b) { return a.core_ == b.core_; }
 
   // The window whose closing ends the application. UI thread.
-  void SetMain();
+  void SetMain() const;
   bool IsMain() const;
 
-  // Any thread.
-  void Show();
-  void Focus();  // raise and activate; a window manager may refuse, which is no error
-  void Close();  // raises the close event; a close nothing vetoed hides the window at once
-  void SetTitle(std::string title);
-  void SetDocumentEdited(bool edited);  // the unsaved-changes mark next to the title
-  void SetMinimumSize(Size s);
-  void Minimize();
-  void ToggleMaximize();
-  void ToggleFullScreen();
+  // Any thread; from another thread they go in the window's posted closures, in call
+  // order with Services().post.
+  void Show() const;
+  void Focus() const;  // raise and activate; a window manager may refuse, which is no error
+  void Close() const;  // raises the close event; a close nothing vetoed hides the window at once
+  void SetTitle(std::string title) const;
+  void SetDocumentEdited(bool edited) const;  // the unsaved-changes mark next to the title
+  void SetMinimumSize(Size s) const;
+  void Minimize() const;
+  void ToggleMaximize() const;
+  void ToggleFullScreen() const;
   // From the workbench's own title bar, while the primary button is held.
-  void StartMove();
-  void StartResize(ResizeEdge edge);
-  void SetCaptionTheme(CaptionTheme t);
+  void StartMove() const;
+  void StartResize(ResizeEdge edge) const;
+  void SetCaptionTheme(CaptionTheme t) const;
 
   // UI thread.
   bool IsMaximized() const;
   bool IsFullScreen() const;
   bool IsVisible() const;
   CaptionTheme GetCaptionTheme() const;
-  Result<void> SetIconPng(std::span<const unsigned char> png);  // an error for bytes that are no image
-  Result<void> SavePng(const std::string& path);                // the window's picture (tests)
+  Result<void> SetIconPng(std::span<const unsigned char> png) const;  // an error for bytes that are no image
+  Result<void> SavePng(const std::string& path) const;                // the window's picture (tests)
   // The kit window: its last frame answers modalOpen() and textFieldFocused(). Null
   // when the window is gone.
   Window* Kit() const;
@@ -151,16 +163,16 @@ class ShellWindow {
 
   // UI thread. A close listener may veto; closed listeners run after the window is
   // hidden and before it is destroyed.
-  void OnClose(std::function<void(CloseEvent&)> fn);
-  void OnClosed(std::function<void()> fn);
+  void OnClose(std::function<void(CloseEvent&)> fn) const;
+  void OnClosed(std::function<void()> fn) const;
 
   // The menu bar: installed for its accelerators and roles, never shown. Replaces the
   // one before; an empty list installs none. Items whose accelerator does not parse get
   // no chord and are named in the error; the rest are installed. UI thread.
-  Result<void> SetMenuBar(std::vector<AppMenuItem> items);
+  Result<void> SetMenuBar(std::vector<AppMenuItem> items) const;
   // Asked before a role-less item's chord is taken from the keys; false leaves the key
   // to the window's elements. None: every such chord is taken. UI thread.
-  void SetAcceleratorFilter(std::function<bool(Chord)> fn);
+  void SetAcceleratorFilter(std::function<bool(Chord)> fn) const;
 
  private:
   friend struct detail::ShellWindowCore;
@@ -209,7 +221,8 @@ struct OpenDialogOptions {
 // The chosen paths, absolute; Cancel (and an ending before an answer) gives an empty
 // list, not an error. Threads as for MessageBox and MessageBoxAsync.
 Result<std::vector<std::string>> OpenDialog(const OpenDialogOptions& options);
-void OpenDialogAsync(OpenDialogOptions options, std::function<void(Result<std::vector<std::string>>)> continuation);
+void OpenDialogAsync(OpenDialogOptions options,
+                     std::function<void(Result<std::vector<std::string>>)> continuation);
 
 // Replaces the answers of every message box or open dialog (tests): the function of the
 // kind asked gets the options on the UI thread, and no dialog shows. An empty function

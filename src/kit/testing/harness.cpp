@@ -2,7 +2,9 @@
 
 namespace kestrava::kit::testing {
 
-Harness::Harness(ViewFn view, Size size) : window(std::move(view), shaper), size_(size) { window.setClock(clock); }
+Harness::Harness(ViewFn view, Size size) : window(std::move(view), shaper), size_(size) {
+  window.setClock(clock);
+}
 
 Harness::Harness(ViewFn view, Shaper& other, Size size) : window(std::move(view), other), size_(size) {
   window.setClock(clock);

@@ -1,0 +1,23 @@
+#pragma once
+// Drives a shell window as the window system would, for tests and benchmarks outside
+// src/kit/qt (no Qt header here). UI thread.
+#include <functional>
+#include <string_view>
+
+#include "kit/keys.h"
+#include "kit/qt/shell.h"
+
+namespace kestrava::kit::qt {
+
+// A key pressed and released on the window (Qt key events, with the text it types),
+// then the frames they asked for. Nothing for a window that is gone.
+void PressKey(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
+
+// Runs the frames and paints the window's queued input and posted work asked for.
+void RunPendingFrames(const ShellWindow& w);
+
+// Runs the loop's events until done answers true (another thread's work that needs the
+// UI thread meanwhile).
+void ProcessEventsUntil(const std::function<bool()>& done);
+
+}  // namespace kestrava::kit::qt
