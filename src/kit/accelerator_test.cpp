@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "kit/app_menu.h"
+#include "kit/testing/menu_items.h"
 
 namespace kestrava::kit {
 namespace {
@@ -140,22 +139,8 @@ TEST(Accelerator, PrintsModifiersInOneOrder) {
   EXPECT_EQ(AcceleratorText({Super | Shift | Alt | Ctrl, Key::Enter}), "Ctrl+Alt+Shift+Super+Enter");
 }
 
-AppMenuItem item(std::string label, std::string accelerator, std::function<void()> fn = {},
-                 AppMenuItem::Role role = AppMenuItem::Role::None) {
-  AppMenuItem it;
-  it.label = std::move(label);
-  it.accelerator = std::move(accelerator);
-  it.onClick = std::move(fn);
-  it.role = role;
-  return it;
-}
-
-AppMenuItem menu(std::string label, std::vector<AppMenuItem> items) {
-  AppMenuItem it;
-  it.label = std::move(label);
-  it.submenu = std::move(items);
-  return it;
-}
+using testing::Item;
+using testing::Menu;
 
 TEST(MenuAccelerators, FindsPlainAndRoleItemsOfTheWholeBar) {
   int saved = 0, other = 0;
@@ -163,10 +148,10 @@ TEST(MenuAccelerators, FindsPlainAndRoleItemsOfTheWholeBar) {
   separator.kind = AppMenuItem::Kind::Separator;
   separator.accelerator = "Ctrl+S";  // a separator has no chord
   std::vector<AppMenuItem> bar{
-      menu("File", {separator, item("Save", "CmdOrCtrl+S", [&] { saved++; }),
-                    item("Also save", "Ctrl+S", [&] { other++; }), item("Broken", "Ctrl+Hyper"),
-                    item("Quit", "", {}, AppMenuItem::Role::Quit)}),
-      menu("View", {item("", "", {}, AppMenuItem::Role::ToggleFullScreen)}),
+      Menu("File", {separator, Item("Save", "CmdOrCtrl+S", [&] { saved++; }),
+                    Item("Also save", "Ctrl+S", [&] { other++; }), Item("Broken", "Ctrl+Hyper"),
+                    Item("Quit", "", {}, AppMenuItem::Role::Quit)}),
+      Menu("View", {Item("", "", {}, AppMenuItem::Role::ToggleFullScreen)}),
   };
   MenuAccelerators m(bar);
   const auto* save = m.plain({Ctrl, Key::S});

@@ -16,6 +16,7 @@
 
 #include "kit/frame.h"
 #include "kit/qt/shell_internal.h"
+#include "kit/testing/menu_items.h"
 
 namespace kestrava::kit::qt {
 namespace {
@@ -51,21 +52,10 @@ ShellWindow window(std::string title, ViewFn view = {}) {
   return w;
 }
 
-AppMenuItem item(std::string label, std::string accelerator, std::function<void()> fn,
-                 AppMenuItem::Role role = AppMenuItem::Role::None) {
-  AppMenuItem it;
-  it.label = std::move(label);
-  it.accelerator = std::move(accelerator);
-  it.onClick = std::move(fn);
-  it.role = role;
-  return it;
-}
+using testing::Item;
 
 std::vector<AppMenuItem> bar(std::vector<AppMenuItem> items) {
-  AppMenuItem top;
-  top.label = "Menu";
-  top.submenu = std::move(items);
-  return {top};
+  return {testing::Menu("Menu", std::move(items))};
 }
 
 TEST(ShellKeys, ARolelessChordIsTakenBeforeAFocusedTextFieldUnlessTheFilterRefuses) {
@@ -79,7 +69,7 @@ TEST(ShellKeys, ARolelessChordIsTakenBeforeAFocusedTextFieldUnlessTheFilterRefus
       f.key("field").textField(text, o).width(200).height(30);
     });
     w.SetMain();
-    ASSERT_TRUE(w.SetMenuBar(bar({item("Select All", "CmdOrCtrl+A", [&] { selectAll++; })})));
+    ASSERT_TRUE(w.SetMenuBar(bar({Item("Select All", "CmdOrCtrl+A", [&] { selectAll++; })})));
     w.SetAcceleratorFilter([&](Chord c) {
       EXPECT_EQ(c, (Chord{ModCtrl, Key::A}));
       return !letField;
@@ -113,7 +103,7 @@ TEST(ShellKeys, FullScreenOnF11OnlyWhenNoElementConsumedTheKey) {
       });
     });
     w.SetMain();
-    ASSERT_TRUE(w.SetMenuBar(bar({item("", "", {}, AppMenuItem::Role::ToggleFullScreen)})));
+    ASSERT_TRUE(w.SetMenuBar(bar({Item("", "", {}, AppMenuItem::Role::ToggleFullScreen)})));
     QtWindow* q = WidgetOf(w);
     q->render();
     QTest::keyClick(q, Qt::Key_F11);
@@ -138,8 +128,8 @@ TEST(ShellKeys, AChordArrivingAsAShiftedSymbolMatchesTheUnshiftedKey) {
     ShellWindow w = window("symbols");
     w.SetMain();
     Result<void> r =
-        w.SetMenuBar(bar({item("New Terminal", "Ctrl+Shift+`", [&] { terminals++; }),
-                          item("Broken", "Ctrl+Nope", {}), item("Quit", "", {}, AppMenuItem::Role::Quit)}));
+        w.SetMenuBar(bar({Item("New Terminal", "Ctrl+Shift+`", [&] { terminals++; }),
+                          Item("Broken", "Ctrl+Nope", {}), Item("Quit", "", {}, AppMenuItem::Role::Quit)}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Text(),
               "accelerator of \"Broken\": unknown name \"Nope\" in accelerator \"Ctrl+Nope\"");
