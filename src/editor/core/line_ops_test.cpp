@@ -330,5 +330,47 @@ TEST(LineEnds, DuplicatesTakeTheirNeighboursForm) {
   EXPECT_EQ(written(*f.b), "a\r\na\r\nb\rc\rc");
 }
 
+// A line move that makes the break repair (a CR right before an empty line's LF reads back
+// as one CR LF, so the LF becomes CR LF) is undone with the repair.
+TEST(LineEnds, UndoOfAMoveGivesTheFileItsOwnBreaksBack) {
+  Fx f("");
+  f.b->Reset("a\rb\n\n");
+  f.e.sync();
+  f.e.setSels({f.e.newSel(0, 0)}, 0);
+  ASSERT_TRUE(f.run(Command::MoveLinesDown));
+  EXPECT_EQ(written(*f.b), "b\na\r\r\n");
+  ASSERT_TRUE(f.run(Command::Undo));
+  EXPECT_EQ(written(*f.b), "a\rb\n\n");
+  EXPECT_FALSE(f.b->Modified());
+  ASSERT_TRUE(f.run(Command::Redo));
+  EXPECT_EQ(written(*f.b), "b\na\r\r\n");
+}
+
+// Line moves, joins and duplications at random carets over texts of mixed breaks (the buffer
+// model's pieces); undoing every step gives the original bytes.
+TEST(LineEnds, UndoingEveryLineOperationGivesTheOriginalBytes) {
+  std::mt19937 rng(111);
+  const char* pieces[] = {"a", "b", "xy", "\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+  const Command ops[] = {Command::MoveLinesDown, Command::MoveLinesUp, Command::JoinLines,
+                         Command::DuplicateLinesDown, Command::DuplicateLinesUp};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int k = 1 + int(rng() % 14); k-- > 0;) text += pieces[rng() % std::size(pieces)];
+    Fx f("");
+    f.b->Reset(text);
+    f.e.sync();
+    int steps = 0;
+    for (int step = 0; step < 6; ++step) {
+      const int64_t at = int64_t(rng() % uint64_t(f.e.view.text.Len() + 1));
+      f.e.setSels({f.e.newSel(at, at)}, 0);
+      if (f.run(ops[rng() % std::size(ops)])) steps++;
+      f.b->endGroup();
+    }
+    while (f.b->CanUndo()) ASSERT_TRUE(f.run(Command::Undo));
+    ASSERT_EQ(written(*f.b), text) << "round " << round << " after " << steps << " steps";
+    EXPECT_FALSE(f.b->Modified()) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::editor

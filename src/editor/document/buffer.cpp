@@ -378,6 +378,33 @@ void Buffer::record(const changeList& changes, int64_t dropped) {
 
 // ---- Buffer: the history ----
 
+namespace {
+
+// The undo step of a replacement. The break repair can turn the LF of an empty line right
+// after a change into CR LF, a break that no change holds; the step then takes that line
+// in, so that undo gives the break back.
+inverted undoOf(const replaced& r, const rope::Text& oldText, const lineEnds& oldEnds) {
+  changeList changes = r.changes;
+  std::string restore = r.restore;
+  restore.resize(changes.size(), 0);
+  const size_t n = changes.size();
+  for (size_t j = 0; j < n; ++j) {
+    change& c = changes[j];
+    const int64_t oldNext = c.oldEndLine + 1, newNext = c.newEndLine + 1;
+    if ((j + 1 < n && changes[j + 1].oldLine <= oldNext) || oldNext >= oldEnds.size() ||
+        newNext >= r.ends.size() || r.ends.at(newNext) == oldEnds.at(oldNext))
+      continue;
+    c.oldEnd = oldText.LineEnd(oldNext);
+    c.newEnd = r.text.LineEnd(newNext);
+    c.oldEndLine = oldNext;
+    c.newEndLine = newNext;
+    restore[j] = oldEnds.at(oldNext);
+  }
+  return inverse(changes, oldText, oldEnds, restore);
+}
+
+}  // namespace
+
 std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edit>& edits,
                                                    const std::vector<std::string>* codes) {
   replaced r = replaceLocked(edits, codes);
@@ -386,7 +413,7 @@ std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edi
   lineEnds oldEnds = ends_;
   install(r);
   record(r.changes, r.dropped);
-  inverted undo = inverse(r.changes, oldText, oldEnds, r.restore);
+  inverted undo = undoOf(r, oldText, oldEnds);
   return applied{std::move(r.changes), std::move(undo)};
 }
 
