@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/unicode.h"
-#include "base/utf8.h"
 
 namespace kestrava::editor {
 
@@ -28,22 +27,6 @@ bool extends(char32_t r) {
   }
   unicode::Category c = unicode::CategoryOf(r);
   return c == unicode::Category::Mn || c == unicode::Category::Me || c == unicode::Category::Mc;
-}
-
-bool graphemeBoundary(std::string_view s, int64_t i) {
-  if (i <= 0 || i >= int64_t(s.size())) return true;
-  const char32_t next = utf8::DecodeRune(s, size_t(i)).rune;
-  const char32_t prev = utf8::DecodeLastRune(s, size_t(i)).rune;
-  if (extends(next) || next == zwj || prev == zwj) return false;
-  if (!isRegional(prev) || !isRegional(next)) return true;
-  int count = 0;  // an even number of indicators before i pairs up
-  for (int64_t j = i; j > 0;) {
-    const utf8::Decoded d = utf8::DecodeLastRune(s, size_t(j));
-    if (!isRegional(d.rune)) break;
-    ++count;
-    j -= d.size;
-  }
-  return count % 2 == 0;
 }
 
 int64_t regionalBefore(const rope::Text& text, int64_t off) {

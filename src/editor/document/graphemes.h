@@ -4,7 +4,6 @@
 // pairs, CR LF) rather than the full Unicode segmentation, so that a step never has to
 // look further than the cluster itself; a line break is always a cluster of its own.
 #include <cstdint>
-#include <string_view>
 
 #include "rope/rope.h"
 
@@ -15,10 +14,6 @@ namespace kestrava::editor {
 bool extends(char32_t r);
 // How many regional indicators end at off in a row.
 int64_t regionalBefore(const rope::Text& text, int64_t off);
-
-// Whether a cluster may end at byte i of s, a character boundary: the same rules over a
-// string without line breaks (a display row); both ends of s are boundaries.
-bool graphemeBoundary(std::string_view s, int64_t i);
 
 // The end of the cluster that starts at off, and the start of the cluster that ends at off.
 int64_t graphemeRight(const rope::Text& text, int64_t off);

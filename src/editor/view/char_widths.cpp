@@ -42,9 +42,7 @@ void charWidths::reset(const kit::TextStyle& s, kit::Shaper* shaper) {
 float charWidths::of(char32_t c) {
   if (c < 128) {
     if (ascii[c] >= 0) return ascii[c];
-    // Rows of ASCII are measured as one column a byte in a monospaced face, control
-    // characters included; wrapping must count them the same.
-    if (c < 0x20 || (c == 0x7F && mono > 0)) return mono;
+    if (c < 0x20) return 0;
   }
   if (other) {
     auto it = other->find(c);

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "editor/document/graphemes.h"
 #include "editor/document/words.h"
 #include "editor/view/display_text.h"
 #include "editor/view/replacements.h"
@@ -68,16 +67,6 @@ std::string_view cut(std::string_view s, int64_t from, int64_t to) {
   return s.substr(size_t(from), size_t(to - from));
 }
 
-// A row forced to end at `at` (a character boundary after from) ends at the cluster
-// boundary before it instead, or after it when the cluster at the row's start reaches past it.
-int64_t forcedEnd(std::string_view s, int64_t from, int64_t at) {
-  for (int64_t b = at; b > from; b -= utf8::DecodeLastRune(s, size_t(b)).size)
-    if (graphemeBoundary(s, b)) return b;
-  int64_t b = at;
-  while (!graphemeBoundary(s, b)) b += utf8::DecodeRune(s, size_t(b)).size;
-  return b;
-}
-
 // The row from `from` by widths when the regular face is monospaced and there are no runs:
 // the characters that fit are counted instead of summed. -1 when the row is not all
 // printable ASCII.
@@ -136,7 +125,7 @@ std::pair<int64_t, int64_t> lastBreak(std::string_view s, int64_t from, int64_t 
   char32_t prev = 0;
   for (int64_t i = from; i < to;) {
     const utf8::Decoded d = utf8::DecodeRune(s, size_t(i));
-    if (i > from && canBreak(prev, d.rune) && graphemeBoundary(s, i)) best = i;
+    if (i > from && canBreak(prev, d.rune)) best = i;
     prev = d.rune;
     i += d.size;
   }
@@ -158,8 +147,7 @@ int64_t view::rowEnd(std::string_view s, std::span<const faceRun> runs, int64_t 
   size_t tableRun = size_t(-1);
   for (int64_t i = from; i < n;) {
     const utf8::Decoded d = utf8::DecodeRune(s, size_t(i));
-    // No break inside a grapheme cluster: a row never starts with a mark or half a flag.
-    if (i > from && canBreak(prev, d.rune) && graphemeBoundary(s, i)) last = i;
+    if (i > from && canBreak(prev, d.rune)) last = i;
     while (k < runs.size() && runs[k].end <= i) ++k;
     float adv;
     if (k < runs.size() && runs[k].obj > 0) {
@@ -172,7 +160,7 @@ int64_t view::rowEnd(std::string_view s, std::span<const faceRun> runs, int64_t 
       adv = table->of(d.rune);
     }
     x += adv;
-    if (x > wrapWidth && i > from) return last > from ? last : forcedEnd(s, from, i);
+    if (x > wrapWidth && i > from) return last > from ? last : i;
     prev = d.rune;
     i += d.size;
   }
@@ -187,8 +175,8 @@ int64_t view::fitRow(std::string_view s, std::span<const faceRun> runs, int64_t 
     kit::LayoutPtr l = shaped.getSpans(cut(s, from, to), spans, spanScratch, style);
     if (!l || startX + l->width() <= wrapWidth) return to;
     const int64_t b = lastBreak(s, from, to).first;
-    const int64_t back = b > from ? b : forcedEnd(s, from, to - utf8::DecodeLastRune(s, size_t(to)).size);
-    if (back <= from || back >= to) return to;  // one cluster wider than the row stays whole
+    const int64_t back = b > from ? b : to - utf8::DecodeLastRune(s, size_t(to)).size;
+    if (back <= from) return to;
     to = back;
   }
 }

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "editor/document/graphemes.h"
 #include "editor/view/testing/fake_view.h"
 #include "editor/view/view.h"
-#include "rope/rope.h"
 
 namespace kestrava::editor {
 namespace {
@@ -95,11 +93,8 @@ double widthOf(view& v, std::string_view s, int64_t from, int64_t to) {
   return w;
 }
 
-// The end of the grapheme cluster that starts at a, by the editor's rules over a rope.
-int64_t clusterEnd(std::string_view s, int64_t a) { return graphemeRight(rope::New(s), a); }
-
-// Against a reading of the rules by brute force: every row fits or holds one cluster, and
-// no break opportunity between clusters after a row's end would still have fitted.
+// Against a reading of the rules by brute force: every row fits or holds one character, and
+// no break opportunity after a row's end would still have fitted.
 TEST(Wrap, BreaksAgainstBruteForce) {
   std::mt19937 rng(105);
   const char* parts[] = {"a", "b", "c", " ", " ", ".", "(", ")", "中", "，", "「", "e\u0301", "-", "x"};
@@ -118,92 +113,19 @@ TEST(Wrap, BreaksAgainstBruteForce) {
       const int64_t a = starts[r], b = r + 1 < starts.size() ? starts[r + 1] : int64_t(s.size());
       ASSERT_LT(a, b) << s;
       const double x = r == 0 ? 0 : indent;
-      const bool one = clusterEnd(s, a) == b;
+      const bool one = a + utf8::DecodeRune(s, size_t(a)).size == b;
       ASSERT_TRUE(one || x + widthOf(f.view, s, a, b) <= f.view.wrapWidth) << s << " row " << r;
       if (b == int64_t(s.size())) continue;
       char32_t prev = 0;
       for (int64_t q = a; q < int64_t(s.size());) {
         const utf8::Decoded d = utf8::DecodeRune(s, size_t(q));
-        if (q > b && canBreak(prev, d.rune) && graphemeBoundary(s, q)) {
+        if (q > b && canBreak(prev, d.rune)) {
           ASSERT_GT(x + widthOf(f.view, s, a, q), f.view.wrapWidth)
               << s << ": a later break at " << q << " fits";
         }
         prev = d.rune;
         q += d.size;
       }
-    }
-  }
-}
-
-// The rows of a display text at a width.
-std::vector<std::string> rowsOf(view& v, const std::string& s, float width) {
-  v.setWrap(true, width);
-  std::vector<std::string> rows;
-  int64_t a = 0;
-  for (int64_t b : v.wrapBreaks(s, {}, true)) {
-    rows.push_back(s.substr(size_t(a), size_t(b - a)));
-    a = b;
-  }
-  rows.push_back(s.substr(size_t(a)));
-  return rows;
-}
-
-TEST(Wrap, NoBreakInsideAGraphemeCluster) {
-  struct Case {
-    const char* name;
-    std::string text;
-    float width;
-    std::vector<std::string> want;
-  };
-  const Case cases[] = {
-      {"a combining accent", "ab cafe\u0301 x", 56, {"ab ", "cafe\u0301 x"}},
-      {"a kana voicing mark", "かかか\u3099。", 48, {"かか", "か\u3099。"}},
-      // Forced breaks: no opportunity in the row, so it ends at the cluster boundary before.
-      {"flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9", 40,
-       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", "\U0001F1EE\U0001F1F9"}},
-      // A cluster alone wider than the row keeps the row to itself.
-      {"joined emoji", "\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BB", 20,
-       {"\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fakeView f("x");
-    EXPECT_EQ(rowsOf(f.view, c.text, c.width), c.want);
-  }
-}
-
-// Mixed CJK, combining, emoji and ASCII text at many widths: every break lies between
-// clusters.
-TEST(Wrap, BreaksFallBetweenClusters) {
-  std::mt19937 rng(6);
-  const char* parts[] = {"a",      "中",     "か\u3099", "e\u0301\u0302", "\U0001F1E9\U0001F1EA", "\U0001F1EB",
-                         "\U0001F469\u200D\U0001F4BB", "\u2764\uFE0F", " ",  "。", "x", "\U0001F44D\U0001F3FD"};
-  for (int round = 0; round < 3000; ++round) {
-    std::string s;
-    for (int k = 1 + int(rng() % 40); k-- > 0;) s += parts[rng() % std::size(parts)];
-    fakeView f("x");
-    f.view.setWrap(true, float(4 + rng() % 120));
-    const rope::Text t = rope::New(s);
-    std::vector<int64_t> bounds{0};
-    while (bounds.back() < t.Len()) bounds.push_back(graphemeRight(t, bounds.back()));
-    for (bool exact : {false, true})
-      for (int64_t b : f.view.wrapBreaks(s, {}, exact))
-        ASSERT_TRUE(std::binary_search(bounds.begin(), bounds.end(), b)) << s << " breaks at " << b;
-  }
-}
-
-// Control characters count one column in the rows' widths and in the wrap alike.
-TEST(Wrap, NoRowIsWiderThanTheWidth) {
-  std::string s;
-  for (int i = 0; i < 30; ++i) s += "ab:\"\x01\" ";
-  fakeView f("x");
-  for (float width : {50.f, 64.f, 100.f, 333.f}) {
-    SCOPED_TRACE(width);
-    const std::vector<std::string> rows = rowsOf(f.view, s, width);
-    ASSERT_GT(rows.size(), 1u);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      const float x = r == 0 ? 0 : f.view.wrapIndent(s);
-      EXPECT_LE(x + f.view.widths.width(rows[r]), width) << "row " << r << ": " << rows[r];
     }
   }
 }
