@@ -143,9 +143,6 @@ class foldScan {
       }
     }
     if (t.empty() || t.back() == '<' || !lang_->Brackets) return std::nullopt;
-    // A bracket in a comment or a string opens nothing; the line's tokens say which it is.
-    const syntax::TokenKind k = syntax::kindAt(b_.tokens(line), int64_t(t.size()) - 1);
-    if (k == syntax::TokenComment || k == syntax::TokenString) return std::nullopt;
     for (const syntax::BracketPair& p : *lang_->Brackets) {
       if (p.Open.size() == 1 && p.Open[0] == t.back()) return int(t.size()) - 1;
     }
@@ -277,25 +274,16 @@ bool unfoldAt(Editor& e, int64_t offset, bool recursive) {
 std::vector<foldRange> foldRanges(Editor& e) {
   foldScan f(e, true);
   syntax::Folder* folder = dynamic_cast<syntax::Folder*>(e.view.hl.get());
-  std::vector<foldRange> out;
-  std::vector<size_t> open;  // the ranges around the line, innermost last, as indices in out
+  std::vector<foldRange> out, open;
   for (int i = 0; i < f.last(); ++i) {
     if (i % forgetEvery == 0) f.brackets().forgetBefore(i - 1);
-    while (!open.empty() && out[open.back()].end < i) open.pop_back();
+    while (!open.empty() && open.back().end < i) open.pop_back();
     if (!f.foldable(i, folder) && !f.trailingOpener(i, f.brackets().lineText(i))) continue;
     if (std::optional<int> end = f.foldEnd(i)) {
-      // Ranges by indentation and by brackets may cross: one found earlier that ends
-      // inside this one is cut to end before this one starts (dropped below when nothing
-      // is left of it), so that every two ranges nest or are disjoint.
-      while (!open.empty() && out[open.back()].end < *end) {
-        out[open.back()].end = i - 1;
-        open.pop_back();
-      }
       out.push_back({i, *end, int(open.size()) + 1});
-      open.push_back(out.size() - 1);
+      open.push_back(out.back());
     }
   }
-  std::erase_if(out, [](const foldRange& r) { return r.end <= r.start; });
   return out;
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -162,83 +160,6 @@ TEST(FoldLevel, FoldsOneDepthOnly) {
             (std::vector<foldRange>{{0, 6, 1}, {1, 2, 2}, {4, 5, 2}, {8, 11, 1}, {9, 10, 2}}));
   EXPECT_TRUE(unfoldAll(f.e));
   EXPECT_TRUE(f.e.folds.empty());
-}
-
-// Whether every two ranges nest or are disjoint.
-bool nestedOrDisjoint(const std::vector<foldRange>& ranges, std::string* why) {
-  for (size_t a = 0; a < ranges.size(); ++a) {
-    for (size_t b = a + 1; b < ranges.size() && ranges[b].start <= ranges[a].end; ++b) {
-      if (ranges[b].end > ranges[a].end) {
-        *why = "[" + std::to_string(ranges[a].start) + ", " + std::to_string(ranges[a].end) + "] and [" +
-               std::to_string(ranges[b].start) + ", " + std::to_string(ranges[b].end) + "] cross";
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-TEST(FoldRanges, RangesByIndentationAndBracketsNeverCross) {
-  struct Case {
-    const char* name;
-    const char* file;
-    std::string text;
-    std::vector<foldRange> want;
-  };
-  const Case cases[] = {
-      // [2, 3] by indentation would share line 3 with [3, 4] by the bracket.
-      {"go", "x.go", "func f() {\n\tif a &&\n\t\t(b ||\n\t\t\tc) {\n\t\treturn\n\t}\n}\n",
-       {{0, 5, 1}, {1, 4, 2}, {3, 4, 3}}},
-      // [0, 3] by indentation and [2, 4] by the bracket; the string line then starts [4, 6].
-      {"python", "x.py", "def g():\n    a = 1\n    y = f(\n        2,\n\"\"\"s\"\"\",\n    1)\n    return y\n",
-       {{0, 1, 1}, {2, 3, 1}, {4, 6, 1}}},
-      // The brace in the block comment opens nothing.
-      {"javascript", "x.js", "function f() {\n  /* usage: {\n       a: 1\n  */\n  g();\n  h();\n}\n",
-       {{0, 5, 1}, {1, 2, 2}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LangFixture f(c.text, c.file);
-    const std::vector<foldRange> got = foldRanges(f.e);
-    EXPECT_EQ(got, c.want);
-    std::string why;
-    EXPECT_TRUE(nestedOrDisjoint(got, &why)) << why;
-  }
-}
-
-// Real Go, Python and JavaScript files of the installed Go and Python trees.
-TEST(FoldRanges, OnRealFilesEveryTwoRangesNestOrAreDisjoint) {
-  const std::filesystem::path go = testing::goSources();
-  if (go.empty()) GTEST_SKIP() << "no Go tree installed";
-  std::vector<std::filesystem::path> files = testing::goFiles(60, 97);
-  auto add = [&](const std::filesystem::path& dir, std::string_view ext, size_t count) {
-    std::vector<std::filesystem::path> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_regular_file() && it->path().extension() == ext && it->file_size() < 400000)
-        found.push_back(it->path());
-    std::sort(found.begin(), found.end());
-    for (size_t i = 0; i < found.size() && i < count * 7; i += 7) files.push_back(found[i]);
-  };
-  add(go.parent_path(), ".js", 20);
-  std::string py;
-  if (FILE* p = popen("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])' 2>/dev/null", "r")) {
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) py += buf;
-    pclose(p);
-  }
-  while (!py.empty() && py.back() == '\n') py.pop_back();
-  if (!py.empty()) add(py, ".py", 60);
-  size_t ranges = 0;
-  for (const auto& path : files) {
-    LangFixture f(testing::readFile(path), path.filename().string());
-    const std::vector<foldRange> got = foldRanges(f.e);
-    std::string why;
-    EXPECT_TRUE(nestedOrDisjoint(got, &why)) << path << ": " << why;
-    ranges += got.size();
-  }
-  EXPECT_GT(ranges, 2000u);
 }
 
 TEST(Unfold, NestedAndRecursive) {
