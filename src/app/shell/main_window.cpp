@@ -1,0 +1,32 @@
+#include "app/shell/main_window.h"
+
+namespace kestrava::app {
+namespace {
+
+class ShellBacked final : public MainWindow {
+ public:
+  explicit ShellBacked(kit::qt::ShellWindow w) : w_(std::move(w)) {}
+
+  void post(std::function<void()> fn) override { w_.Services().post(std::move(fn)); }
+  void postAfter(Duration d, std::function<void()> fn) override { w_.Services().postAfter(d, std::move(fn)); }
+  void setTitle(const std::string& title) override { w_.SetTitle(title); }
+  void setDocumentEdited(bool edited) override { w_.SetDocumentEdited(edited); }
+  void setCaptionTheme(kit::qt::CaptionTheme theme) override { w_.SetCaptionTheme(theme); }
+  Result<void> setIconPng(std::span<const unsigned char> png) override { return w_.SetIconPng(png); }
+  void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override {
+    options.window = w_;
+    kit::qt::MessageBoxAsync(std::move(options), std::move(done));
+  }
+  kit::qt::ShellWindow shell() const override { return w_; }
+
+ private:
+  kit::qt::ShellWindow w_;
+};
+
+}  // namespace
+
+std::shared_ptr<MainWindow> ShellMainWindow(kit::qt::ShellWindow w) {
+  return std::make_shared<ShellBacked>(std::move(w));
+}
+
+}  // namespace kestrava::app

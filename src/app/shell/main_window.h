@@ -1,0 +1,43 @@
+#pragma once
+// The main window as the workbench object uses it: posting to the UI thread, the title,
+// the caption theme, the icon and message boxes. The program's window is a shell window;
+// tests use a recording stand-in (testing/headless_app.h), so every operation that needs
+// a window runs without a display.
+//
+// Thread contract: post, postAfter and message may be called from any thread; the rest
+// on the UI thread.
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "kit/qt/shell.h"
+
+namespace kestrava::app {
+
+class MainWindow {
+ public:
+  virtual ~MainWindow() = default;
+
+  // Runs fn on the UI thread in call order, then draws a new frame.
+  virtual void post(std::function<void()> fn) = 0;
+  // Runs fn on the UI thread once, d from now.
+  virtual void postAfter(Duration d, std::function<void()> fn) = 0;
+
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void setDocumentEdited(bool edited) = 0;
+  virtual void setCaptionTheme(kit::qt::CaptionTheme theme) = 0;
+  virtual Result<void> setIconPng(std::span<const unsigned char> png) = 0;
+  // A message box modal to this window, answered on the UI thread; never blocks.
+  virtual void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) = 0;
+
+  // The shell window behind it; a default handle for a stand-in.
+  virtual kit::qt::ShellWindow shell() const = 0;
+};
+
+// The main window over a shell window made by the caller.
+std::shared_ptr<MainWindow> ShellMainWindow(kit::qt::ShellWindow w);
+
+}  // namespace kestrava::app

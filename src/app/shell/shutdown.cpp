@@ -1,0 +1,17 @@
+// The will-quit step: what the workbench keeps and stops before the loop returns.
+#include "app/app.h"
+
+namespace kestrava::app {
+
+void App::Close() {
+  saveSession();
+  snapshotDirtyOnExit();
+  closeTermViews();
+  StopDebug();
+  StopTask();
+  // Every server's shutdown at once under one bound, not one after another.
+  closeAllLSP();
+  snapshots_.reset();
+}
+
+}  // namespace kestrava::app

@@ -1,0 +1,106 @@
+#include "app/testing/headless_app.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace kestrava::app::testing {
+
+void RecordingWindow::post(std::function<void()> fn) {
+  std::lock_guard lock(mu_);
+  queue_.push_back(std::move(fn));
+}
+
+void RecordingWindow::postAfter(Duration d, std::function<void()> fn) {
+  std::lock_guard lock(mu_);
+  delayed_.push_back({clock.Now() + d, std::move(fn)});
+}
+
+void RecordingWindow::setTitle(const std::string& title) {
+  std::lock_guard lock(mu_);
+  rec_.titles.push_back(title);
+}
+
+void RecordingWindow::setDocumentEdited(bool edited) {
+  std::lock_guard lock(mu_);
+  rec_.edited.push_back(edited);
+}
+
+void RecordingWindow::setCaptionTheme(kit::qt::CaptionTheme theme) {
+  std::lock_guard lock(mu_);
+  rec_.captions.push_back(theme);
+}
+
+Result<void> RecordingWindow::setIconPng(std::span<const unsigned char> png) {
+  std::lock_guard lock(mu_);
+  rec_.icons++;
+  if (png.empty()) return Fail("empty icon");
+  return Ok();
+}
+
+void RecordingWindow::message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) {
+  std::lock_guard lock(mu_);
+  rec_.messages.push_back(options);
+  queue_.push_back([this, options = std::move(options), done = std::move(done)] {
+    done(script.messageBox ? script.messageBox(options) : Result<int>(options.cancelIndex));
+  });
+}
+
+int RecordingWindow::drain() {
+  int ran = 0;
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(mu_);
+      if (queue_.empty()) return ran;
+      fn = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    fn();
+    ran++;
+  }
+}
+
+int RecordingWindow::advance(Duration d) {
+  clock.Advance(d);
+  {
+    std::lock_guard lock(mu_);
+    // Due closures run in the order of their deadlines, as timers fire.
+    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+    auto it = delayed_.begin();
+    for (; it != delayed_.end() && it->due <= clock.Now(); ++it) queue_.push_back(std::move(it->fn));
+    delayed_.erase(delayed_.begin(), it);
+  }
+  return drain();
+}
+
+WindowRecord RecordingWindow::record() const {
+  std::lock_guard lock(mu_);
+  return rec_;
+}
+
+HeadlessApp::HeadlessApp(std::vector<std::pair<std::string, std::string>> env, std::string settingsJson) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kestrava-app-XXXXXX").string();
+  home_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
+  for (const char* sub : {"config", "cache", "data"}) std::filesystem::create_directories(home_ + "/" + sub);
+  setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+  unsetenv("KESTRAVA_LIGHT");
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  if (!settingsJson.empty()) {
+    std::filesystem::create_directories(configDir());
+    std::ofstream(configDir() + "/settings.json") << settingsJson;
+  }
+  app_ = App::New();
+  win_ = std::make_shared<RecordingWindow>();
+  app_->win = win_;
+}
+
+HeadlessApp::~HeadlessApp() {
+  app_.reset();
+  std::error_code ec;
+  if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+}
+
+}  // namespace kestrava::app::testing

@@ -1,0 +1,41 @@
+// kestrava [--snapshot PATH] [FOLDER [FILE] | FILE]: the workbench.
+//   --snapshot PATH  write the main window to PATH whenever its painting settles (tests)
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/shell/crash_log.h"
+#include "app/shell/log_file.h"
+#include "base/log.h"
+#include "kit/qt/shell.h"
+#include "look/startup_tables.h"
+
+using namespace kestrava;
+
+int main(int argc, char** argv) {
+  // A write to a child that has gone is an EPIPE error, never the end of the workbench.
+  std::signal(SIGPIPE, SIG_IGN);
+  look::MakeStartupTables();
+  app::SetupLog();
+  app::installCrashRecorder();
+
+  std::vector<std::string> args;
+  std::string snapshot;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--snapshot" && i + 1 < argc)
+      snapshot = argv[++i];
+    else
+      args.push_back(a);
+  }
+  if (!app::ClaimSingleInstance("kestrava", args)) return 0;
+
+  std::unique_ptr<app::App> a = app::App::New();
+  const int status = kit::qt::Shell::Run(argc, argv, [&] { a->Start(args, snapshot); });
+  if (status != 0) {
+    Logf("应用循环失败，退出码 %d", status);
+    return 1;
+  }
+  return 0;
+}
