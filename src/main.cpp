@@ -8,6 +8,7 @@
 #include "app/shell/crash_log.h"
 #include "app/shell/log_file.h"
 #include "base/log.h"
+#include "kit/qt/images.h"
 #include "kit/qt/shell.h"
 #include "look/startup_tables.h"
 
@@ -16,6 +17,8 @@ using namespace kestrava;
 int main(int argc, char** argv) {
   // A write to a child that has gone is an EPIPE error, never the end of the workbench.
   std::signal(SIGPIPE, SIG_IGN);
+  // The start-up tables decode the icons and logos, so the decoder comes first.
+  kit::qt::InstallQtImageDecoder();
   look::MakeStartupTables();
   app::SetupLog();
   app::installCrashRecorder();

@@ -18,7 +18,12 @@
 #include "app/doc.h"
 #include "app/shell/main_window.h"
 #include "editor/core/commands.h"
+#include "base/error.h"
 #include "editor/document/snapshot.h"
+#include "editor/view/completion.h"
+#include "editor/view/hover.h"
+#include "kit/events.h"
+#include "kit/menu.h"
 #include "files/index.h"
 #include "kit/app_menu.h"
 #include "kit/frame.h"
@@ -28,6 +33,12 @@
 #include "settings/settings.h"
 
 namespace kestrava::app {
+
+// One entry of a folder listing in the project tree.
+struct dirEntry {
+  std::string name;
+  bool dir = false;
+};
 
 // A caret waiting to be put back after a session was applied.
 struct pendingCaret {
@@ -44,7 +55,7 @@ class App {
   std::vector<std::shared_ptr<Doc>> docs;  // the open documents in tab order
   std::string active;      // the active document's path, "" for none
   std::map<std::string, std::shared_ptr<bool>> open;  // project-tree expansion per folder
-  std::map<std::string, std::vector<std::string>> dirs;  // folder listings of the tree
+  std::map<std::string, std::vector<dirEntry>> dirs;  // folder listings of the tree
   std::vector<int64_t> panelOrder;  // the bottom-panel pages in the rail's order
   int64_t railDrag = -1;   // the rail button being dragged, -1 for none
   float railDragDY = 0;
@@ -111,8 +122,42 @@ class App {
   // The active document: the first open one whose path equals active, or null.
   Doc* doc();
 
-  // Not yet built: each is defined empty in later.cpp until its feature lands.
+  // Workspace and documents.
+  // Switches the workspace at once without asking (callers that must ask use switchRoot).
+  void setRoot(const std::string& folder);
+  // A background task: the folder picker, then OpenFolder of the first folder chosen.
+  void OpenFolderDialog();
+  // Opens an existing folder through switchRoot, else alerts. Any thread.
+  void OpenFolder(const std::string& path);
+  // Opens a file after the current frame; errors are alerted. Any thread, never blocks.
+  void OpenFile(const std::string& path);
+  // Opens a file with the caret at the start of a 1-based line (0 or less: no line).
+  void openAtLine(const std::string& path, int64_t line);
+  // The first open document with the same path identity, or null.
+  std::shared_ptr<Doc> find(std::string_view path);
+  // The open document for path, made active: the open one, or a new one read from disk.
+  Result<std::shared_ptr<Doc>> loadDoc(const std::string& path);
+  // A document over buf with the State filled from the applied settings and the
+  // workbench's hooks; not yet registered.
+  std::shared_ptr<Doc> newDoc(const std::string& path, std::shared_ptr<editor::Buffer> buf);
+  // Closes a tab; a modified one asks first. Any thread.
+  void CloseDoc(const std::string& path);
+  // Closes the tab with exactly that path without asking.
+  void removeDoc(const std::string& path);
+  // The window title and its edited mark from the active document; every frame calls it
+  // (typing changes the mark), and it tells the window only what changed.
   void syncTitle();
+  // A folder's entries, folders first, then by lower-cased name; cached until Refresh.
+  const std::vector<dirEntry>& entries(const std::string& folder);
+  // Forgets the cached folder listings. Any thread.
+  void Refresh();
+  void RunEditorCmd(editor::Command c);
+  // Runs the pending editor command on d's State after the current frame.
+  void runPendingCmd(Doc* d);
+  // The workbench's chords in the code editor; true when taken.
+  bool keyHook(const kit::InputEvent& e);
+
+  // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
   void snapshotDirtyOnExit();
   void closeTermViews();
@@ -125,8 +170,50 @@ class App {
   void guardQuit(kit::qt::QuitEvent& e);
   void watchSecondInstance();
   void openFromArgs(const std::vector<std::string>& args);
+  void openLastWorkspace();
+  void switchRoot(const std::string& folder);
+  void askCloseModified(const std::string& path);
+  void restoreSession(const std::string& root);
+  void applyPendingCursor();
+  void closeWorkspaceLSP();
+  void ensureWorkspaceLSP();
+  void ensureLSP(Doc& d);
+  void lspOpen(Doc& d);
+  void lspClose(Doc& d);
+  void complete(Doc& d, const editor::CompletionRequest& r);
+  void hover(Doc& d, const editor::HoverRequest& r);
+  void definition(Doc& d, int64_t offset);
+  void renderCompletions(kit::Frame& f, kit::Element& box, editor::CompletionMenu* m);
+  void renderHover(kit::Frame& f, kit::Element& box, editor::HoverCard* h);
+  void CodeActions();
+  void OpenSymbols();
+  void attachEditorMenu(Doc& d, kit::MenuBuilder& m);
+  void loadPHPExe();
+  void migratePHPCommand();
+  void loadConfig();
+  void resetTerminal();
+  void ToggleTerminal();
+  void clearBreakpoints();
+  void ToggleBreakpoint(const std::string& path, int line);
+  bool hasCoverage();
+  void coverBackgrounds(Doc& d);
+  void resetGit();
+  void refreshGit();
+  void collectPending();
+  void closeDiffView();
+  // A viewer's picture from raw; false when it does not decode.
+  bool decodeViewer(Doc& d);
+  void startWatch(Doc& d);
+  void stopWatch(Doc& d);
 
  private:
+  void bindHooks(const std::shared_ptr<Doc>& d);
+  void showTitle(const std::string& title, bool edited);
+
+  // What the window was last told, so that a frame can sync the title for nothing.
+  std::string shownTitle_;
+  int shownEdited_ = -1;
+  std::string focusedPath_;  // the stand-in view focuses a document when it becomes active
   // Brings applied in line with set (chrome and soft wrap) until the settings dialog's
   // apply step takes over.
   void applySettingsStandIn();
@@ -137,6 +224,10 @@ class App {
 // Claims the single instance for key; false when another instance took args and this
 // process is to end.
 bool ClaimSingleInstance(std::string_view key, const std::vector<std::string>& args);
+
+// The buffer's words of letters, digits and "_" longer than 2 bytes, once each, except
+// prefix, as completions sorted by bytes.
+std::vector<editor::Completion> wordsOf(const editor::Buffer& b, std::string_view prefix);
 
 // The shell's locale for a UI language: "en" for "en", else "zh-Hans".
 void applyFrameworkLocale(std::string_view lang);

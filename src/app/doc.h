@@ -1,18 +1,29 @@
 #pragma once
 // One open document: a tab of the workbench, from its opening until its tab closes or the
-// workspace changes. UI thread only; background tasks keep the path, never the Doc.
+// workspace changes. UI thread only; background tasks keep the path (or a weak_ptr),
+// never a raw pointer.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "editor/core/state.h"
 #include "editor/document/buffer.h"
+#include "files/encoding.h"
+#include "files/kinds.h"
 
 namespace kestrava::app {
 
 struct Doc {
-  std::string path;  // as opened (absolute through OpenFile): the tab's identity
-  std::shared_ptr<editor::Buffer> buf;
-  editor::State st;  // every document has one; a viewer's is read-only over an empty buffer
+  std::string path;  // as first opened (absolute through OpenFile): the tab's identity
+  std::shared_ptr<editor::Buffer> buf;  // a viewer's is empty
+  editor::State st;  // every document has one; a viewer's is read-only
+  files::fileEncoding enc = files::fileEncoding::UTF8;  // written back in it
+  bool truncated = false;  // larger than 32 MiB: only the first 32 MiB were read
+  files::fileKind kind = files::fileKind::Text;
+  std::string fmtKey;  // the catalogue key of the detected format, "" for plain text
+  int64_t size = 0;    // the file's size when opened
+  bool preview = false;  // the viewer shows the rendered form
+  std::string raw;     // the file's bytes, viewer kinds only
 };
 
 }  // namespace kestrava::app

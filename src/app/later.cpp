@@ -4,11 +4,56 @@
 
 namespace kestrava::app {
 
-// Workspace and documents
-void App::syncTitle() {}
+// Unsaved-changes guard: until it lands, a switch goes ahead and a modified tab stays.
+void App::switchRoot(const std::string& folder) { setRoot(folder); }
+void App::askCloseModified(const std::string&) {}
 
 // Session and last workspace
 void App::saveSession() {}
+void App::restoreSession(const std::string&) {}
+void App::applyPendingCursor() {}
+void App::openLastWorkspace() {}
+
+// Language servers and their features in the editor
+void App::closeWorkspaceLSP() {}
+void App::ensureWorkspaceLSP() {}
+void App::ensureLSP(Doc&) {}
+void App::lspOpen(Doc&) {}
+void App::lspClose(Doc&) {}
+void App::complete(Doc&, const editor::CompletionRequest&) {}
+void App::hover(Doc&, const editor::HoverRequest&) {}
+void App::definition(Doc&, int64_t) {}
+void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*) {}
+void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
+void App::CodeActions() {}
+void App::OpenSymbols() {}
+void App::loadPHPExe() {}
+void App::migratePHPCommand() {}
+
+// Editor context menu
+void App::attachEditorMenu(Doc&, kit::MenuBuilder&) {}
+
+// Run configurations, terminals, breakpoints and coverage
+void App::loadConfig() {}
+void App::resetTerminal() {}
+void App::ToggleTerminal() {}
+void App::clearBreakpoints() {}
+void App::ToggleBreakpoint(const std::string&, int) {}
+bool App::hasCoverage() { return false; }
+void App::coverBackgrounds(Doc&) {}
+
+// Git, local history and the diff view
+void App::resetGit() {}
+void App::refreshGit() {}
+void App::collectPending() {}
+void App::closeDiffView() {}
+
+// Viewers: until they land, no picture decodes (a viewer shows the file's information).
+bool App::decodeViewer(Doc&) { return false; }
+
+// Watching open files on disk
+void App::startWatch(Doc&) {}
+void App::stopWatch(Doc&) {}
 
 // Local history
 void App::snapshotDirtyOnExit() {}
@@ -34,6 +79,5 @@ void App::guardQuit(kit::qt::QuitEvent&) {}
 // Single-instance hand-over and the command line: until it lands, every start is the first.
 bool ClaimSingleInstance(std::string_view, const std::vector<std::string>&) { return true; }
 void App::watchSecondInstance() {}
-void App::openFromArgs(const std::vector<std::string>&) {}
 
 }  // namespace kestrava::app

@@ -21,6 +21,7 @@ void welcome(kit::Frame& f) {
 
 void App::view(kit::Frame& f) {
   f.setTheme(th);
+  syncTitle();
   f.column([&] {
      if (root.empty() && docs.empty()) return welcome(f);
      f.key("tabs").row([&] {
@@ -37,7 +38,8 @@ void App::view(kit::Frame& f) {
         }
       }).fillWidth().noShrink().background(th.background);
      if (Doc* d = doc()) {
-       if (wantFocus) {
+       if (wantFocus || focusedPath_ != d->path) {
+         focusedPath_ = d->path;
          d->st.ed().refocus = true;
          wantFocus = false;
        }

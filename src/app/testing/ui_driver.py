@@ -60,8 +60,10 @@ class Program:
         raise AssertionError(f"no snapshot in {self.snapshot}")
 
     def window(self, name):
-        """The id of the first window whose name matches the pattern (waits for it)."""
-        out = xdo("search", "--sync", "--name", name)
+        """The id of the first shown window whose name matches the pattern (waits for it).
+        xdotool matches names without regard to case, and Qt keeps a hidden 1x1 window
+        named after the program, so only mapped windows count."""
+        out = xdo("search", "--sync", "--onlyvisible", "--name", name)
         return int(out.split()[0])
 
     def geometry(self, wid):
@@ -95,7 +97,7 @@ class Program:
         ev = protocol.event.ClientMessage(window=w, client_type=protocols,
                                           data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         w.send_event(ev, event_mask=X.NoEventMask)
-        d.flush()
+        d.sync()  # a round trip: the server has taken the event before the connection goes
         d.close()
 
     def state_requests(self):
