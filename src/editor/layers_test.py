@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include graph of the editor's folders: no file includes a file of a higher
 layer, no two units (a .h with its .cpp) include each other, and no headers include each
-other in a circle. Usage: layers_test.py SRC_DIR (the folder that holds editor/)."""
+other in a circle. Every quoted include must be a path from SRC_DIR, since one relative to
+the including file would escape the check. Usage: layers_test.py SRC_DIR (the folder that
+holds editor/)."""
 import os
 import re
 import sys
@@ -23,7 +25,7 @@ ALLOWED_PAIRS = {
     ("editor/core/editor", "editor/core/text_input_client"),
     ("editor/syntax/language", "editor/syntax/languages_table"),
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s+"(editor/[^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<(editor/[^>]+)>)', re.M)
 
 
 def rank(unit):
@@ -35,14 +37,15 @@ def rank(unit):
 
 
 def includes(src):
-    """Every file under editor/ (relative to src) with the editor files it includes."""
+    """Every file under editor/ (relative to src) with the files it includes in quotes, and the
+    editor files it includes in angle brackets."""
     out = {}
     for folder, _, names in os.walk(os.path.join(src, "editor")):
         for name in names:
             if name.endswith((".h", ".cpp")):
                 path = os.path.join(folder, name)
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    out[os.path.relpath(path, src)] = INCLUDE.findall(f.read())
+                    out[os.path.relpath(path, src)] = [q or a for q, a in INCLUDE.findall(f.read())]
     return out
 
 
@@ -80,18 +83,18 @@ def main(src):
             faults.append(f"{path}: in no layer")
             continue
         for inc in incs:
-            if inc not in files:
-                faults.append(f"{path}: includes {inc}, which does not exist")
+            if not os.path.isfile(os.path.join(src, inc)):
+                faults.append(f"{path}: includes {inc}, which is no path from {src}")
             elif rank(unit(inc)) is not None and rank(unit(inc)) > rank(unit(path)):
                 faults.append(f"{path}: includes {inc} of a higher layer")
     units = {}
     for path, incs in files.items():
-        units.setdefault(unit(path), set()).update(unit(i) for i in incs if unit(i) != unit(path))
+        units.setdefault(unit(path), set()).update(unit(i) for i in incs if i in files and unit(i) != unit(path))
     for a in sorted(units):
         for b in sorted(units[a]):
             if a < b and a in units.get(b, ()) and (a, b) not in ALLOWED_PAIRS:
                 faults.append(f"{a} and {b} include each other")
-    headers = {p: [i for i in incs if i.endswith(".h")] for p, incs in files.items() if p.endswith(".h")}
+    headers = {p: [i for i in incs if i in files and i.endswith(".h")] for p, incs in files.items() if p.endswith(".h")}
     if circle := header_circle(headers):
         faults.append("headers in a circle: " + " -> ".join(circle))
     for f in faults:
