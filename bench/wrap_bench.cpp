@@ -1,6 +1,7 @@
 // Soft-wrap measuring over the 1,000,000-line Go corpus at 4 ms per frame, against one plain
-// width sum per line with no bookkeeping, and the near pass after an edit on a 5 MiB
-// minified line at the anchor. The fixed-advance test shaper: ASCII is 8 px wide.
+// width sum per line with no bookkeeping; the same over Chinese text, which takes the path
+// that looks at every character; and the near pass after an edit on a 5 MiB minified line at
+// the anchor. The fixed-advance test shaper: ASCII is 8 px wide, CJK 16.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,8 +72,7 @@ void BM_MeasureWraps_Frames(benchmark::State& state) {
 BENCHMARK(BM_MeasureWraps_Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The baseline: one plain width sum per line, nothing recorded.
-void BM_PlainWidthSumPerLine(benchmark::State& state) {
-  wrapped& w = corpus();
+void plainWidthSumPerLine(benchmark::State& state, wrapped& w) {
   int64_t rows = 0;
   for (auto _ : state) {
     rows = 0;
@@ -84,7 +84,40 @@ void BM_PlainWidthSumPerLine(benchmark::State& state) {
   }
   state.counters["rows"] = double(rows);
 }
+void BM_PlainWidthSumPerLine(benchmark::State& state) { plainWidthSumPerLine(state, corpus()); }
 BENCHMARK(BM_PlainWidthSumPerLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 200,000 lines of Chinese comments and strings with some accents, flags and emoji.
+wrapped& cjkCorpus() {
+  static wrapped w([] {
+    const char* parts[] = {"    // 从缓存中读取结果；缓存未命中时查询数据库，然后把结果写回缓存",
+                           "    fmt.Println(\"处理完成：\", n, \"条记录\")",
+                           "，名称 := \"cafe\u0301\u3000东京\U0001F1EF\U0001F1F5\"",
+                           "「错误」的参数会被忽略，请检查配置文件中的“超时”设置",
+                           " \U0001F44D\U0001F3FD 完成 ok"};
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+      for (int k = 0; k <= i % 4; ++k) text += parts[(i + k * 3) % std::size(parts)];
+      text += '\n';
+    }
+    return text;
+  }());
+  return w;
+}
+
+// Measuring every line at once.
+void BM_MeasureWrapsCJK(benchmark::State& state) {
+  wrapped& w = cjkCorpus();
+  for (auto _ : state) {
+    w.unmeasure();
+    benchmark::DoNotOptimize(w.v.measureWraps(0, std::chrono::seconds(60)));
+  }
+  state.counters["rows"] = w.v.heights.rowsOf(0, w.v.heights.n);
+}
+BENCHMARK(BM_MeasureWrapsCJK)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainWidthSumPerLineCJK(benchmark::State& state) { plainWidthSumPerLine(state, cjkCorpus()); }
+BENCHMARK(BM_PlainWidthSumPerLineCJK)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A 5 MiB minified line at line 100, edited, then measured around it.
 void BM_NearPassAfterEditOnMinifiedLine(benchmark::State& state) {

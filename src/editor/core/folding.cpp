@@ -33,6 +33,14 @@ std::optional<int> checkedFolderEnd(syntax::Folder& f, int line, int last) {
   return int(*end);
 }
 
+// Where the token that holds byte i begins when it is a comment; -1 otherwise.
+int64_t commentStart(const std::vector<syntax::Token>& toks, int64_t i) {
+  auto it =
+      std::partition_point(toks.begin(), toks.end(), [&](const syntax::Token& t) { return t.End <= i; });
+  if (it == toks.end() || it->Kind != syntax::TokenComment) return -1;
+  return it == toks.begin() ? 0 : std::prev(it)->End;
+}
+
 // The hidden span that holds a line, if any (spans sorted and merged).
 const lineSpan* spanOf(const std::vector<lineSpan>& spans, int line) {
   auto it = std::partition_point(spans.begin(), spans.end(), [&](const lineSpan& s) { return s.to < line; });
@@ -134,20 +142,21 @@ class foldScan {
 
   std::optional<int> trailingOpener(int line, std::string_view text) {
     if (!lang_) return std::nullopt;
+    // The last byte of the line's code: trailing blanks and comments go, as its tokens tell.
+    const std::vector<syntax::Token>& toks = b_.tokens(line);
     std::string_view t = trimRight(text);
-    if (!lang_->LineComment.empty()) {
-      const size_t i = t.rfind(lang_->LineComment);
-      if (i != std::string_view::npos &&
-          syntax::kindAt(b_.tokens(line), int64_t(i)) == syntax::TokenComment) {
-        t = trimRight(t.substr(0, i));
-      }
-    }
+    for (int64_t c; !t.empty() && (c = commentStart(toks, int64_t(t.size()) - 1)) >= 0;)
+      t = trimRight(t.substr(0, size_t(c)));
     if (t.empty() || t.back() == '<' || !lang_->Brackets) return std::nullopt;
+    if (hidesBrackets(syntax::kindAt(toks, int64_t(t.size()) - 1))) return std::nullopt;
     for (const syntax::BracketPair& p : *lang_->Brackets) {
       if (p.Open.size() == 1 && p.Open[0] == t.back()) return int(t.size()) - 1;
     }
     return std::nullopt;
   }
+
+  // Whether a highlighter's Folder gives the ranges instead of the rules here.
+  bool byFolder() const { return folder_ != nullptr; }
 
   // The indentation width of a line; -1 for a blank line.
   int width(int line) {
@@ -274,16 +283,25 @@ bool unfoldAt(Editor& e, int64_t offset, bool recursive) {
 std::vector<foldRange> foldRanges(Editor& e) {
   foldScan f(e, true);
   syntax::Folder* folder = dynamic_cast<syntax::Folder*>(e.view.hl.get());
-  std::vector<foldRange> out, open;
+  std::vector<foldRange> out;
+  std::vector<size_t> open;  // the ranges around the line, innermost last, as indices in out
   for (int i = 0; i < f.last(); ++i) {
     if (i % forgetEvery == 0) f.brackets().forgetBefore(i - 1);
-    while (!open.empty() && open.back().end < i) open.pop_back();
+    while (!open.empty() && out[open.back()].end < i) open.pop_back();
     if (!f.foldable(i, folder) && !f.trailingOpener(i, f.brackets().lineText(i))) continue;
-    if (std::optional<int> end = f.foldEnd(i)) {
-      out.push_back({i, *end, int(open.size()) + 1});
-      open.push_back(out.back());
+    std::optional<int> end = f.foldEnd(i);
+    if (!end) continue;
+    // Ranges by indentation and by brackets can cross; an open one that this one would
+    // cross ends before it instead (and goes below when nothing is left of it), so that
+    // any two nest or are disjoint. A highlighter's own ranges are taken as they are.
+    while (!f.byFolder() && !open.empty() && out[open.back()].end < *end) {
+      out[open.back()].end = i - 1;
+      open.pop_back();
     }
+    out.push_back({i, *end, int(open.size()) + 1});
+    open.push_back(out.size() - 1);
   }
+  std::erase_if(out, [](const foldRange& r) { return r.end <= r.start; });
   return out;
 }
 

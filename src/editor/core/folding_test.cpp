@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -12,6 +13,12 @@
 #include "editor/document/testing/test_util.h"
 
 namespace kestrava::editor {
+
+// Beside the type, where the test framework looks for it.
+void PrintTo(const foldRange& r, std::ostream* os) {
+  *os << "{" << r.start << ", " << r.end << ", " << r.depth << "}";
+}
+
 namespace {
 
 using testing::LangFixture;
@@ -61,10 +68,15 @@ TEST(FoldEnd, TrailingOpeners) {
     std::optional<int> want;
   };
   const Case cases[] = {
-      {"if x {  ", 5},        {"if x { // a {", 5},
+      {"if x {  ", 5},
+      {"if x { // a {", 5},
       {"f(\"//\") {", 8},  // a "//" inside a string is no comment
-      {"a <", std::nullopt},  {"x()", std::nullopt},
+      {"a <", std::nullopt},
+      {"x()", std::nullopt},
       {"// {", std::nullopt},
+      {"if x { /* a { */", 5},  // comments of every kind go, as the tokens tell
+      {"/* usage: {", std::nullopt},
+      {"s := `raw {", std::nullopt},
   };
   for (const Case& c : cases) {
     LangFixture f(c.text + "\n", "x.go");
@@ -160,6 +172,69 @@ TEST(FoldLevel, FoldsOneDepthOnly) {
             (std::vector<foldRange>{{0, 6, 1}, {1, 2, 2}, {4, 5, 2}, {8, 11, 1}, {9, 10, 2}}));
   EXPECT_TRUE(unfoldAll(f.e));
   EXPECT_TRUE(f.e.folds.empty());
+}
+
+// The first two ranges that cross, as text; empty when every two nest or are disjoint.
+std::string crossing(const std::vector<foldRange>& ranges) {
+  for (size_t a = 0; a < ranges.size(); ++a) {
+    for (size_t b = a + 1; b < ranges.size() && ranges[b].start <= ranges[a].end; ++b) {
+      if (ranges[b].end > ranges[a].end) {
+        return "[" + std::to_string(ranges[a].start) + ", " + std::to_string(ranges[a].end) + "] and [" +
+               std::to_string(ranges[b].start) + ", " + std::to_string(ranges[b].end) + "]";
+      }
+    }
+  }
+  return "";
+}
+
+TEST(FoldRanges, RangesByIndentationAndBracketsNeverCross) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::vector<foldRange> want;
+  };
+  const Case cases[] = {
+      // [2, 3] by indentation shares line 3 with [3, 4] by the brace, and goes.
+      {"x.go",
+       "func f() {\n\tif a &&\n\t\t(b ||\n\t\t\tc) {\n\t\treturn\n\t}\n}\n",
+       {{0, 5, 1}, {1, 4, 2}, {3, 4, 3}}},
+      // [0, 3] by indentation ends before [2, 4] by the bracket, which ends before [4, 6].
+      {"x.py",
+       "def g():\n    a = 1\n    y = f(\n        2,\n\"\"\"s\"\"\",\n    1)\n    return y\n",
+       {{0, 1, 1}, {2, 3, 1}, {4, 6, 1}}},
+      // The brace in the block comment opens nothing; the comment folds by indentation.
+      {"x.js",
+       "function f() {\n  /* usage: {\n       a: 1\n  */\n  g();\n  h();\n}\n",
+       {{0, 5, 1}, {1, 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    LangFixture f(c.text, c.file);
+    EXPECT_EQ(foldRanges(f.e), c.want) << c.file;
+  }
+}
+
+// Real files of many languages: the syntax tests' samples, the editor's own sources, this
+// program's scripts, and Go files of the installed tree.
+TEST(FoldRanges, OnRealFilesEveryTwoRangesNestOrAreDisjoint) {
+  namespace fs = std::filesystem;
+  const fs::path root = KESTRAVA_SOURCE_DIR;
+  std::vector<fs::path> files = testing::goFiles(40, 97);
+  for (const auto& e : fs::recursive_directory_iterator(root / "src")) {
+    const std::string ext = e.path().extension().string();
+    const bool sample = e.path().parent_path().filename() == "languages";
+    const bool editor = e.path().string().find("/src/editor/") != std::string::npos;
+    if (e.is_regular_file() &&
+        (sample || ext == ".py" || ext == ".js" || ext == ".go" || (editor && ext == ".cpp")))
+      files.push_back(e.path());
+  }
+  size_t ranges = 0;
+  for (const fs::path& path : files) {
+    LangFixture f(testing::readFile(path), path.filename().string());
+    const std::vector<foldRange> got = foldRanges(f.e);
+    EXPECT_EQ(crossing(got), "") << path;
+    ranges += got.size();
+  }
+  EXPECT_GT(ranges, 2000u);
 }
 
 TEST(Unfold, NestedAndRecursive) {

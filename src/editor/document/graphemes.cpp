@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
+#include "base/utf8.h"
 
 namespace kestrava::editor {
 
@@ -22,11 +23,39 @@ bool lineBreakAt(const rope::Text& text, int64_t off) {
 
 bool extends(char32_t r) {
   if (r < 0x300) return false;  // no marks below the combining diacritics
+  // Nor among the Han ideographs and Hangul syllables, most of CJK text.
+  if ((r >= 0x3400 && r <= 0x9FFF) || (r >= 0xAC00 && r <= 0xD7A3)) return false;
   if ((r >= 0xFE00 && r <= 0xFE0F) || (r >= 0x1F3FB && r <= 0x1F3FF) || (r >= 0xE0020 && r <= 0xE007F)) {
     return true;
   }
   unicode::Category c = unicode::CategoryOf(r);
   return c == unicode::Category::Mn || c == unicode::Category::Me || c == unicode::Category::Mc;
+}
+
+bool clusterScan::next(char32_t r) {
+  // An odd run of indicators before r leaves a flag for r to complete.
+  const bool joins = !first_ && (extends(r) || r == zwj || prev_ == zwj ||
+                                 (isRegional(r) && isRegional(prev_) && regionals_ % 2 == 1));
+  regionals_ = isRegional(r) ? regionals_ + 1 : 0;
+  prev_ = r;
+  first_ = false;
+  return !joins;
+}
+
+bool graphemeBoundary(std::string_view s, int64_t i) {
+  if (i <= 0 || i >= int64_t(s.size())) return true;
+  const char32_t next = utf8::DecodeRune(s, size_t(i)).rune;
+  const char32_t prev = utf8::DecodeLastRune(s, size_t(i)).rune;
+  if (extends(next) || next == zwj || prev == zwj) return false;
+  if (!isRegional(prev) || !isRegional(next)) return true;
+  int64_t count = 0;  // an even number of indicators before i pairs up
+  for (int64_t j = i; j > 0;) {
+    const utf8::Decoded d = utf8::DecodeLastRune(s, size_t(j));
+    if (!isRegional(d.rune)) break;
+    ++count;
+    j -= d.size;
+  }
+  return count % 2 == 0;
 }
 
 int64_t regionalBefore(const rope::Text& text, int64_t off) {

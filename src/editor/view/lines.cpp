@@ -10,25 +10,6 @@ namespace kestrava::editor {
 namespace {
 
 constexpr int64_t graphemeReach = 64;  // how far a piece cut moves on to keep a cluster whole
-constexpr char32_t zwj = 0x200D;
-
-bool regional(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
-
-// Whether a grapheme cluster may end at i (a character boundary inside s).
-bool clusterEnds(std::string_view s, int64_t i) {
-  const char32_t next = utf8::DecodeRune(s, size_t(i)).rune;
-  const char32_t prev = utf8::DecodeLastRune(s, size_t(i)).rune;
-  if (extends(next) || next == zwj || prev == zwj) return false;
-  if (!regional(prev) || !regional(next)) return true;
-  int count = 0;  // an even number of indicators before i pairs up
-  for (int64_t j = i; j > 0;) {
-    const utf8::Decoded d = utf8::DecodeLastRune(s, size_t(j));
-    if (!regional(d.rune)) break;
-    ++count;
-    j -= d.size;
-  }
-  return count % 2 == 0;
-}
 
 // Where a piece that should end near `at` ends: the next character boundary, moved on to
 // the end of its grapheme cluster when that is within reach.
@@ -36,7 +17,7 @@ int64_t cutAt(std::string_view s, int64_t at, int64_t limit) {
   while (at < limit && utf8::IsContinuation(uint8_t(s[size_t(at)]))) ++at;
   for (int64_t i = at; i - at <= graphemeReach; i += utf8::DecodeRune(s, size_t(i)).size) {
     if (i >= limit) return limit;  // the row's end ends every cluster
-    if (clusterEnds(s, i)) return i;
+    if (graphemeBoundary(s, i)) return i;
   }
   return at;
 }

@@ -1,10 +1,10 @@
 #include "editor/view/wrap.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "base/utf8.h"
+#include "editor/document/graphemes.h"
 #include "editor/document/words.h"
 #include "editor/view/display_text.h"
 #include "editor/view/replacements.h"
@@ -33,7 +33,13 @@ bool cjk(char32_t r) {
          (r >= 0xFF00 && r <= 0xFFEF);
 }
 
-bool in(std::u32string_view set, char32_t r) { return set.find(r) != std::u32string_view::npos; }
+static_assert(std::is_sorted(closers.begin(), closers.end()) &&
+              std::is_sorted(openers.begin(), openers.end()));
+
+// The sets are sorted; most text lies below both.
+bool in(std::u32string_view set, char32_t r) {
+  return r >= set.front() && std::binary_search(set.begin(), set.end(), r);
+}
 
 bool asciiWord(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -46,30 +52,13 @@ bool canBreakAscii(unsigned char p, unsigned char n) {
   return std::string_view(".,;:)]}>'\"").find(char(n)) == std::string_view::npos;
 }
 
-// Every byte printable ASCII: summed advances are then the monospaced advance each. Eight
-// bytes at a time: a byte below 0x20 or above 0x7E sets its high bit in `bad`.
-bool printable(std::string_view s) {
-  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const uint64_t below = (x - ones * 0x20) & ~x & highs;
-    const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;
-    if (below | above) return false;
-  }
-  bool ok = true;
-  for (; i < s.size(); ++i) ok &= unsigned(uint8_t(s[i]) - 0x20) <= unsigned(0x7E - 0x20);
-  return ok;
-}
-
 std::string_view cut(std::string_view s, int64_t from, int64_t to) {
   return s.substr(size_t(from), size_t(to - from));
 }
 
 // The row from `from` by widths when the regular face is monospaced and there are no runs:
-// the characters that fit are counted instead of summed. -1 when the row is not all
-// printable ASCII.
+// the characters that fit are counted instead of summed (every ASCII byte is one column, as
+// the row's width counts it, and one cluster). -1 when the row is not all ASCII.
 int64_t monoRowEnd(std::string_view s, int64_t from, double x, double mono, double width) {
   const int64_t n = int64_t(s.size()), room = n - from;
   // counted no further than the text goes, so a huge width cannot overflow the count
@@ -77,12 +66,34 @@ int64_t monoRowEnd(std::string_view s, int64_t from, double x, double mono, doub
   while (fit < room && x + double(fit + 1) * mono <= width) ++fit;
   while (fit > 0 && x + double(fit) * mono > width) --fit;
   const int64_t over = from + std::max<int64_t>(fit, 1);  // the first character stays whatever its width
-  if (over >= n) return printable(cut(s, from, n)) ? n : -1;
-  if (!printable(cut(s, from, over + 1))) return -1;
+  if (over >= n) return utf8::IsASCII(cut(s, from, n)) ? n : -1;
+  if (!utf8::IsASCII(cut(s, from, over + 1))) return -1;
   for (int64_t i = over; i > from; --i) {
     if (canBreakAscii(uint8_t(s[size_t(i - 1)]), uint8_t(s[size_t(i)]))) return i;
   }
   return over;
+}
+
+// The last break opportunity strictly inside (from, to) (-1 when there is none) and where
+// the last cluster of the range begins. Rows end only between grapheme clusters, and each
+// cluster stands for its first character in the break rules.
+struct rangeBreaks {
+  int64_t brk = -1, cluster = 0;
+};
+rangeBreaks breaksIn(std::string_view s, int64_t from, int64_t to) {
+  rangeBreaks out{-1, from};
+  clusterScan clusters;
+  char32_t base = 0;
+  for (int64_t i = from; i < to;) {
+    const utf8::Decoded d = utf8::DecodeRune(s, size_t(i));
+    if (clusters.next(d.rune)) {
+      if (i > from && canBreak(base, d.rune)) out.brk = i;
+      out.cluster = i;
+      base = d.rune;
+    }
+    i += d.size;
+  }
+  return out;
 }
 
 // Calls `each` with every break of the display text, in order.
@@ -121,15 +132,7 @@ bool canBreak(char32_t p, char32_t n) {
 }
 
 std::pair<int64_t, int64_t> lastBreak(std::string_view s, int64_t from, int64_t to) {
-  int64_t best = -1;
-  char32_t prev = 0;
-  for (int64_t i = from; i < to;) {
-    const utf8::Decoded d = utf8::DecodeRune(s, size_t(i));
-    if (i > from && canBreak(prev, d.rune)) best = i;
-    prev = d.rune;
-    i += d.size;
-  }
-  return {best, to - from};
+  return {breaksIn(s, from, to).brk, to - from};
 }
 
 int64_t view::rowEnd(std::string_view s, std::span<const faceRun> runs, int64_t from, float startX) {
@@ -140,14 +143,24 @@ int64_t view::rowEnd(std::string_view s, std::span<const faceRun> runs, int64_t 
     if (end >= 0) return end;
   }
   double x = startX;
-  int64_t last = -1;
-  char32_t prev = 0;
+  int64_t last = -1, cluster = from;  // the last break opportunity; where this cluster began
+  char32_t base = 0;                  // the first character of that cluster
+  clusterScan clusters;
   size_t k = 0;
   charWidths* table = &widths;
   size_t tableRun = size_t(-1);
-  for (int64_t i = from; i < n;) {
-    const utf8::Decoded d = utf8::DecodeRune(s, size_t(i));
-    if (i > from && canBreak(prev, d.rune)) last = i;
+  for (int64_t i = from;;) {
+    const utf8::Decoded d = i < n ? utf8::DecodeRune(s, size_t(i)) : utf8::Decoded{};
+    if (i >= n || clusters.next(d.rune)) {
+      // A cluster ended at i: an overflowing one moves to the next row, unless it is the
+      // row's first, which keeps the row to itself.
+      if (x > wrapWidth && cluster > from) return last > from ? last : cluster;
+      if (x > wrapWidth && i > from) return i;
+      if (i >= n) return n;
+      if (i > from && canBreak(base, d.rune)) last = i;
+      cluster = i;
+      base = d.rune;
+    }
     while (k < runs.size() && runs[k].end <= i) ++k;
     float adv;
     if (k < runs.size() && runs[k].obj > 0) {
@@ -157,14 +170,13 @@ int64_t view::rowEnd(std::string_view s, std::span<const faceRun> runs, int64_t 
         table = k < runs.size() ? &widthsOf(runs[k].face) : &widths;
         tableRun = k;
       }
-      adv = table->of(d.rune);
+      // In a monospaced face the row's width counts every ASCII character, a control
+      // character too, as one column.
+      adv = d.rune < 0x80 && table->mono > 0 ? table->mono : table->of(d.rune);
     }
     x += adv;
-    if (x > wrapWidth && i > from) return last > from ? last : i;
-    prev = d.rune;
     i += d.size;
   }
-  return n;
 }
 
 int64_t view::fitRow(std::string_view s, std::span<const faceRun> runs, int64_t from, int64_t to,
@@ -174,9 +186,9 @@ int64_t view::fitRow(std::string_view s, std::span<const faceRun> runs, int64_t 
     const std::string spans = spansIn(s, runs, from, to);
     kit::LayoutPtr l = shaped.getSpans(cut(s, from, to), spans, spanScratch, style);
     if (!l || startX + l->width() <= wrapWidth) return to;
-    const int64_t b = lastBreak(s, from, to).first;
-    const int64_t back = b > from ? b : to - utf8::DecodeLastRune(s, size_t(to)).size;
-    if (back <= from) return to;
+    const rangeBreaks b = breaksIn(s, from, to);
+    const int64_t back = b.brk > from ? b.brk : b.cluster;
+    if (back <= from) return to;  // one cluster wider than the row
     to = back;
   }
 }

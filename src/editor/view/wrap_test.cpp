@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "editor/document/graphemes.h"
 #include "editor/view/testing/fake_view.h"
 #include "editor/view/view.h"
+#include "rope/rope.h"
 
 namespace kestrava::editor {
 namespace {
@@ -93,8 +95,17 @@ double widthOf(view& v, std::string_view s, int64_t from, int64_t to) {
   return w;
 }
 
-// Against a reading of the rules by brute force: every row fits or holds one character, and
-// no break opportunity after a row's end would still have fitted.
+// The grapheme cluster boundaries of s after 0, by the editor's stepping rules.
+std::vector<int64_t> clusterEnds(std::string_view s) {
+  const rope::Text t = rope::New(s);
+  std::vector<int64_t> out;
+  for (int64_t b = 0; b < t.Len();) out.push_back(b = graphemeRight(t, b));
+  return out;
+}
+
+// Against a reading of the rules by brute force: every row fits or holds one cluster, and
+// no break opportunity after a row's end would still have fitted. Opportunities lie between
+// clusters, each cluster standing for its first character.
 TEST(Wrap, BreaksAgainstBruteForce) {
   std::mt19937 rng(105);
   const char* parts[] = {"a", "b", "c", " ", " ", ".", "(", ")", "中", "，", "「", "e\u0301", "-", "x"};
@@ -107,25 +118,125 @@ TEST(Wrap, BreaksAgainstBruteForce) {
     f.view.setWrap(true, float(8 + rng() % 200));
     const std::vector<int64_t> breaks = f.view.wrapBreaks(s, {}, false);
     const double indent = breaks.empty() ? 0 : f.view.wrapIndent(s);
+    const std::vector<int64_t> ends = clusterEnds(s);
+    auto clusterEnd = [&](int64_t a) { return *std::upper_bound(ends.begin(), ends.end(), a); };
     std::vector<int64_t> starts{0};
     starts.insert(starts.end(), breaks.begin(), breaks.end());
     for (size_t r = 0; r < starts.size(); ++r) {
       const int64_t a = starts[r], b = r + 1 < starts.size() ? starts[r + 1] : int64_t(s.size());
       ASSERT_LT(a, b) << s;
       const double x = r == 0 ? 0 : indent;
-      const bool one = a + utf8::DecodeRune(s, size_t(a)).size == b;
+      const bool one = clusterEnd(a) == b;
       ASSERT_TRUE(one || x + widthOf(f.view, s, a, b) <= f.view.wrapWidth) << s << " row " << r;
       if (b == int64_t(s.size())) continue;
-      char32_t prev = 0;
-      for (int64_t q = a; q < int64_t(s.size());) {
-        const utf8::Decoded d = utf8::DecodeRune(s, size_t(q));
-        if (q > b && canBreak(prev, d.rune)) {
+      char32_t base = utf8::DecodeRune(s, size_t(a)).rune;
+      for (int64_t q = clusterEnd(a); q < int64_t(s.size()); q = clusterEnd(q)) {
+        const char32_t next = utf8::DecodeRune(s, size_t(q)).rune;
+        if (q > b && canBreak(base, next)) {
           ASSERT_GT(x + widthOf(f.view, s, a, q), f.view.wrapWidth)
               << s << ": a later break at " << q << " fits";
         }
-        prev = d.rune;
-        q += d.size;
+        base = next;
       }
+    }
+  }
+}
+
+// The rows of a display text at a width, by estimate or checked by shaping.
+std::vector<std::string> rowsOf(view& v, const std::string& s, float width, bool exact) {
+  v.setWrap(true, width);
+  std::vector<std::string> rows;
+  int64_t a = 0;
+  for (int64_t b : v.wrapBreaks(s, {}, exact)) {
+    rows.push_back(s.substr(size_t(a), size_t(b - a)));
+    a = b;
+  }
+  rows.push_back(s.substr(size_t(a)));
+  return rows;
+}
+
+TEST(Wrap, NoBreakInsideAGraphemeCluster) {
+  struct Case {
+    const char* name;
+    std::string text;
+    float width;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"a combining accent", "ab cafe\u0301 x", 56, {"ab ", "cafe\u0301 x"}},
+      {"a word goes on after its accent", "ab nai\u0308ve", 48, {"ab ", "nai\u0308ve"}},
+      {"a kana voicing mark", "かかか\u3099。", 48, {"かか", "か\u3099。"}},
+      // Forced breaks: no opportunity in the row, so it ends at the cluster boundary before.
+      {"flags",
+       "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9",
+       40,
+       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", "\U0001F1EE\U0001F1F9"}},
+      // A cluster alone wider than the row keeps the row to itself.
+      {"joined emoji",
+       "\U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BB",
+       20,
+       {"\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"}},
+      {"skin tones",
+       "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD",
+       12,
+       {"\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD"}},
+  };
+  for (const Case& c : cases) {
+    for (bool exact : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (exact ? ", shaped" : ", summed"));
+      fakeView f("x");
+      EXPECT_EQ(rowsOf(f.view, c.text, c.width, exact), c.want);
+    }
+  }
+}
+
+// Laid-out lines of mixed CJK, combining, emoji, control and ASCII text at many widths: every
+// row ends between clusters, and none is wider than the width unless it is one cluster.
+TEST(Wrap, RowsEndBetweenClustersAndFitTheWidth) {
+  std::mt19937 rng(6);
+  const char* parts[] = {"a",
+                         "中",
+                         "か\u3099",
+                         "e\u0301\u0302",
+                         "\U0001F1E9\U0001F1EA",
+                         "\U0001F1EB",
+                         "\U0001F469\u200D\U0001F4BB",
+                         "\u2764\uFE0F",
+                         " ",
+                         "。",
+                         "\x01",
+                         "\x7F",
+                         "\U0001F44D\U0001F3FD"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string s;
+    for (int k = 1 + int(rng() % 40); k-- > 0;) s += parts[rng() % std::size(parts)];
+    fakeView f(s);
+    f.view.setWrap(true, float(4 + rng() % 120));
+    const std::vector<int64_t> ends = clusterEnds(s);
+    for (int64_t b : f.view.wrapBreaks(s, {}, false))
+      ASSERT_TRUE(std::binary_search(ends.begin(), ends.end(), b)) << s << ": estimated break at " << b;
+    const lineLayout& l = f.view.line(0);
+    for (const rowLayout& r : l.rows) {
+      ASSERT_TRUE(std::binary_search(ends.begin(), ends.end(), r.to)) << s << ": a row ends at " << r.to;
+      const bool one = *std::upper_bound(ends.begin(), ends.end(), r.from) == r.to;
+      ASSERT_TRUE(one || r.indent + r.width <= f.view.wrapWidth) << s << ": row at " << r.from;
+    }
+  }
+}
+
+// A control character is one column in the wrap as in the row's width, also on a line long
+// enough to be wrapped by estimate only.
+TEST(Wrap, NoRowIsWiderThanTheWidth) {
+  for (int repeat : {30, 3000}) {
+    std::string s;
+    for (int i = 0; i < repeat; ++i) s += "ab:\"\x01\" ";
+    fakeView f(s);
+    for (float width : {50.f, 64.f, 333.f}) {
+      SCOPED_TRACE(std::to_string(s.size()) + " bytes at " + std::to_string(width));
+      f.view.setWrap(true, width);
+      const lineLayout& l = f.view.line(0);
+      ASSERT_GT(l.rows.size(), 1u);
+      for (const rowLayout& r : l.rows) ASSERT_LE(r.indent + r.width, width) << "row at " << r.from;
     }
   }
 }
