@@ -14,12 +14,14 @@
 // system, which Qt writes once the frame is painted into the backing store. Neither program
 // has a hook for this. The child is then killed; its CPU time up to there is reported too.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
+#include "app/shell/session.h"
+#include "app/testing/headless_app.h"
 #include "base/close_all.h"
+#include "base/utf8.h"
+#include "bench/corpus.h"
 #include "bench/load.h"
 #include "sys/process.h"
 #include "sys/testing.h"
@@ -188,6 +195,232 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_QuitThreeHungServers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 // Real time: the caller waits while the closers run on their own threads.
 BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Sessions, each beside its peer in the same run:
+// - saveSession of a workspace with 50 tabs, 200 breakpoints in 20 files and 50 carets,
+//   against writing the same bytes with write and fsync (target: at most 1.5x and under
+//   2 ms), and the encoding alone (under 200 µs); medians of 100 saves;
+// - start-up to the first full frame with 20 tabs restored (19 Go files of about 100 KiB and
+//   one of 8 MiB, the large one active), the workspace named by last.json: `kestrava
+//   --exit-after-first-frame` with no argument from its spawn to its end right after that
+//   frame, against the bare Qt window to its first flush as above; medians of 10 starts of
+//   each, offscreen and on an Xvfb server of its own (target: under 350 ms, at most the
+//   bare window's time plus 250 ms).
+
+constexpr int kSaves = 100;
+
+Result<void> writeAndSync(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail("open failed");
+  const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok ? Ok() : Fail("write failed");
+}
+
+void BM_SaveSession(benchmark::State& state) {
+  app::testing::HeadlessApp h;
+  app::App& a = h.app();
+  a.root = h.home() + "/ws";
+  std::string text = "package p\n\n";
+  for (int i = 0; i < 60; i++) text += "func f" + std::to_string(i) + "() int { return " + std::to_string(i) + " }\n";
+  std::filesystem::create_directories(a.root + "/pkg");
+  for (int i = 0; i < 50; i++) {
+    const std::string path = a.root + "/pkg/f" + std::to_string(i) + ".go";
+    sys::testing::WriteAll(path, text);
+    auto d = a.loadDoc(path);
+    if (!d) return state.SkipWithError("a tab did not open");
+    (*d)->st.GoTo({i, 3});
+  }
+  for (int f = 0; f < 20; f++)
+    for (int l = 0; l < 10; l++)
+      a.bps[a.root + "/pkg/f" + std::to_string(f) + ".go"][l * 5 + 1] = {l % 3 ? "" : "i > 2", l % 4 != 0};
+  const app::sessionState s = a.currentSession();
+  const std::string bytes = app::encodeSession(s).value();
+  const std::string peer = h.home() + "/peer.json";
+  std::vector<double> save, plain, encode;
+  for (auto _ : state) {
+    for (int i = 0; i < kSaves; ++i) {
+      const auto t0 = Steady::now();
+      a.saveSession();
+      const auto t1 = Steady::now();
+      if (!writeAndSync(peer, bytes)) return state.SkipWithError("the plain write failed");
+      const auto t2 = Steady::now();
+      benchmark::DoNotOptimize(app::encodeSession(s));
+      const auto t3 = Steady::now();
+      save.push_back(ms(t1 - t0));
+      plain.push_back(ms(t2 - t1));
+      encode.push_back(ms(t3 - t2));
+    }
+    state.SetIterationTime(median(save) / 1e3);
+  }
+  state.counters["save_ms"] = median(save);
+  state.counters["write_fsync_ms"] = median(plain);
+  state.counters["ratio"] = median(save) / median(plain);
+  state.counters["encode_us"] = median(encode) * 1e3;
+  state.counters["bytes"] = double(bytes.size());
+  recordLoad(state);
+}
+
+// `size` bytes of the corpus from `from` on, in whole lines; each invalid byte becomes "?",
+// so every file opens as UTF-8 text.
+std::string goFile(size_t from, size_t size) {
+  const std::string& c = bench::corpus32();
+  from = c.find('\n', from) + 1;
+  std::string out = c.substr(from, c.rfind('\n', from + size) + 1 - from);
+  for (size_t i = 0; i < out.size();) {
+    const auto d = utf8::DecodeRune(out, i);
+    if (d.rune == utf8::RuneError && d.size == 1) out[i] = '?';
+    i += size_t(d.size);
+  }
+  return out;
+}
+
+// A configuration folder whose last workspace has 20 tabs in its session.
+struct restoredWorkspace {
+  sys::testing::TempDir home;
+  restoredWorkspace() {
+    const std::string ws = home / "ws";
+    for (const char* sub : {"config/kestrava", "cache", "data", "ws"}) std::filesystem::create_directories(home / sub);
+    app::sessionState s;
+    s.root = ws;
+    for (int i = 0; i < 20; i++) {
+      const std::string path = ws + "/f" + std::to_string(i) + ".go";
+      sys::testing::WriteAll(path, goFile(size_t(i) * 100 * 1024, i == 0 ? 8 * bench::mib : 100 * 1024));
+      s.tabs.push_back(path);
+      s.cursors[path] = {};
+    }
+    s.active = s.tabs[0];
+    s.sidebar = true;
+    s.sidebarW = 250;
+    s.panelH = 168;
+    const sys::testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    sys::testing::WriteAll(app::sessionPath(ws), app::encodeSession(s).value());
+    sys::testing::WriteAll(app::lastPath(), app::encodeLast(ws));
+  }
+};
+
+// An X server for the benchmark alone: Xvfb picks a free display and names it.
+class xvfbServer {
+ public:
+  xvfbServer() {
+    sys::SpawnOptions o;
+    o.program = "Xvfb";
+    o.args = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    o.out = sys::Stdio::Pipe;
+    auto p = sys::Process::Spawn(o);
+    if (!p) return;
+    proc_ = std::move(*p);
+    const sys::Fd out = proc_->TakeStdout();
+    std::string got;
+    char buf[64];
+    while (got.find('\n') == std::string::npos) {
+      pollfd pf{out.Get(), POLLIN, 0};
+      if (poll(&pf, 1, 10000) <= 0) return;
+      const auto n = sys::ReadSome(out.Get(), buf, sizeof buf);
+      if (!n || *n == 0) return;
+      got.append(buf, *n);
+    }
+    display_ = ":" + got.substr(0, got.find('\n'));
+  }
+  ~xvfbServer() {
+    if (!proc_) return;
+    proc_->KillGroup();
+    proc_->Reap();
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<sys::Process> proc_;
+  std::string display_;
+};
+
+// The children's environment on the given display (xcb), or offscreen without one.
+std::vector<std::string> envOn(const std::string& home, const std::string& display) {
+  std::vector<std::string> env = childEnv(home);
+  if (display.empty()) return env;
+  std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY=") || e.starts_with("QT_QPA_PLATFORM="); });
+  env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+  return env;
+}
+
+// One start from just before its spawn: until standard error carries `line`, or with an
+// empty line until the program has ended by itself with status 0.
+std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
+                                std::vector<std::string> env, std::string_view line) {
+  sys::SpawnOptions o;
+  o.program = program;
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.err = sys::Stdio::Pipe;
+  const double cpu0 = childCpuMs();
+  const auto t0 = Steady::now();
+  auto p = sys::Process::Spawn(o);
+  if (!p) return std::nullopt;
+  const sys::Fd err = (*p)->TakeStderr();
+  const auto deadline = t0 + kNoPaintLimit;
+  bool done = false;
+  if (!line.empty()) {
+    done = readUntil(err.Get(), line, deadline);
+  } else {
+    readUntil(err.Get(), "\x01never\x01", deadline);  // to the end of its output
+    done = Steady::now() < deadline;
+  }
+  const auto t1 = Steady::now();
+  if (!line.empty() || !done) (*p)->KillGroup();
+  const sys::ExitState exit = (*p)->WaitExit();
+  (*p)->Reap();
+  if (!done || (line.empty() && !exit.Success())) return std::nullopt;
+  return Start{ms(t1 - t0), childCpuMs() - cpu0};
+}
+
+void startWithSession(benchmark::State& state, bool onXvfb) {
+  const restoredWorkspace fx;
+  std::optional<xvfbServer> x;
+  if (onXvfb) x.emplace();
+  if (x && x->display().empty()) return state.SkipWithError("Xvfb did not start");
+  const std::string display = x ? x->display() : "";
+  std::vector<double> appMs, appCpu, bareMs, bareCpu;
+  for (auto _ : state) {
+    for (int i = 0; i <= kRuns; ++i) {
+      std::optional<Start> app, bare;
+      auto runApp = [&] {
+        app = timedStart(KESTRAVA_PROGRAM, {"--exit-after-first-frame"}, envOn(fx.home.path(), display), "");
+      };
+      auto runBare = [&] {
+        sys::testing::TempDir home;
+        bare = timedStart(KESTRAVA_BARE_WINDOW, {}, envOn(home.path(), display), kFlushLine);
+      };
+      // In turns, each going first every other round.
+      if (i % 2) {
+        runApp();
+        runBare();
+      } else {
+        runBare();
+        runApp();
+      }
+      if (!app || !bare) return state.SkipWithError("a program did not reach its first frame within 10 s");
+      if (i == 0) continue;  // warms the page cache
+      appMs.push_back(app->wallMs);
+      appCpu.push_back(app->cpuMs);
+      bareMs.push_back(bare->wallMs);
+      bareCpu.push_back(bare->cpuMs);
+    }
+    state.SetIterationTime(median(appMs) / 1e3);
+  }
+  state.counters["kestrava_ms"] = median(appMs);
+  state.counters["bare_ms"] = median(bareMs);
+  state.counters["over_bare_ms"] = median(appMs) - median(bareMs);
+  state.counters["kestrava_cpu_ms"] = median(appCpu);
+  state.counters["bare_cpu_ms"] = median(bareCpu);
+  recordLoad(state);
+}
+
+void BM_StartupRestoredTabsOffscreen(benchmark::State& state) { startWithSession(state, false); }
+void BM_StartupRestoredTabsXvfb(benchmark::State& state) { startWithSession(state, true); }
+
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartupRestoredTabsOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartupRestoredTabsXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

@@ -44,7 +44,17 @@ struct dirEntry {
 struct pendingCaret {
   std::weak_ptr<Doc> doc;
   editor::Pos pos;
+  double scrollY = 0;  // the editor's vertical scroll offset; 0 or less leaves it
 };
+
+// One line breakpoint of a file.
+struct breakpoint {
+  std::string Cond;  // empty: unconditional
+  bool Enabled = false;
+  bool operator==(const breakpoint&) const = default;
+};
+
+struct sessionState;  // app/shell/session.h
 
 class App {
  public:
@@ -157,6 +167,24 @@ class App {
   // The workbench's chords in the code editor; true when taken.
   bool keyHook(const kit::InputEvent& e);
 
+  // Session and last workspace (saveSession, restoreSession, applyPendingCursor and
+  // openLastWorkspace are declared with the later features below).
+  // Breakpoints by file path exactly as its document holds it, then by 1-based line.
+  std::map<std::string, std::map<int, breakpoint>> bps;
+  int64_t shellIdx = 0;  // the shell for new terminal sessions, 0 to 2
+  int64_t termIdx = 0;   // the selected terminal session
+  // The session record of the workspace as it is now; a path that is not UTF-8 is left out
+  // with a log line.
+  sessionState currentSession();
+  // Puts a session record in place: layout, terminals, breakpoints, tabs, the carets to
+  // restore, the active tab. saveSession does nothing meanwhile.
+  void applySession(const sessionState& s);
+  // Of the terminal panel, empty in later.cpp until it lands: the shell index of each
+  // terminal session in order; unstarted sessions of these shells (each 0 to 2) with the
+  // state text "启动中…", termIdx a valid index among them, termShellFor forgotten.
+  std::vector<int64_t> termShells();
+  void restoreTerms(const std::vector<int64_t>& shells, int64_t termIdx);
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
   void snapshotDirtyOnExit();
@@ -193,7 +221,6 @@ class App {
   void loadConfig();
   void resetTerminal();
   void ToggleTerminal();
-  void clearBreakpoints();
   void ToggleBreakpoint(const std::string& path, int line);
   bool hasCoverage();
   void coverBackgrounds(Doc& d);

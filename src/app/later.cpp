@@ -8,12 +8,6 @@ namespace kestrava::app {
 void App::switchRoot(const std::string& folder) { setRoot(folder); }
 void App::askCloseModified(const std::string&) {}
 
-// Session and last workspace
-void App::saveSession() {}
-void App::restoreSession(const std::string&) {}
-void App::applyPendingCursor() {}
-void App::openLastWorkspace() {}
-
 // Language servers and their features in the editor
 void App::closeWorkspaceLSP() {}
 void App::ensureWorkspaceLSP() {}
@@ -37,7 +31,8 @@ void App::attachEditorMenu(Doc&, kit::MenuBuilder&) {}
 void App::loadConfig() {}
 void App::resetTerminal() {}
 void App::ToggleTerminal() {}
-void App::clearBreakpoints() {}
+std::vector<int64_t> App::termShells() { return {}; }
+void App::restoreTerms(const std::vector<int64_t>&, int64_t) {}
 void App::ToggleBreakpoint(const std::string&, int) {}
 bool App::hasCoverage() { return false; }
 void App::coverBackgrounds(Doc&) {}

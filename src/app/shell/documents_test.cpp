@@ -286,8 +286,10 @@ TEST(SetRoot, AFreshWorkspace) {
   ASSERT_TRUE(w.h->loadDoc(w.at("a.go")));
   w.h->entries(w.root.string());
   w.h->open[w.at("sub")] = std::make_shared<bool>(true);
+  w.h->bps[w.at("a.go")] = {{3, {"", true}}};
   w.h->setRoot(other.string());
   EXPECT_TRUE(w.h->docs.empty());
+  EXPECT_TRUE(w.h->bps.empty());
   EXPECT_TRUE(w.h->open.empty());
   EXPECT_TRUE(w.h->dirs.empty());
   EXPECT_EQ(w.h->active, "");

@@ -17,7 +17,7 @@ void App::setRoot(const std::string& folder) {
   root = folder;
   docs.clear();
   active.clear();
-  clearBreakpoints();
+  bps.clear();
   open.clear();
   dirs.clear();
   syncTitle();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/views/tool_rail.h"
 #include "base/log.h"
 #include "i18n/catalog.h"
 #include "kit/qt/shell.h"
@@ -14,9 +15,6 @@
 
 namespace kestrava::app {
 namespace {
-
-// The default order of the bottom-panel pages on the rail: the terminal (3) last.
-const std::vector<int64_t> kDefaultPanelOrder = {0, 1, 2, 4, 5, 6, 3};
 
 kit::Theme uiTheme(bool light, const settings::settings& s) {
   kit::Theme t = look::theme(light, s.Accent);
@@ -37,7 +35,7 @@ Result<void> setIcon(MainWindow& w, bool light) {
 
 std::unique_ptr<App> App::New() {
   auto a = std::make_unique<App>();
-  a->panelOrder = kDefaultPanelOrder;
+  a->panelOrder = normalizePanelOrder({});
   a->set = settings::loadSettings();
   a->applied = a->set;
   if (!i18n::SetLang(a->set.Language)) i18n::SetLang("zh-CN");
