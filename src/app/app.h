@@ -46,6 +46,8 @@ struct pendingCaret {
   editor::Pos pos;
 };
 
+struct dialogSpec;  // views/dialog.h
+
 class App {
  public:
   // The main window; null until Start made it. Operations that need it do nothing without it.
@@ -156,6 +158,18 @@ class App {
   void runPendingCmd(Doc* d);
   // The workbench's chords in the code editor; true when taken.
   bool keyHook(const kit::InputEvent& e);
+
+  // Dialog frame and About window (views/dialog.h for dialogSpec).
+  // Builds the dialog while open is set, with overlay bound to the modal overlay (true on
+  // every pass: a close request acts only through onClose); answers open after the pass.
+  bool showDialog(kit::Frame& f, bool& open, bool& overlay, const dialogSpec& d);
+  void dialogTitle(kit::Frame& f, const dialogSpec& d);
+  bool dialogCloseButton(kit::Frame& f);  // whether it was clicked
+  void dialogRule(kit::Frame& f);
+  bool dialogButtonEl(kit::Frame& f, std::string_view label, bool primary, bool disabled);
+  // Opens the About window, or shows and focuses the open one.
+  void About();
+  void aboutView(kit::Frame& f);  // the About window's view function
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
