@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +34,15 @@
 #include "app/app.h"
 #include "app/shell/session.h"
 #include "app/testing/headless_app.h"
+#include "app/testing/headless_app.h"
+#include "app/views/dialog.h"
 #include "base/close_all.h"
 #include "base/utf8.h"
 #include "bench/corpus.h"
 #include "bench/load.h"
+#include "kit/qt/offscreen.h"
+#include "kit/testing/fake_shaper.h"
+#include "kit/window.h"
 #include "sys/process.h"
 #include "sys/testing.h"
 
@@ -421,6 +428,149 @@ void BM_StartupRestoredTabsXvfb(benchmark::State& state) { startWithSession(stat
 BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_StartupRestoredTabsOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_StartupRestoredTabsXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// The dialog frame: full frames (view passes, layout, the Qt painter offscreen, the Qt
+// shaper) of the workbench's window on a workspace with one Go file open, in turns: without
+// a dialog, with a closed one, with one open whose body scrolls 40 labelled rows with a text
+// field each, and, as the peer, with the kit's modal over an empty card of the dialog's size.
+// Per frame, the thread's CPU time that each adds to the bare window (targets: the open
+// dialog under 1 ms, the closed one under 1 us), and that of the open dialog's view passes
+// and layout alone. The closed dialog's call is also timed alone, in BM_ClosedDialogCall.
+class DialogWindow {
+ public:
+  enum Kind { Bare, Closed, Open, Card };
+
+  // Each window has a workbench of its own, so none shares an editor's kept state.
+  DialogWindow(kit::Shaper& shaper, Kind kind)
+      : kind_(kind), win_([this](kit::Frame& f) { view(f); }, shaper), canvas_(kSize, 1, shaper) {
+    open_ = kind == Open || kind == Card;
+    values_.resize(40);
+    for (size_t i = 0; i < values_.size(); i++) values_[i] = "value " + std::to_string(i);
+    const std::string root = a_.home() + "/ws";
+    std::filesystem::create_directories(root);
+    std::ofstream go(root + "/main.go");
+    go << "package main\n\nimport \"fmt\"\n\n";
+    for (int i = 0; i < 60; i++)
+      go << "func f" << i << "(x int) int {\n\treturn x * " << i << " // 注释\n}\n\n";
+    go << "func main() { fmt.Println(f1(2)) }\n";
+    go.close();
+    a_->setRoot(root);
+    opened_ = a_->loadDoc(root + "/main.go").has_value();
+  }
+  bool opened() const { return opened_; }
+
+  // One full frame; adds the thread's CPU time of its view passes and layout, and of its
+  // painting, in microseconds.
+  void frame(double& build, double& paint) {
+    const double t0 = threadCpuUs();
+    win_.services().redraw();
+    win_.runFrame({kSize, 1, Steady::now(), {}});
+    const double t1 = threadCpuUs();
+    canvas_.paint([&](kit::Painter& p, kit::Rect) { win_.paint(p); });
+    build += t1 - t0;
+    paint += threadCpuUs() - t1;
+  }
+
+ private:
+  static constexpr kit::Size kSize{1320, 860};
+
+  static double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+  }
+
+  void view(kit::Frame& f) {
+    a_->view(f);
+    if (kind_ == Bare) return;
+    if (kind_ == Card) {
+      f.modal(open_, [&] { f.box().size(560, 520); });
+      return;
+    }
+    app::dialogSpec d;
+    d.title = "运行配置";
+    d.subtitle = "40 个字段";
+    d.width = 560;
+    d.height = 520;
+    d.body = [&] {
+      f.key("rows")
+          .scroll(kit::Axis::Vertical,
+                  [&] {
+                    for (size_t i = 0; i < values_.size(); i++) {
+                      f.key(int64_t(i));
+                      app::dialogRow(f, "字段 " + std::to_string(i), [&] { f.textField(values_[i]).grow(); });
+                    }
+                  })
+          .grow()
+          .gap(8);
+    };
+    d.buttons = {{.label = "取消", .primary = false, .disabled = false, .click = [this] { open_ = false; }},
+                 {.label = "确定", .primary = true, .disabled = false, .click = [this] { open_ = false; }}};
+    d.onClose = [this] { open_ = false; };
+    a_->showDialog(f, open_, overlay_, d);
+  }
+
+  app::testing::HeadlessApp a_;
+  Kind kind_;
+  bool open_ = false, overlay_ = false, opened_ = false;
+  std::vector<std::string> values_;
+  kit::Window win_;
+  kit::qt::OffscreenCanvas canvas_;
+};
+
+void BM_DialogFrame(benchmark::State& state) {
+  static kit::qt::OffscreenApp qt;
+  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
+  DialogWindow bare(*shaper, DialogWindow::Bare), closed(*shaper, DialogWindow::Closed),
+      open(*shaper, DialogWindow::Open), card(*shaper, DialogWindow::Card);
+  DialogWindow* windows[4] = {&bare, &closed, &open, &card};
+  double build[4] = {0, 0, 0, 0}, paint[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; i++) {
+    if (!windows[i]->opened()) state.SkipWithError("main.go did not open");
+    windows[i]->frame(build[i], paint[i]);  // shapes every text once
+  }
+  std::fill(build, build + 4, 0.0), std::fill(paint, paint + 4, 0.0);
+  bool forward = true;  // each round in the other order, so no window always goes first
+  for (auto _ : state) {
+    for (int k = 0; k < 4; k++) {
+      const int i = forward ? k : 3 - k;
+      windows[i]->frame(build[i], paint[i]);
+    }
+    forward = !forward;
+  }
+  const double n = double(state.iterations());
+  auto total = [&](int i) { return (build[i] + paint[i]) / n; };
+  state.counters["bare_ms"] = total(0) / 1e3;
+  state.counters["closed_added_us"] = total(1) - total(0);
+  state.counters["open_added_ms"] = (total(2) - total(0)) / 1e3;
+  state.counters["open_build_added_ms"] = (build[2] - build[0]) / n / 1e3;
+  state.counters["card_added_ms"] = (total(3) - total(0)) / 1e3;
+  recordLoad(state);
+}
+
+// A closed dialog's whole cost to a view pass: the call that finds its flag clear.
+void BM_ClosedDialogCall(benchmark::State& state) {
+  app::testing::HeadlessApp a;
+  const app::dialogSpec d;
+  bool open = false, overlay = false;
+  kit::testing::FakeShaper shaper;
+  int64_t calls = 0;
+  kit::Window w(
+      [&](kit::Frame& f) {
+        for (int i = 0; i < 1000; i++) benchmark::DoNotOptimize(a->showDialog(f, open, overlay, d));
+        calls += 1000;
+      },
+      shaper);
+  for (auto _ : state) {
+    w.services().redraw();
+    w.runFrame({{800, 600}, 1, Steady::now(), {}});
+  }
+  state.counters["ns_per_call"] =
+      benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  recordLoad(state);
+}
+
+BENCHMARK(BM_DialogFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ClosedDialogCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,6 +55,7 @@ struct breakpoint {
 };
 
 struct sessionState;  // app/shell/session.h
+struct dialogSpec;  // views/dialog.h
 
 class App {
  public:
@@ -184,6 +185,17 @@ class App {
   // state text "启动中…", termIdx a valid index among them, termShellFor forgotten.
   std::vector<int64_t> termShells();
   void restoreTerms(const std::vector<int64_t>& shells, int64_t termIdx);
+  // Dialog frame and About window (views/dialog.h for dialogSpec).
+  // Builds the dialog while open is set, with overlay bound to the modal overlay (true on
+  // every pass: a close request acts only through onClose); answers open after the pass.
+  bool showDialog(kit::Frame& f, bool& open, bool& overlay, const dialogSpec& d);
+  void dialogTitle(kit::Frame& f, const dialogSpec& d);
+  bool dialogCloseButton(kit::Frame& f);  // whether it was clicked
+  void dialogRule(kit::Frame& f);
+  bool dialogButtonEl(kit::Frame& f, std::string_view label, bool primary, bool disabled);
+  // Opens the About window, or shows and focuses the open one.
+  void About();
+  void aboutView(kit::Frame& f);  // the About window's view function
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();

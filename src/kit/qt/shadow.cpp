@@ -148,10 +148,14 @@ void DrawShadow(QPainter& p, const Rect& r, float radius, const Shadow& s) {
   const qreal tw[] = {qreal(k), qreal(outer.width() - 2 * k), qreal(k)};
   const qreal ty[] = {qreal(outer.y()), qreal(outer.y() + k), qreal(outer.bottom() + 1 - k)};
   const qreal th[] = {qreal(k), qreal(outer.height() - 2 * k), qreal(k)};
+  // The edges and the middle stretch one pixel of the patch, which needs no smoothing (the
+  // smooth path costs milliseconds over a dialog's edges); only the corners are sampled.
   for (int row = 0; row < 3; row++)
-    for (int col = 0; col < 3; col++)
+    for (int col = 0; col < 3; col++) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, row != 1 && col != 1);
       p.drawImage(QRectF(tx[col], ty[row], tw[col], th[row]), patch.image,
                   QRectF(sx[col], sx[row], sw[col], sw[row]));
+    }
   p.restore();
 }
 
