@@ -208,9 +208,9 @@ BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealT
 //   against writing the same bytes with write and fsync (target: at most 1.5x and under
 //   2 ms), and the encoding alone (under 200 µs); medians of 100 saves;
 // - start-up to the first full frame with 20 tabs restored (19 Go files of about 100 KiB and
-//   one of 8 MiB, the large one active), the workspace named by last.json: `kestrava
-//   --exit-after-first-frame` with no argument from its spawn to its end right after that
-//   frame, against the bare Qt window to its first flush as above; medians of 10 starts of
+//   one of 8 MiB, the large one active), the workspace named by last.json: `kestrava` with
+//   no argument from its spawn to its first flush (restoring runs in Start, before the first
+//   paint), against the bare Qt window to its first flush as above; medians of 10 starts of
 //   each, offscreen and on an Xvfb server of its own (target: under 350 ms, at most the
 //   bare window's time plus 250 ms).
 
@@ -350,8 +350,7 @@ std::vector<std::string> envOn(const std::string& home, const std::string& displ
   return env;
 }
 
-// One start from just before its spawn: until standard error carries `line`, or with an
-// empty line until the program has ended by itself with status 0.
+// One start from just before its spawn until standard error carries `line`.
 std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
                                 std::vector<std::string> env, std::string_view line) {
   sys::SpawnOptions o;
@@ -364,19 +363,12 @@ std::optional<Start> timedStart(const std::string& program, std::vector<std::str
   auto p = sys::Process::Spawn(o);
   if (!p) return std::nullopt;
   const sys::Fd err = (*p)->TakeStderr();
-  const auto deadline = t0 + kNoPaintLimit;
-  bool done = false;
-  if (!line.empty()) {
-    done = readUntil(err.Get(), line, deadline);
-  } else {
-    readUntil(err.Get(), "\x01never\x01", deadline);  // to the end of its output
-    done = Steady::now() < deadline;
-  }
+  const bool done = readUntil(err.Get(), line, t0 + kNoPaintLimit);
   const auto t1 = Steady::now();
-  if (!line.empty() || !done) (*p)->KillGroup();
-  const sys::ExitState exit = (*p)->WaitExit();
+  (*p)->KillGroup();
+  (*p)->WaitExit();
   (*p)->Reap();
-  if (!done || (line.empty() && !exit.Success())) return std::nullopt;
+  if (!done) return std::nullopt;
   return Start{ms(t1 - t0), childCpuMs() - cpu0};
 }
 
@@ -391,7 +383,7 @@ void startWithSession(benchmark::State& state, bool onXvfb) {
     for (int i = 0; i <= kRuns; ++i) {
       std::optional<Start> app, bare;
       auto runApp = [&] {
-        app = timedStart(KESTRAVA_PROGRAM, {"--exit-after-first-frame"}, envOn(fx.home.path(), display), "");
+        app = timedStart(KESTRAVA_PROGRAM, {}, envOn(fx.home.path(), display), kFlushLine);
       };
       auto runBare = [&] {
         sys::testing::TempDir home;

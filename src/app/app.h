@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/doc.h"
+#include "app/palette/palette_state.h"
 #include "app/shell/main_window.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
@@ -38,6 +39,11 @@ namespace kestrava::app {
 struct dirEntry {
   std::string name;
   bool dir = false;
+};
+
+// A row of the welcome screen's recent list.
+struct recentEntry {
+  std::string folder, name, path;  // the folder, its base name, its full path
 };
 
 // A caret waiting to be put back after a session was applied.
@@ -99,6 +105,7 @@ class App {
   std::string selAnchor;
   std::string revealPath;
   bool revealPending = false;
+  paletteState pal;  // the command palette
 
   // Loads the settings and the UI language and builds the theme; no window yet.
   static std::unique_ptr<App> New();
@@ -129,6 +136,8 @@ class App {
   void after(Duration d, std::function<void()> fn);
   // Runs fn on a detached background thread. Any thread.
   static void Go(std::function<void()> fn);
+  // How many tasks started by Go have not ended (tests wait for them).
+  static int tasksRunning();
 
   // The active document: the first open one whose path equals active, or null.
   Doc* doc();
@@ -197,22 +206,91 @@ class App {
   void About();
   void aboutView(kit::Frame& f);  // the About window's view function
 
+  // Unsaved-changes guard and recent workspaces.
+  // The open documents whose buffer is modified, in tab order.
+  std::vector<std::shared_ptr<Doc>> dirtyDocs();
+  void guardClose(kit::qt::CloseEvent& e);
+  void guardQuit(kit::qt::QuitEvent& e);
+  // Opens the folder as the workspace, after asking when documents are modified.
+  void switchRoot(const std::string& folder);
+  // The question for count modified documents: 0 save all, 1 discard, 2 cancel. Blocks:
+  // background tasks only.
+  int askUnsaved(size_t count, const std::string& detail);
+  // Writes those of list still open and modified, in order; the first failure is alerted
+  // and stops the rest.
+  bool saveDocs(const std::vector<std::shared_ptr<Doc>>& list);
+  // Asks on a background task, then saves or discards and runs again on the UI thread.
+  void exitAfterConfirm(std::vector<std::shared_ptr<Doc>> list, std::function<void()> again);
+  // The question for one modified tab being closed.
+  void askCloseModified(const std::string& path);
+  void OpenRecent();
+  // The welcome screen's rows, read anew on each call.
+  std::vector<recentEntry> recentEntries() const;
+  void switchWorkspace(const std::string& folder);
+
+  // Application menu.
+  // The six top-level items, built on first use (and after a language change emptied
+  // menuCache) with the texts of the UI language then in effect.
+  const std::vector<kit::AppMenuItem>& menuItems();
+  std::vector<kit::AppMenuItem> Menu();
+  // Runs an editor command on the active document now, then redraws.
+  void editCommand(editor::Command c);
+  void toggleInlayHints();
+  // Whether a role-less item's chord is taken from the window's elements.
+  bool acceleratorAllowed(kit::Chord c);
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
   void snapshotDirtyOnExit();
   void closeTermViews();
   void StopDebug();
   void StopTask();
+  Result<void> writeDocFile(Doc& d);
   void closeAllLSP();
   void loadTranslations();
-  std::vector<kit::AppMenuItem> Menu();
-  void guardClose(kit::qt::CloseEvent& e);
-  void guardQuit(kit::qt::QuitEvent& e);
   void watchSecondInstance();
+  void Save();
+  void SaveAll();
+  void OpenSettings();
+  void OpenQuick();
+  void OpenSearch();
+  void OpenHistoryView(const std::string& path, bool folder, bool local);
+  void RenameSymbol();
+  void FindReferences();
+  void FormatCurrent();
+  void RunBuild();
+  void OpenRunConfigs();
+  void RunProgram();
+  void RunTestAction();
+  void runCurrentPackageTests();
+  void runTestAtCursor();
+  void RunCoverage();
+  void StartDebug();
+  void DebugContinue();
+  void DebugNext();
+  void DebugStepIn();
+  void DebugStepOut();
+  bool debugging();  // a debugging session exists
+  void RunModTidy();
+  void restartLSP();
+  void PreheatDocs();
+  void ClearOutput();
+  void ToggleSidebar();
+  void TogglePanel();
+  void newTerm();
+  void closeTerm(int64_t index);
+  int64_t currentTerm();
+  void ToggleMinimap();
+  void TogglePreview();
+  Result<void> openExternal(const std::string& path);
+  void OpenDiff(const std::string& path);
+  void CloseDiff();
+  void OpenCommit();
+  void gitPull();
+  void gitPush();
+  void About();
   void openFromArgs(const std::vector<std::string>& args);
   void openLastWorkspace();
-  void switchRoot(const std::string& folder);
-  void askCloseModified(const std::string& path);
   void restoreSession(const std::string& root);
   void applyPendingCursor();
   void closeWorkspaceLSP();
@@ -246,6 +324,9 @@ class App {
   void stopWatch(Doc& d);
 
  private:
+  std::vector<kit::AppMenuItem> buildMenu();
+  // Runs the guards' common steps; true lets the ending pass.
+  bool guardEnding(std::function<void()> again);
   void bindHooks(const std::shared_ptr<Doc>& d);
   void showTitle(const std::string& title, bool edited);
 

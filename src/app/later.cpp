@@ -4,9 +4,8 @@
 
 namespace kestrava::app {
 
-// Unsaved-changes guard: until it lands, a switch goes ahead and a modified tab stays.
-void App::switchRoot(const std::string& folder) { setRoot(folder); }
-void App::askCloseModified(const std::string&) {}
+// Saving documents
+Result<void> App::writeDocFile(Doc&) { return Fail("not built"); }
 
 // Language servers and their features in the editor
 void App::closeWorkspaceLSP() {}
@@ -64,12 +63,47 @@ void App::closeAllLSP() {}
 // Documentation translation
 void App::loadTranslations() {}
 
-// Application menu
-std::vector<kit::AppMenuItem> App::Menu() { return {}; }
+// Operations the application menu calls, by the feature that will own them.
+void App::Save() {}
+void App::SaveAll() {}
+void App::OpenSettings() {}
+void App::TogglePreview() {}
+Result<void> App::openExternal(const std::string&) { return Ok(); }
+void App::OpenQuick() {}
+void App::OpenSearch() {}
+void App::RenameSymbol() {}
+void App::FindReferences() {}
+void App::FormatCurrent() {}
+void App::RunModTidy() {}
+void App::restartLSP() {}
+void App::PreheatDocs() {}
+void App::RunBuild() {}
+void App::OpenRunConfigs() {}
+void App::RunProgram() {}
+void App::RunTestAction() {}
+void App::runCurrentPackageTests() {}
+void App::runTestAtCursor() {}
+void App::RunCoverage() {}
+void App::StartDebug() {}
+void App::DebugContinue() {}
+void App::DebugNext() {}
+void App::DebugStepIn() {}
+void App::DebugStepOut() {}
+bool App::debugging() { return false; }
+void App::ClearOutput() {}
+void App::TogglePanel() {}
+void App::newTerm() {}
+void App::closeTerm(int64_t) {}
+int64_t App::currentTerm() { return 0; }
+void App::ToggleSidebar() {}
+void App::ToggleMinimap() {}
+void App::OpenHistoryView(const std::string&, bool, bool) {}
+void App::OpenDiff(const std::string&) {}
+void App::CloseDiff() {}
+void App::OpenCommit() {}
+void App::gitPull() {}
+void App::gitPush() {}
 
-// Unsaved-changes guard: until it lands, every ending passes.
-void App::guardClose(kit::qt::CloseEvent&) {}
-void App::guardQuit(kit::qt::QuitEvent&) {}
 
 // Single-instance hand-over and the command line: until it lands, every start is the first.
 bool ClaimSingleInstance(std::string_view, const std::vector<std::string>&) { return true; }

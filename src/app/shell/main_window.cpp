@@ -17,6 +17,12 @@ class ShellBacked final : public MainWindow {
     options.window = w_;
     kit::qt::MessageBoxAsync(std::move(options), std::move(done));
   }
+  Result<int> ask(kit::qt::MessageBoxOptions options) override {
+    options.window = w_;
+    return kit::qt::MessageBox(options);
+  }
+  void close() override { w_.Close(); }
+  void quit() override { kit::qt::Shell::Quit(); }
   kit::qt::ShellWindow shell() const override { return w_; }
 
  private:

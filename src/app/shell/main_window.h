@@ -4,8 +4,8 @@
 // tests use a recording stand-in (testing/headless_app.h), so every operation that needs
 // a window runs without a display.
 //
-// Thread contract: post, postAfter and message may be called from any thread; the rest
-// on the UI thread.
+// Thread contract: post, postAfter, message, close and quit may be called from any thread,
+// ask from a background thread only; the rest on the UI thread.
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,6 +32,12 @@ class MainWindow {
   virtual Result<void> setIconPng(std::span<const unsigned char> png) = 0;
   // A message box modal to this window, answered on the UI thread; never blocks.
   virtual void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) = 0;
+  // A message box that blocks its caller until answered: background tasks only.
+  virtual Result<int> ask(kit::qt::MessageBoxOptions options) = 0;
+  // A close request, as the window's own close button makes it (the guards may refuse it).
+  virtual void close() = 0;
+  // A quit request, as the quit menu role makes it.
+  virtual void quit() = 0;
 
   // The shell window behind it; a default handle for a stand-in.
   virtual kit::qt::ShellWindow shell() const = 0;

@@ -64,6 +64,7 @@ void App::Start(std::vector<std::string> args, std::string snapshotPath) {
   iconLight = light;
   w.Show();
   if (auto r = w.SetMenuBar(Menu()); !r) Logf("%v", r.error());
+  w.SetAcceleratorFilter([this](kit::Chord c) { return acceleratorAllowed(c); });
   kit::qt::Shell::OnWillQuit([this] { Close(); });
   w.OnClose([this](kit::qt::CloseEvent& e) { guardClose(e); });
   kit::qt::Shell::OnBeforeQuit([this](kit::qt::QuitEvent& e) { guardQuit(e); });

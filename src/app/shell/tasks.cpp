@@ -1,5 +1,6 @@
 // Background tasks and the ways back to the UI thread, and the small operations every
 // feature calls: alerts, redraws, the delayed editor focus, the active document.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -8,7 +9,19 @@
 
 namespace kestrava::app {
 
-void App::Go(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+namespace {
+std::atomic<int> running{0};
+}
+
+void App::Go(std::function<void()> fn) {
+  running++;
+  std::thread([fn = std::move(fn)] {
+    fn();
+    running--;
+  }).detach();
+}
+
+int App::tasksRunning() { return running.load(); }
 
 void App::post(std::function<void()> fn) {
   if (win) win->post(std::move(fn));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace kestrava::app::testing {
 
@@ -44,6 +45,33 @@ void RecordingWindow::message(kit::qt::MessageBoxOptions options, std::function<
   queue_.push_back([this, options = std::move(options), done = std::move(done)] {
     done(script.messageBox ? script.messageBox(options) : Result<int>(options.cancelIndex));
   });
+}
+
+Result<int> RecordingWindow::ask(kit::qt::MessageBoxOptions options) {
+  {
+    std::lock_guard lock(mu_);
+    rec_.messages.push_back(options);
+  }
+  return script.messageBox ? script.messageBox(options) : Result<int>(options.cancelIndex);
+}
+
+void RecordingWindow::close() {
+  std::lock_guard lock(mu_);
+  rec_.closes++;
+}
+
+void RecordingWindow::quit() {
+  std::lock_guard lock(mu_);
+  rec_.quits++;
+}
+
+bool RecordingWindow::drainUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 int RecordingWindow::drain() {

@@ -22,7 +22,8 @@ struct WindowRecord {
   std::vector<bool> edited;
   std::vector<kit::qt::CaptionTheme> captions;
   int icons = 0;
-  std::vector<kit::qt::MessageBoxOptions> messages;
+  std::vector<kit::qt::MessageBoxOptions> messages;  // both kinds, async and blocking
+  int closes = 0, quits = 0;
 };
 
 class RecordingWindow final : public MainWindow {
@@ -34,12 +35,19 @@ class RecordingWindow final : public MainWindow {
   void setCaptionTheme(kit::qt::CaptionTheme theme) override;
   Result<void> setIconPng(std::span<const unsigned char> png) override;
   void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override;
+  // Answers with the script on the calling thread (its cancel index without one).
+  Result<int> ask(kit::qt::MessageBoxOptions options) override;
+  void close() override;
+  void quit() override;
   kit::qt::ShellWindow shell() const override { return {}; }
 
   // Runs the queued closures, and those they queue, until none is left; answers how many ran.
   int drain();
   // Moves the clock on, queues the delayed closures that came due, then drains.
   int advance(Duration d);
+  // Drains until done answers true, waiting for background tasks' posts meanwhile; false
+  // when 10 s passed first.
+  bool drainUntil(const std::function<bool()>& done);
 
   WindowRecord record() const;
   kit::qt::DialogScript script;
@@ -72,6 +80,11 @@ class HeadlessApp {
 
   int drain() { return win_->drain(); }
   int advance(Duration d) { return win_->advance(d); }
+  bool drainUntil(const std::function<bool()>& done) { return win_->drainUntil(done); }
+  // Drains until no background task runs and nothing is queued; false after 10 s.
+  bool settle() {
+    return win_->drainUntil([&] { return App::tasksRunning() == 0 && win_->drain() == 0; });
+  }
 
  private:
   std::string home_;
