@@ -29,6 +29,10 @@ void App::CodeActions() {}
 void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
+std::shared_ptr<saveClient> App::lspFor(Doc&) { return nullptr; }
+void App::lspSync(Doc&) {}
+void App::didSave(Doc&) {}
+void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Editor context menu
 void App::attachEditorMenu(Doc&, kit::MenuBuilder&) {}
@@ -54,9 +58,11 @@ bool App::decodeViewer(Doc&) { return false; }
 // Watching open files on disk
 void App::startWatch(Doc&) {}
 void App::stopWatch(Doc&) {}
+void App::notifySaved(Doc&, std::timespec, int64_t) {}
 
 // Local history
 void App::snapshotDirtyOnExit() {}
+void App::snapshotAsync(Doc&, std::string_view, bool) {}
 
 // Terminals, debugging and tasks
 void App::closeTermViews() {}
