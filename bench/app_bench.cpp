@@ -6,7 +6,12 @@
 //   150 ms, at most 2x the bare window);
 // - quitting with three language servers that never answer: CloseAll over three closers that
 //   take 5 s each, against closing the same three one after another (target: at most 5.2 s,
-//   at most 0.4x the serial close), and over three that return at once (under 50 ms).
+//   at most 0.4x the serial close), and over three that return at once (under 50 ms);
+// - saving a 32 MiB document (writeDocFile, fsync and rename included) against a plain
+//   write of the same bytes and fsync to a new file in the same folder: the Go corpus with
+//   LF breaks (target: at most 1.3x and under 80 ms), held with CRLF breaks (at most 2x the
+//   plain write of its CRLF bytes), and as a GB18030 document with Chinese comments (at
+//   most 1.5x iconv(3) of its text plus the plain write).
 //
 // The first paint is seen from outside, the same way for both programs: Qt's own painting
 // log (category qt.widgets.painting) is switched on through the environment, and the clock
@@ -15,6 +20,7 @@
 // has a hook for this. The child is then killed; its CPU time up to there is reported too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +44,8 @@
 #include "app/views/dialog.h"
 #include "base/close_all.h"
 #include "base/utf8.h"
+#include "app/testing/headless_app.h"
+#include "base/close_all.h"
 #include "bench/corpus.h"
 #include "bench/load.h"
 #include "kit/qt/offscreen.h"
@@ -278,6 +286,47 @@ std::string goFile(size_t from, size_t size) {
     const auto d = utf8::DecodeRune(out, i);
     if (d.rune == utf8::RuneError && d.size == 1) out[i] = '?';
     i += size_t(d.size);
+// ---- saving documents ----
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The peer: bytes written to a new file, synced, closed.
+void plainWrite(const std::string& path, std::string_view bytes) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    bytes.remove_prefix(size_t(n));
+  }
+  fsync(fd);
+  close(fd);
+}
+
+std::string iconvGB18030(const std::string& text) {
+  iconv_t cd = iconv_open("GB18030", "UTF-8");
+  std::string out(text.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string withBreaks(const std::string& text, std::string_view brk) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n')
+      out += brk;
+    else
+      out += c;
   }
   return out;
 }
@@ -563,6 +612,81 @@ void BM_ClosedDialogCall(benchmark::State& state) {
 
 BENCHMARK(BM_DialogFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ClosedDialogCall)->Unit(benchmark::kMicrosecond);
+// The corpus with a Chinese comment line after every tenth line, cut to 32 MiB at a line.
+const std::string& chineseCorpus() {
+  static const std::string text = [] {
+    const std::string& c = bench::corpus32();
+    std::string out;
+    out.reserve(c.size());
+    int line = 0;
+    for (size_t start = 0, nl; (nl = c.find('\n', start)) != std::string::npos && out.size() < c.size();
+         start = nl + 1) {
+      out.append(c, start, nl + 1 - start);
+      if (++line % 10 == 0) out += "\t// 这里是中文注释：保存时按 GB18030 编码写回\n";
+    }
+    out.resize(out.rfind('\n', c.size()) + 1);
+    return out;
+  }();
+  return text;
+}
+
+enum class saveCase { LF, CRLF, GB18030 };
+
+void BM_SaveDocument(benchmark::State& state) {
+  const auto which = saveCase(state.range(0));
+  app::testing::HeadlessApp h;
+  const std::string dir = h.home() + "/proj";
+  std::filesystem::create_directories(dir);
+  const std::string& utf8 = which == saveCase::GB18030 ? chineseCorpus() : bench::corpus32();
+  const std::string held = which == saveCase::CRLF ? withBreaks(utf8, "\r\n") : utf8;
+  auto d = h->newDoc(dir + "/doc.txt", editor::NewBuffer(held));
+  if (which == saveCase::GB18030) d->enc = files::fileEncoding::GB18030;
+  const std::string peerPath = dir + "/peer.txt";
+  std::vector<double> ours, peer, oursCpu, peerCpu;
+  int turn = 0;
+  for (auto _ : state) {
+    auto runOurs = [&] {
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      if (auto r = h->writeDocFile(*d); !r) state.SkipWithError(r.error().Text().c_str());
+      ours.push_back(ms(Steady::now() - t0));
+      oursCpu.push_back(cpuMs() - c0);
+    };
+    auto runPeer = [&] {
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      if (which == saveCase::GB18030)
+        plainWrite(peerPath, iconvGB18030(utf8));
+      else
+        plainWrite(peerPath, held);
+      peer.push_back(ms(Steady::now() - t0));
+      peerCpu.push_back(cpuMs() - c0);
+    };
+    // In turns, so a change of load or of the disk's state hits both alike.
+    if (turn++ % 2) {
+      runOurs();
+      runPeer();
+    } else {
+      runPeer();
+      runOurs();
+    }
+    state.SetIterationTime(ours.back() / 1e3);
+  }
+  state.counters["kestrava_ms"] = median(ours);
+  state.counters["peer_ms"] = median(peer);
+  state.counters["ratio"] = median(ours) / median(peer);
+  state.counters["kestrava_cpu_ms"] = median(oursCpu);
+  state.counters["peer_cpu_ms"] = median(peerCpu);
+  state.counters["MiB"] = double(held.size()) / double(bench::mib);
+  recordLoad(state);
+}
+
+BENCHMARK(BM_SaveDocument)
+    ->ArgName("lf0_crlf1_gb2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 }  // namespace
 

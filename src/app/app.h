@@ -8,6 +8,7 @@
 // need when started and hand their results back with post or after.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "app/doc.h"
 #include "app/palette/palette_state.h"
 #include "app/shell/main_window.h"
+#include "app/shell/save_client.h"
+#include "base/clock.h"
+#include "base/fn_ref.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
 #include "editor/document/snapshot.h"
@@ -238,6 +242,39 @@ class App {
   void toggleInlayHints();
   // Whether a role-less item's chord is taken from the window's elements.
   bool acceleratorAllowed(kit::Chord c);
+  // Saving documents.
+  // saveDoc of the active document; nothing without one.
+  void Save();
+  // saveDoc of every modified document, in tab order.
+  void SaveAll();
+  // With the document open at its running language server and a format pass on in the
+  // settings, the pass first (formatBeforeSave), else writeDoc at once.
+  void saveDoc(Doc& d);
+  // The format pass on a background task, its requests bound by one deadline 10 s from now;
+  // each step that touches the document runs on the UI thread, which finds the document
+  // again by path (closed meanwhile: nothing is written) and applies edits only to the
+  // version they were asked for. Ends with writeDoc.
+  void formatBeforeSave(formatJob job);
+  // writeDocFile, then the after-save steps; a failure is alerted and nothing else happens,
+  // so the document stays modified.
+  void writeDoc(Doc& d);
+  // Only the write: the text in the document's encoding with every break in its dominant
+  // form, through a temporary file renamed over the file (the old file stays whole on any
+  // error, a link stays a link, the mode is kept). Only success marks the written version
+  // saved. Read-only and viewer documents are refused.
+  Result<void> writeDocFile(Doc& d);
+  // The tab size and insert-spaces flag a document (or none) is formatted with: from its
+  // detected indentation, else formatOptions.
+  lsp::FormattingOptions docFormatOptions(const Doc* d) const;
+  // The settings' tab size (4 when below 1) and insert-spaces flag.
+  lsp::FormattingOptions formatOptions() const;
+  // The clock of the format pass's deadline; tests replace it.
+  const Clock* clock = &SystemClock();
+  // Seams of the save path, empty in the program: how a document's bytes reach the
+  // temporary file (fill writes them), and how the format pass's edits reach the document
+  // (applyEdits when empty). Tests fail writes midway and watch edits through them.
+  std::function<Result<void>(int fd, FnRef<Result<void>(int fd)> fill)> saveFill;
+  std::function<void(Doc& d, const std::vector<lsp::TextEdit>& edits)> saveEdits;
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
@@ -245,12 +282,9 @@ class App {
   void closeTermViews();
   void StopDebug();
   void StopTask();
-  Result<void> writeDocFile(Doc& d);
   void closeAllLSP();
   void loadTranslations();
   void watchSecondInstance();
-  void Save();
-  void SaveAll();
   void OpenSettings();
   void OpenQuick();
   void OpenSearch();
@@ -322,6 +356,14 @@ class App {
   bool decodeViewer(Doc& d);
   void startWatch(Doc& d);
   void stopWatch(Doc& d);
+  // The running language-server client of the document's language, or null.
+  std::shared_ptr<saveClient> lspFor(Doc& d);
+  void lspSync(Doc& d);
+  void didSave(Doc& d);
+  void applyEdits(Doc& d, const std::vector<lsp::TextEdit>& edits);
+  void snapshotAsync(Doc& d, std::string_view reason, bool dirty);
+  // Records the file's state after the workbench's own write in the document's watch.
+  void notifySaved(Doc& d, std::timespec at, int64_t size);
 
  private:
   std::vector<kit::AppMenuItem> buildMenu();

@@ -15,6 +15,7 @@ namespace kestrava::app {
 
 struct Doc {
   std::string path;  // as first opened (absolute through OpenFile): the tab's identity
+  std::string uri;   // the path as a file URI, for the language server
   std::shared_ptr<editor::Buffer> buf;  // a viewer's is empty
   editor::State st;  // every document has one; a viewer's is read-only
   files::fileEncoding enc = files::fileEncoding::UTF8;  // written back in it
@@ -24,6 +25,7 @@ struct Doc {
   int64_t size = 0;    // the file's size when opened
   bool preview = false;  // the viewer shows the rendered form
   std::string raw;     // the file's bytes, viewer kinds only
+  bool opened = false;  // didOpen was sent to its language server
 };
 
 }  // namespace kestrava::app

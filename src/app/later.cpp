@@ -4,8 +4,6 @@
 
 namespace kestrava::app {
 
-// Saving documents
-Result<void> App::writeDocFile(Doc&) { return Fail("not built"); }
 
 // Language servers and their features in the editor
 void App::closeWorkspaceLSP() {}
@@ -22,6 +20,10 @@ void App::CodeActions() {}
 void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
+std::shared_ptr<saveClient> App::lspFor(Doc&) { return nullptr; }
+void App::lspSync(Doc&) {}
+void App::didSave(Doc&) {}
+void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Editor context menu
 void App::attachEditorMenu(Doc&, kit::MenuBuilder&) {}
@@ -48,9 +50,11 @@ bool App::decodeViewer(Doc&) { return false; }
 // Watching open files on disk
 void App::startWatch(Doc&) {}
 void App::stopWatch(Doc&) {}
+void App::notifySaved(Doc&, std::timespec, int64_t) {}
 
 // Local history
 void App::snapshotDirtyOnExit() {}
+void App::snapshotAsync(Doc&, std::string_view, bool) {}
 
 // Terminals, debugging and tasks
 void App::closeTermViews() {}
@@ -64,8 +68,6 @@ void App::closeAllLSP() {}
 void App::loadTranslations() {}
 
 // Operations the application menu calls, by the feature that will own them.
-void App::Save() {}
-void App::SaveAll() {}
 void App::OpenSettings() {}
 void App::TogglePreview() {}
 Result<void> App::openExternal(const std::string&) { return Ok(); }

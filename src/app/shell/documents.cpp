@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "editor/syntax/language.h"
 #include "look/code_themes.h"
+#include "lsp/uri.h"
 #include "sys/path.h"
 
 namespace kestrava::app {
@@ -24,6 +25,7 @@ std::shared_ptr<Doc> App::find(std::string_view path) {
 std::shared_ptr<Doc> App::newDoc(const std::string& path, std::shared_ptr<editor::Buffer> buf) {
   auto d = std::make_shared<Doc>();
   d->path = path;
+  d->uri = lsp::PathToURI(path);
   d->buf = std::move(buf);
   d->buf->SetLanguage(syntax::languageForBase(sys::BaseName(path)));
   editor::State& st = d->st;

@@ -1,5 +1,6 @@
 // The main window's content until the window layout takes over: a welcome line without a
 // workspace; with one, the open documents' names as tabs over the active document's editor.
+// Ctrl+S saves until the application menu's accelerators do.
 #include <filesystem>
 
 #include "app/app.h"
@@ -21,6 +22,7 @@ void welcome(kit::Frame& f) {
 
 void App::view(kit::Frame& f) {
   f.setTheme(th);
+  if (f.shortcut({kit::ModCtrl, kit::Key::S})) Save();
   syncTitle();
   f.column([&] {
      if (root.empty() && docs.empty()) return welcome(f);

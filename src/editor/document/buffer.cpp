@@ -195,8 +195,17 @@ bool Buffer::Modified() const {
 
 void Buffer::MarkSaved() {
   std::lock_guard lock(mu_);
-  saved_ = text_;
-  savedEnds_ = ends_;
+  markSavedLocked(text_, ends_);
+}
+
+void Buffer::MarkSaved(const editor::Snapshot& s) {
+  std::lock_guard lock(mu_);
+  markSavedLocked(s.Text(), s.Ends());
+}
+
+void Buffer::markSavedLocked(const rope::Text& text, const lineEnds& ends) {
+  saved_ = text;
+  savedEnds_ = ends;
   savedHash_.reset();
   sinceSaved_ = 0;
   savedDropped_ = 0;

@@ -109,6 +109,8 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   void SetLanguage(const syntax::Language* lang);
   bool Modified() const;
   void MarkSaved();
+  // Marks the snapshot's text saved: a write of it that edits overtook leaves them modified.
+  void MarkSaved(const editor::Snapshot& s);
 
   // Changes.
   void Edit(const std::vector<editor::Edit>& edits);
@@ -224,6 +226,7 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   // changes of a large text only its length and a hash of it are kept, so that a
   // document edited all over does not hold two whole texts; saved_ is then empty.
   void forgetSavedLocked();
+  void markSavedLocked(const rope::Text& text, const lineEnds& ends);
   std::optional<uint64_t> savedHash_;
   int64_t savedLen_ = 0;
   int64_t sinceSaved_ = 0;    // changes recorded since saved_ was set

@@ -309,6 +309,24 @@ TEST_F(Load, WriteFileAsWriteToAfterEdits) {
   }
 }
 
+// Written in one form: the bytes of the codes converted to it, for a mixed text of many leaves.
+TEST_F(Load, WriteFileInOneFormAsConverted) {
+  std::string mixed;
+  for (int i = 0; i < 20000; i++) mixed += "line " + std::to_string(i) + (i % 3 ? "\n" : i % 2 ? "\r\n" : "\r");
+  const Snapshot s = NewBuffer(mixed)->Snapshot();
+  for (char code : {codeLF, codeCRLF, codeCR}) {
+    fs::path a = dir / "a.txt", b = dir / "b.txt";
+    for (const auto& [path, one] : {std::pair{a, true}, std::pair{b, false}}) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      rope::WriteResult r = one ? writeFile(s.Text(), code, fd) : writeFile(s.Text(), s.Ends().convert(code), fd);
+      ::close(fd);
+      ASSERT_TRUE(r.err) << r.err.error().Text();
+    }
+    EXPECT_EQ(Quote(readFile(a)), Quote(readFile(b))) << code;
+  }
+}
+
 // After many scattered changes of a large document the saved text is no longer held;
 // Modified still answers by content.
 TEST(SavedText, ModifiedByContentAfterManyChanges) {

@@ -206,6 +206,19 @@ TEST(Buffer, ModifiedByContent) {
   EXPECT_FALSE(crlf->Modified());
 }
 
+TEST(Buffer, SavedSnapshotLeavesLaterEditsModified) {
+  auto b = NewBuffer("a\r\nb");
+  b->Edit({{0, 0, "x"}});
+  const Snapshot written = b->Snapshot();
+  b->Edit({{0, 0, "y"}});
+  b->MarkSaved(written);
+  EXPECT_TRUE(b->Modified());
+  b->Undo();
+  EXPECT_FALSE(b->Modified());  // back at the written text, endings included
+  b->SetLineEnding("\n");
+  EXPECT_TRUE(b->Modified());
+}
+
 TEST(Buffer, ModifiedAfterManyEditsAndUndo) {
   // The cached answer follows every change of text or saved state.
   auto b = NewBuffer(std::string(10000, 'a'));

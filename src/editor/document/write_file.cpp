@@ -165,7 +165,6 @@ size_t convertMixed(char* dst, std::string_view s, const std::string& codes, siz
 
 struct walker {
   gather& g;
-  const lineEnds& ends;
   std::string codes;  // mixed codes only
   char uniform = 0;   // the code of every break, when they are alike
   size_t k = 0;       // breaks before the current leaf
@@ -203,7 +202,7 @@ struct walker {
 
 rope::WriteResult writeFile(const rope::Text& text, const lineEnds& ends, int fd) {
   gather g(fd);
-  walker w{g, ends, {}};
+  walker w{g, {}};
   if (ends.crlf == 0 && ends.cr == 0)
     w.uniform = codeLF;
   else if (ends.cr == 0 && ends.crlf == ends.size())
@@ -212,6 +211,13 @@ rope::WriteResult writeFile(const rope::Text& text, const lineEnds& ends, int fd
     w.uniform = codeCR;
   else
     w.codes = ends.codes.String();
+  if (w.walk(text.Root().get())) g.flush();
+  return std::move(g.res);
+}
+
+rope::WriteResult writeFile(const rope::Text& text, char code, int fd) {
+  gather g(fd);
+  walker w{g, {}, code};
   if (w.walk(text.Root().get())) g.flush();
   return std::move(g.res);
 }

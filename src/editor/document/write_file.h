@@ -11,5 +11,7 @@ namespace kestrava::editor {
 // first error. A write the system cuts short is continued; one that writes nothing is
 // the short-write error.
 rope::WriteResult writeFile(const rope::Text& text, const lineEnds& ends, int fd);
+// The same with every break in the one form of code, without a code string built for it.
+rope::WriteResult writeFile(const rope::Text& text, char code, int fd);
 
 }  // namespace kestrava::editor
