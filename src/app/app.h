@@ -11,11 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/doc.h"
+#include "app/shell/instance.h"
 #include "app/shell/main_window.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
@@ -157,6 +160,22 @@ class App {
   // The workbench's chords in the code editor; true when taken.
   bool keyHook(const kit::InputEvent& e);
 
+  // Single-instance hand-over: the queue main made before the claim (null: nothing is taken
+  // from one) and the task that takes each message from it, started by watchSecondInstance
+  // and stopped when the workbench object goes.
+  std::shared_ptr<handoverQueue> handover;
+  std::jthread handoverTask;
+  void watchSecondInstance();
+  // One message, on the hand-over task: shows and focuses the main window, then opens on the
+  // UI thread what args name, relative ones joined to wd, one after another; a missing path
+  // is skipped. A folder, or a file outside the workspace, switches the workspace first
+  // (switchRoot, which may ask); a stop ends the waits for the window.
+  void secondInstance(const std::vector<std::string>& args, const std::string& wd, std::stop_token stop = {});
+  // What the first start's command line names: a folder (and a file in it), a file, or a
+  // path that cannot be examined, opened as the workspace as it is; with none, the last
+  // workspace. Further arguments are ignored.
+  void openFromArgs(const std::vector<std::string>& args);
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
   void snapshotDirtyOnExit();
@@ -168,10 +187,9 @@ class App {
   std::vector<kit::AppMenuItem> Menu();
   void guardClose(kit::qt::CloseEvent& e);
   void guardQuit(kit::qt::QuitEvent& e);
-  void watchSecondInstance();
-  void openFromArgs(const std::vector<std::string>& args);
   void openLastWorkspace();
-  void switchRoot(const std::string& folder);
+  // then, when given, runs after the switch happened (never when it was cancelled).
+  void switchRoot(const std::string& folder, std::function<void()> then = {});
   void askCloseModified(const std::string& path);
   void restoreSession(const std::string& root);
   void applyPendingCursor();
@@ -220,10 +238,6 @@ class App {
 
   std::unique_ptr<kit::qt::SnapshotWriter> snapshots_;
 };
-
-// Claims the single instance for key; false when another instance took args and this
-// process is to end.
-bool ClaimSingleInstance(std::string_view key, const std::vector<std::string>& args);
 
 // The buffer's words of letters, digits and "_" longer than 2 bytes, once each, except
 // prefix, as completions sorted by bytes.

@@ -5,7 +5,10 @@
 namespace kestrava::app {
 
 // Unsaved-changes guard: until it lands, a switch goes ahead and a modified tab stays.
-void App::switchRoot(const std::string& folder) { setRoot(folder); }
+void App::switchRoot(const std::string& folder, std::function<void()> then) {
+  setRoot(folder);
+  if (then) then();
+}
 void App::askCloseModified(const std::string&) {}
 
 // Session and last workspace
@@ -75,9 +78,5 @@ std::vector<kit::AppMenuItem> App::Menu() { return {}; }
 // Unsaved-changes guard: until it lands, every ending passes.
 void App::guardClose(kit::qt::CloseEvent&) {}
 void App::guardQuit(kit::qt::QuitEvent&) {}
-
-// Single-instance hand-over and the command line: until it lands, every start is the first.
-bool ClaimSingleInstance(std::string_view, const std::vector<std::string>&) { return true; }
-void App::watchSecondInstance() {}
 
 }  // namespace kestrava::app

@@ -22,6 +22,7 @@ struct WindowRecord {
   std::vector<bool> edited;
   std::vector<kit::qt::CaptionTheme> captions;
   int icons = 0;
+  int shows = 0, focuses = 0;
   std::vector<kit::qt::MessageBoxOptions> messages;
 };
 
@@ -33,6 +34,8 @@ class RecordingWindow final : public MainWindow {
   void setDocumentEdited(bool edited) override;
   void setCaptionTheme(kit::qt::CaptionTheme theme) override;
   Result<void> setIconPng(std::span<const unsigned char> png) override;
+  void show() override;
+  void focus() override;
   void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override;
   kit::qt::ShellWindow shell() const override { return {}; }
 
