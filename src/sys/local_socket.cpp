@@ -60,7 +60,7 @@ Result<size_t> LocalConn::Read(char* buf, size_t n, Deadline deadline) {
     if (errno != EAGAIN) return Fail(SysError("read unix", errno));
     auto ready = waitReady(fd_.Get(), POLLIN, deadline, "read unix");
     if (!ready) return Fail(ready.error());
-    if (!*ready) return Fail("read unix: i/o timeout");
+    if (!*ready) return Fail("read unix: i/o timeout", std::string(kTimeout));
   }
 }
 
@@ -76,7 +76,7 @@ Result<void> LocalConn::Write(std::string_view data, Deadline deadline) {
     if (errno != EAGAIN) return Fail(SysError("write unix", errno));
     auto ready = waitReady(fd_.Get(), POLLOUT, deadline, "write unix");
     if (!ready) return Fail(ready.error());
-    if (!*ready) return Fail("write unix: i/o timeout");
+    if (!*ready) return Fail("write unix: i/o timeout", std::string(kTimeout));
   }
   return Ok();
 }
@@ -95,7 +95,7 @@ Result<std::unique_ptr<LocalConn>> LocalConnect(const std::string& path, std::ch
   if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     const int err = errno;
     if (err == ENOENT || err == ECONNREFUSED) return Fail(SysError(what + ": connect", err).Text(), std::string(kNoListener));
-    if (err == EAGAIN || err == EINPROGRESS) return Fail(what + ": i/o timeout");
+    if (err == EAGAIN || err == EINPROGRESS) return Fail(what + ": i/o timeout", std::string(kTimeout));
     return Fail(SysError(what + ": connect", err));
   }
   const timeval none{};

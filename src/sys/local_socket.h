@@ -19,6 +19,8 @@ namespace kestrava::sys {
 // The kind of LocalConnect's error when nobody listens at the path: no file there, or a
 // socket file whose listener has gone (connection refused).
 inline constexpr std::string_view kNoListener = "NoListener";
+// The kind of the error of a dial, read or write that reached its time limit ("i/o timeout").
+inline constexpr std::string_view kTimeout = "Timeout";
 // The kind of Accept's error once the listener was closed.
 inline constexpr std::string_view kListenerClosed = "ListenerClosed";
 
@@ -36,7 +38,8 @@ class LocalConn {
   // that process connected or listened.
   Result<uid_t> PeerUid() const;
   // What is there, up to n bytes, waiting for at least one; 0 at the end of the stream.
-  // "i/o timeout" once the deadline has passed.
+  // An error of kind kTimeout once the deadline has passed; a deadline already past reads
+  // only what is there.
   Result<size_t> Read(char* buf, size_t n, Deadline deadline);
   // All of data before the deadline.
   Result<void> Write(std::string_view data, Deadline deadline);

@@ -15,6 +15,7 @@ namespace kestrava::sys {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Eventually;
 using testing::TempDir;
 
 const bool sigpipeIgnored = (signal(SIGPIPE, SIG_IGN), true);
@@ -87,6 +88,16 @@ TEST(LocalSocket, AReadEndsAtItsDeadline) {
   auto r = (*c)->Read(buf, sizeof buf, in(50ms));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Text(), "read unix: i/o timeout");
+  EXPECT_TRUE(r.error().Is(kTimeout));
+  // A deadline already past takes what is there without waiting.
+  auto s = (*l)->Accept();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE((*s)->Write("ab", in(1s)));
+  ASSERT_TRUE(Eventually([&] {
+    auto got = (*c)->Read(buf, sizeof buf, in(0ms));
+    return got && *got == 2;
+  }));
+  EXPECT_TRUE((*c)->Read(buf, sizeof buf, in(0ms)).error().Is(kTimeout));
 }
 
 TEST(LocalSocket, CloseEndsAWaitingAccept) {

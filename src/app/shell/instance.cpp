@@ -104,23 +104,47 @@ Result<void> exchange(sys::LocalConn& c, const std::vector<std::string>& args, u
   return Ok();
 }
 
-// One connection of the listener; whatever goes wrong closes it without a reply.
-void answer(sys::LocalConn& c, handoverQueue& q) {
-  const auto deadline = Steady::now() + kServe;
-  std::string text;
+// Reads c to its end into text, at most kMaxSecondMsg bytes in all: true at the end, false
+// when the deadline came first, an error for anything else.
+Result<bool> readMessage(sys::LocalConn& c, std::string& text, Steady::time_point deadline) {
   char buf[16 * 1024];
   for (;;) {
     auto n = c.Read(buf, sizeof buf, deadline);
-    if (!n) return;
-    if (*n == 0) break;
-    if (text.size() + *n > kMaxSecondMsg) return;
+    if (!n) {
+      if (n.error().Is(sys::kTimeout)) return false;
+      return Fail(n.error());
+    }
+    if (*n == 0) return true;
+    if (text.size() + *n > kMaxSecondMsg) return Fail("转交消息超过 64 KiB");
     text.append(buf, *n);
   }
+}
+
+// A whole message: offered and answered when it is well formed and has the tag.
+void answer(sys::LocalConn& c, std::string_view text, handoverQueue& q, Steady::time_point deadline) {
   auto m = decodeSecondMsg(text);
   if (!m || m->app != kSingleTag) return;
   // Offered before the answer, so hand-overs made one after another wait in that order.
   if (!q.TryPush(std::move(*m))) Logf("已有 %d 次转交在等待，丢弃这一次", q.Capacity());
   (void)c.Write("ok", deadline);
+}
+
+// One connection of the listener; whatever goes wrong closes it without a reply. What has
+// fully arrived is answered at once; a sender still sending gets a thread of its own, so a
+// slow one never holds up the others.
+void serveOne(std::unique_ptr<sys::LocalConn> c, std::shared_ptr<handoverQueue> q) {
+  const auto deadline = Steady::now() + kServe;
+  std::string text;
+  auto ended = readMessage(*c, text, Steady::now());
+  if (!ended) return;
+  if (*ended) {
+    answer(*c, text, *q, deadline);
+    return;
+  }
+  App::Go([c = std::shared_ptr<sys::LocalConn>(std::move(c)), q, text = std::move(text), deadline]() mutable {
+    auto rest = readMessage(*c, text, deadline);
+    if (rest && *rest) answer(*c, text, *q, deadline);
+  });
 }
 
 }  // namespace
@@ -164,7 +188,7 @@ void serveSingle(std::shared_ptr<sys::LocalListener> l, std::shared_ptr<handover
       Logf("拒绝了另一个用户的转交连接");
       continue;
     }
-    App::Go([c = std::shared_ptr<sys::LocalConn>(std::move(*c)), q] { answer(*c, *q); });
+    serveOne(std::move(*c), q);
   }
 }
 

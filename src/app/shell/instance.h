@@ -64,9 +64,10 @@ enum class handOver {
 handOver forwardTo(const std::string& sock, const std::vector<std::string>& args, uid_t peerUid = geteuid());
 
 // Accepts hand-overs until l is closed or accepting fails; blocks. Each connection from a
-// process of peerUid gets a thread of its own and 3 s to send one message of at most
-// kMaxSecondMsg bytes and the end of its stream; a well-formed one with the tag is offered
-// to q and answered "ok" (also when q dropped it). Anything else is closed without a reply.
+// process of peerUid has 3 s to send one message of at most kMaxSecondMsg bytes and the end
+// of its stream (one still sending waits on a thread of its own); a well-formed one with the
+// tag is offered to q and answered "ok" (also when q dropped it). Anything else is closed
+// without a reply.
 void serveSingle(std::shared_ptr<sys::LocalListener> l, std::shared_ptr<handoverQueue> q, uid_t peerUid = geteuid());
 
 // True when this process goes on as the workbench, false when the running instance took
