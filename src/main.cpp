@@ -1,11 +1,14 @@
 // kestrava [--snapshot PATH] [FOLDER [FILE] | FILE]: the workbench.
 //   --snapshot PATH  write the main window to PATH whenever its painting settles (tests)
+// A start while another runs hands its arguments over to it and ends; with KESTRAVA_AUTOMATION
+// set to anything, every start runs on its own (tests).
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/shell/crash_log.h"
+#include "app/shell/instance.h"
 #include "app/shell/log_file.h"
 #include "base/log.h"
 #include "kit/qt/images.h"
@@ -17,9 +20,8 @@ using namespace kestrava;
 int main(int argc, char** argv) {
   // A write to a child that has gone is an EPIPE error, never the end of the workbench.
   std::signal(SIGPIPE, SIG_IGN);
-  // The start-up tables decode the icons and logos, so the decoder comes first.
-  kit::qt::InstallQtImageDecoder();
-  look::MakeStartupTables();
+  // Made before the claim: a hand-over that comes before the window exists waits in it.
+  auto handover = std::make_shared<app::handoverQueue>(app::kHandoverSlots);
   app::SetupLog();
   app::installCrashRecorder();
 
@@ -32,9 +34,14 @@ int main(int argc, char** argv) {
     else
       args.push_back(a);
   }
-  if (!app::ClaimSingleInstance("kestrava", args)) return 0;
+  if (!app::ClaimSingleInstance("kestrava", args, handover)) return 0;
 
+  // Only the running instance needs the pictures and themes. The start-up tables decode the
+  // icons and logos, so the decoder comes first.
+  kit::qt::InstallQtImageDecoder();
+  look::MakeStartupTables();
   std::unique_ptr<app::App> a = app::App::New();
+  a->handover = std::move(handover);
   const int status = kit::qt::Shell::Run(argc, argv, [&] { a->Start(args, snapshot); });
   if (status != 0) {
     Logf("应用循环失败，退出码 %d", status);

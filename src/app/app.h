@@ -12,12 +12,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/doc.h"
 #include "app/palette/palette_state.h"
+#include "app/shell/instance.h"
 #include "app/shell/main_window.h"
 #include "app/shell/save_client.h"
 #include "base/clock.h"
@@ -215,8 +218,9 @@ class App {
   std::vector<std::shared_ptr<Doc>> dirtyDocs();
   void guardClose(kit::qt::CloseEvent& e);
   void guardQuit(kit::qt::QuitEvent& e);
-  // Opens the folder as the workspace, after asking when documents are modified.
-  void switchRoot(const std::string& folder);
+  // Opens the folder as the workspace, after asking when documents are modified; then,
+  // when given, runs after the switch (never when the question was cancelled).
+  void switchRoot(const std::string& folder, std::function<void()> then = {});
   // The question for count modified documents: 0 save all, 1 discard, 2 cancel. Blocks:
   // background tasks only.
   int askUnsaved(size_t count, const std::string& detail);
@@ -275,6 +279,21 @@ class App {
   // (applyEdits when empty). Tests fail writes midway and watch edits through them.
   std::function<Result<void>(int fd, FnRef<Result<void>(int fd)> fill)> saveFill;
   std::function<void(Doc& d, const std::vector<lsp::TextEdit>& edits)> saveEdits;
+  // Single-instance hand-over: the queue main made before the claim (null: nothing is taken
+  // from one) and the task that takes each message from it, started by watchSecondInstance
+  // and stopped when the workbench object goes.
+  std::shared_ptr<handoverQueue> handover;
+  std::jthread handoverTask;
+  void watchSecondInstance();
+  // One message, on the hand-over task: shows and focuses the main window, then opens on the
+  // UI thread what args name, relative ones joined to wd, one after another; a missing path
+  // is skipped. A folder, or a file outside the workspace, switches the workspace first
+  // (switchRoot, which may ask); a stop ends the waits for the window.
+  void secondInstance(const std::vector<std::string>& args, const std::string& wd, std::stop_token stop = {});
+  // What the first start's command line names: a folder (and a file in it), a file, or a
+  // path that cannot be examined, opened as the workspace as it is; with none, the last
+  // workspace. Further arguments are ignored.
+  void openFromArgs(const std::vector<std::string>& args);
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void saveSession();
@@ -284,7 +303,6 @@ class App {
   void StopTask();
   void closeAllLSP();
   void loadTranslations();
-  void watchSecondInstance();
   void OpenSettings();
   void OpenQuick();
   void OpenSearch();
@@ -322,8 +340,6 @@ class App {
   void OpenCommit();
   void gitPull();
   void gitPush();
-  void About();
-  void openFromArgs(const std::vector<std::string>& args);
   void openLastWorkspace();
   void restoreSession(const std::string& root);
   void applyPendingCursor();
@@ -382,10 +398,6 @@ class App {
 
   std::unique_ptr<kit::qt::SnapshotWriter> snapshots_;
 };
-
-// Claims the single instance for key; false when another instance took args and this
-// process is to end.
-bool ClaimSingleInstance(std::string_view key, const std::vector<std::string>& args);
 
 // The buffer's words of letters, digits and "_" longer than 2 bytes, once each, except
 // prefix, as completions sorted by bytes.

@@ -107,8 +107,4 @@ void App::gitPull() {}
 void App::gitPush() {}
 
 
-// Single-instance hand-over and the command line: until it lands, every start is the first.
-bool ClaimSingleInstance(std::string_view, const std::vector<std::string>&) { return true; }
-void App::watchSecondInstance() {}
-
 }  // namespace kestrava::app

@@ -87,15 +87,21 @@ void App::exitAfterConfirm(std::vector<std::shared_ptr<Doc>> list, std::function
   });
 }
 
-void App::switchRoot(const std::string& folder) {
+void App::switchRoot(const std::string& folder, std::function<void()> then) {
   auto dirty = dirtyDocs();
-  if (dirty.empty()) return setRoot(folder);
+  if (dirty.empty()) {
+    setRoot(folder);
+    if (then) then();
+    return;
+  }
   const std::string hint(i18n::T("unsaved.switchHint"));
-  Go([this, dirty = std::move(dirty), folder, hint] {
+  Go([this, dirty = std::move(dirty), folder, hint, then = std::move(then)] {
     const int answer = askUnsaved(dirty.size(), hint);
-    post([this, dirty, folder, answer] {
+    post([this, dirty, folder, answer, then] {
       if (answer == kSaveAll && !saveDocs(dirty)) return;
-      if (answer == kSaveAll || answer == kDiscard) setRoot(folder);
+      if (answer != kSaveAll && answer != kDiscard) return;
+      setRoot(folder);
+      if (then) then();
     });
   });
 }

@@ -13,6 +13,8 @@ class ShellBacked final : public MainWindow {
   void setDocumentEdited(bool edited) override { w_.SetDocumentEdited(edited); }
   void setCaptionTheme(kit::qt::CaptionTheme theme) override { w_.SetCaptionTheme(theme); }
   Result<void> setIconPng(std::span<const unsigned char> png) override { return w_.SetIconPng(png); }
+  void show() override { w_.Show(); }
+  void focus() override { w_.Focus(); }
   void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override {
     options.window = w_;
     kit::qt::MessageBoxAsync(std::move(options), std::move(done));

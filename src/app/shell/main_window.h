@@ -30,6 +30,9 @@ class MainWindow {
   virtual void setDocumentEdited(bool edited) = 0;
   virtual void setCaptionTheme(kit::qt::CaptionTheme theme) = 0;
   virtual Result<void> setIconPng(std::span<const unsigned char> png) = 0;
+  // Shows the window, and raises and activates it (a window manager may refuse).
+  virtual void show() = 0;
+  virtual void focus() = 0;
   // A message box modal to this window, answered on the UI thread; never blocks.
   virtual void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) = 0;
   // A message box that blocks its caller until answered: background tasks only.

@@ -21,4 +21,11 @@ std::string samePathKey(std::string_view path) {
   }
 }
 
+bool within(std::string_view root, std::string_view path) {
+  const std::string r = sys::CleanPath(root), p = sys::CleanPath(path);
+  if (p == r) return true;
+  if (r == "/") return p.starts_with('/');
+  return p.size() > r.size() && p.starts_with(r) && p[r.size()] == '/';
+}
+
 }  // namespace kestrava::app

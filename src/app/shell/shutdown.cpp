@@ -4,6 +4,7 @@
 namespace kestrava::app {
 
 void App::Close() {
+  releaseSingleInstance();
   saveSession();
   snapshotDirtyOnExit();
   closeTermViews();

@@ -39,6 +39,16 @@ Result<void> RecordingWindow::setIconPng(std::span<const unsigned char> png) {
   return Ok();
 }
 
+void RecordingWindow::show() {
+  std::lock_guard lock(mu_);
+  rec_.shows++;
+}
+
+void RecordingWindow::focus() {
+  std::lock_guard lock(mu_);
+  rec_.focuses++;
+}
+
 void RecordingWindow::message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) {
   std::lock_guard lock(mu_);
   rec_.messages.push_back(options);

@@ -24,6 +24,7 @@ struct WindowRecord {
   int icons = 0;
   std::vector<kit::qt::MessageBoxOptions> messages;  // both kinds, async and blocking
   int closes = 0, quits = 0;
+  int shows = 0, focuses = 0;
 };
 
 class RecordingWindow final : public MainWindow {
@@ -34,6 +35,8 @@ class RecordingWindow final : public MainWindow {
   void setDocumentEdited(bool edited) override;
   void setCaptionTheme(kit::qt::CaptionTheme theme) override;
   Result<void> setIconPng(std::span<const unsigned char> png) override;
+  void show() override;
+  void focus() override;
   void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override;
   // Answers with the script on the calling thread (its cancel index without one).
   Result<int> ask(kit::qt::MessageBoxOptions options) override;

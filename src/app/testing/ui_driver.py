@@ -25,8 +25,10 @@ def xdo(*args, timeout=30):
 
 
 class Program:
-    """A program started with fresh XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME
-    folders and, when `snapshot` is given, --snapshot SNAPSHOT before its arguments."""
+    """A program started with fresh XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and
+    XDG_RUNTIME_DIR folders (so it never hands over to a workbench outside the test) and,
+    when `snapshot` is given, --snapshot SNAPSHOT before its arguments. `env` is its whole
+    environment, for a second start of the same instance."""
 
     def __init__(self, argv, snapshot=None, env=None, home=None):
         self.home = home or tempfile.mkdtemp(prefix="kestrava-ui-")
@@ -37,7 +39,10 @@ class Program:
                          ("XDG_DATA_HOME", "data")):
             e[var] = os.path.join(self.home, sub)
             os.makedirs(e[var], exist_ok=True)
+        e["XDG_RUNTIME_DIR"] = os.path.join(self.home, "run")
+        os.makedirs(e["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         e.update(env or {})
+        self.env = e
         if snapshot and os.path.exists(snapshot):
             os.remove(snapshot)
         args = [argv[0]] + (["--snapshot", snapshot] if snapshot else []) + list(argv[1:])
