@@ -17,6 +17,14 @@ class ShellBacked final : public MainWindow {
     options.window = w_;
     kit::qt::MessageBoxAsync(std::move(options), std::move(done));
   }
+  void minimize() override { w_.Minimize(); }
+  void toggleMaximize() override { w_.ToggleMaximize(); }
+  bool maximized() const override { return w_.IsMaximized(); }
+  void toggleFullScreen() override { w_.ToggleFullScreen(); }
+  void close() override { w_.Close(); }
+  void startMove() override { w_.StartMove(); }
+  void startResize(kit::qt::ResizeEdge edge) override { w_.StartResize(edge); }
+  void quit() override { kit::qt::Shell::Quit(); }
   kit::qt::ShellWindow shell() const override { return w_; }
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the workbench object uses it: posting to the UI thread, the title,
-// the caption theme, the icon and message boxes. The program's window is a shell window;
+// the caption theme, the icon, message boxes, and what the workbench's own title bar and
+// edges ask of the frameless window. The program's window is a shell window;
 // tests use a recording stand-in (testing/headless_app.h), so every operation that needs
 // a window runs without a display.
 //
@@ -32,6 +33,18 @@ class MainWindow {
   virtual Result<void> setIconPng(std::span<const unsigned char> png) = 0;
   // A message box modal to this window, answered on the UI thread; never blocks.
   virtual void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) = 0;
+
+  // What a window manager's frame would do; the workbench draws that frame itself.
+  virtual void minimize() = 0;
+  virtual void toggleMaximize() = 0;
+  virtual bool maximized() const = 0;
+  virtual void toggleFullScreen() = 0;
+  virtual void close() = 0;  // raises the close event, as a close button does
+  // While the primary button is held.
+  virtual void startMove() = 0;
+  virtual void startResize(kit::qt::ResizeEdge edge) = 0;
+  // The application's quit request, the one the shell's quit role makes.
+  virtual void quit() = 0;
 
   // The shell window behind it; a default handle for a stand-in.
   virtual kit::qt::ShellWindow shell() const = 0;

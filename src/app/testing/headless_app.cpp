@@ -46,6 +46,28 @@ void RecordingWindow::message(kit::qt::MessageBoxOptions options, std::function<
   });
 }
 
+void RecordingWindow::note(std::string op) {
+  std::lock_guard lock(mu_);
+  rec_.frame.push_back(std::move(op));
+}
+
+void RecordingWindow::toggleMaximize() {
+  note("toggleMaximize");
+  std::lock_guard lock(mu_);
+  rec_.maximized = !rec_.maximized;
+}
+
+bool RecordingWindow::maximized() const {
+  std::lock_guard lock(mu_);
+  return rec_.maximized;
+}
+
+void RecordingWindow::startResize(kit::qt::ResizeEdge edge) {
+  static constexpr const char* kNames[] = {"Left",    "Right",    "Top",        "Bottom",
+                                           "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+  note(std::string("startResize ") + kNames[int(edge)]);
+}
+
 int RecordingWindow::drain() {
   int ran = 0;
   for (;;) {
@@ -66,7 +88,8 @@ int RecordingWindow::advance(Duration d) {
   {
     std::lock_guard lock(mu_);
     // Due closures run in the order of their deadlines, as timers fire.
-    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+    std::stable_sort(delayed_.begin(), delayed_.end(),
+                     [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
     auto it = delayed_.begin();
     for (; it != delayed_.end() && it->due <= clock.Now(); ++it) queue_.push_back(std::move(it->fn));
     delayed_.erase(delayed_.begin(), it);

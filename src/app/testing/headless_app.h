@@ -23,6 +23,9 @@ struct WindowRecord {
   std::vector<kit::qt::CaptionTheme> captions;
   int icons = 0;
   std::vector<kit::qt::MessageBoxOptions> messages;
+  // The frame operations asked for, by name: "minimize", "startResize Left", "quit", ...
+  std::vector<std::string> frame;
+  bool maximized = false;  // flipped by toggleMaximize
 };
 
 class RecordingWindow final : public MainWindow {
@@ -34,6 +37,14 @@ class RecordingWindow final : public MainWindow {
   void setCaptionTheme(kit::qt::CaptionTheme theme) override;
   Result<void> setIconPng(std::span<const unsigned char> png) override;
   void message(kit::qt::MessageBoxOptions options, std::function<void(Result<int>)> done) override;
+  void minimize() override { note("minimize"); }
+  void toggleMaximize() override;
+  bool maximized() const override;
+  void toggleFullScreen() override { note("toggleFullScreen"); }
+  void close() override { note("close"); }
+  void startMove() override { note("startMove"); }
+  void startResize(kit::qt::ResizeEdge edge) override;
+  void quit() override { note("quit"); }
   kit::qt::ShellWindow shell() const override { return {}; }
 
   // Runs the queued closures, and those they queue, until none is left; answers how many ran.
@@ -50,6 +61,7 @@ class RecordingWindow final : public MainWindow {
     TimePoint due;
     std::function<void()> fn;
   };
+  void note(std::string op);
   mutable std::mutex mu_;
   std::deque<std::function<void()>> queue_;
   std::vector<Delayed> delayed_;
@@ -61,7 +73,8 @@ class HeadlessApp {
   // The folders are set in the environment before New, so settings and state files land
   // in the temporary folder; env adds variables (for example KESTRAVA_LIGHT) for New to
   // see, and settingsJson, when given, is the settings file New finds.
-  explicit HeadlessApp(std::vector<std::pair<std::string, std::string>> env = {}, std::string settingsJson = {});
+  explicit HeadlessApp(std::vector<std::pair<std::string, std::string>> env = {},
+                       std::string settingsJson = {});
   ~HeadlessApp();
 
   App& app() { return *app_; }
