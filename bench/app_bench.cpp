@@ -13,6 +13,11 @@
 // stops when the child's standard error carries the line of its first flush to the window
 // system, which Qt writes once the frame is painted into the backing store. Neither program
 // has a hook for this. The child is then killed; its CPU time up to there is reported too.
+//
+// The main window's view in process, on the Qt shaper (offscreen): one frame's view pass and
+// layout of the workspace layout with the pieces built so far, with the pop-up menu open
+// over 40 entries and closed, beside a bare kit window of one box (targets: under 0.5 ms a
+// pass; the pop-up adds under 0.3 ms).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,8 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/headless_app.h"
 #include "base/close_all.h"
 #include "bench/load.h"
+#include "kit/qt/offscreen.h"
+#include "kit/window.h"
 #include "sys/process.h"
 #include "sys/testing.h"
 
@@ -188,6 +197,58 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_QuitThreeHungServers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 // Real time: the caller waits while the closers run on their own threads.
 BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The workbench on an empty workspace folder, and the kit windows the passes run in.
+struct MainView {
+  kit::qt::OffscreenApp qt;
+  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
+  app::testing::HeadlessApp h;
+  FakeClock clock;
+  kit::Window main{[this](kit::Frame& f) { h->view(f); }, *shaper};
+  kit::Window bare{[](kit::Frame& f) { f.box().fillWidth().fillHeight(); }, *shaper};
+
+  MainView() {
+    const std::string ws = h.home() + "/ws";
+    std::filesystem::create_directories(ws);
+    h->setRoot(ws);
+  }
+  static MainView& get() {
+    static MainView v;
+    return v;
+  }
+  // One frame with a view pass, as a redraw asks for; answers its passes.
+  int frame(kit::Window& w) {
+    w.services().redraw();
+    w.runFrame({{1320, 860}, 1, clock.Now(), {}});
+    return w.lastPasses();
+  }
+};
+
+void runPasses(benchmark::State& state, kit::Window& w) {
+  MainView& v = MainView::get();
+  for (int i = 0; i < 3; i++) v.frame(w);  // texts shaped, pop-up past its first pass
+  int passes = 0;
+  for (auto _ : state) passes += v.frame(w);
+  state.counters["passes_per_frame"] = double(passes) / double(state.iterations());
+  recordLoad(state);
+}
+
+void BM_MainViewPass(benchmark::State& state) {
+  MainView& v = MainView::get();
+  v.h->closePop();
+  if (state.range(0) > 0) {
+    std::vector<app::menuEntry> rows(size_t(state.range(0)));
+    for (size_t i = 0; i < rows.size(); i++) rows[i].label = "打开的文件 " + std::to_string(i) + ".go";
+    rows[3].mark = "✓";
+    v.h->openPopAt(std::move(rows), 100, 30, 40, 20);
+  }
+  runPasses(state, v.main);
+  v.h->closePop();
+}
+BENCHMARK(BM_MainViewPass)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_BareWindowPass(benchmark::State& state) { runPasses(state, MainView::get().bare); }
+BENCHMARK(BM_BareWindowPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
