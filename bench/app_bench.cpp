@@ -6,12 +6,7 @@
 //   150 ms, at most 2x the bare window);
 // - quitting with three language servers that never answer: CloseAll over three closers that
 //   take 5 s each, against closing the same three one after another (target: at most 5.2 s,
-//   at most 0.4x the serial close), and over three that return at once (under 50 ms);
-// - saving a 32 MiB document (writeDocFile, fsync and rename included) against a plain
-//   write of the same bytes and fsync to a new file in the same folder: the Go corpus with
-//   LF breaks (target: at most 1.3x and under 80 ms), held with CRLF breaks (at most 2x the
-//   plain write of its CRLF bytes), and as a GB18030 document with Chinese comments (at
-//   most 1.5x iconv(3) of its text plus the plain write).
+//   at most 0.4x the serial close), and over three that return at once (under 50 ms).
 //
 // The first paint is seen from outside, the same way for both programs: Qt's own painting
 // log (category qt.widgets.painting) is switched on through the environment, and the clock
@@ -19,43 +14,40 @@
 // system, which Qt writes once the frame is painted into the backing store. Neither program
 // has a hook for this. The child is then killed; its CPU time up to there is reported too.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <iconv.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/close_all.h"
+#include "bench/load.h"
+#include "sys/process.h"
+#include "sys/testing.h"
 #include "app/app.h"
+#include "app/shell/instance.h"
 #include "app/shell/session.h"
 #include "app/testing/headless_app.h"
-#include "app/testing/headless_app.h"
 #include "app/views/dialog.h"
-#include "app/shell/instance.h"
-#include "base/close_all.h"
 #include "base/utf8.h"
-#include "app/testing/headless_app.h"
-#include "base/close_all.h"
 #include "bench/corpus.h"
-#include "bench/load.h"
 #include "kit/qt/offscreen.h"
 #include "kit/testing/fake_shaper.h"
 #include "kit/window.h"
 #include "sys/local_socket.h"
-#include "sys/process.h"
-#include "sys/testing.h"
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <memory>
+#include <sys/inotify.h>
 
 extern char** environ;
 
@@ -208,6 +200,555 @@ void BM_QuitThreeAnsweringServers(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(CloseAll(servers(Duration::zero()), kBound));
   recordLoad(state);
 }
+
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_QuitThreeHungServers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// Real time: the caller waits while the closers run on their own threads.
+BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Sessions, each beside its peer in the same run:
+// - saveSession of a workspace with 50 tabs, 200 breakpoints in 20 files and 50 carets,
+//   against writing the same bytes with write and fsync (target: at most 1.5x and under
+//   2 ms), and the encoding alone (under 200 µs); medians of 100 saves;
+// - start-up to the first full frame with 20 tabs restored (19 Go files of about 100 KiB and
+//   one of 8 MiB, the large one active), the workspace named by last.json: `kestrava` with
+//   no argument from its spawn to its first flush (restoring runs in Start, before the first
+//   paint), against the bare Qt window to its first flush as above; medians of 10 starts of
+//   each, offscreen and on an Xvfb server of its own (target: under 350 ms, at most the
+//   bare window's time plus 250 ms).
+
+constexpr int kSaves = 100;
+
+Result<void> writeAndSync(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail("open failed");
+  const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok ? Ok() : Fail("write failed");
+}
+
+void BM_SaveSession(benchmark::State& state) {
+  app::testing::HeadlessApp h;
+  app::App& a = h.app();
+  a.root = h.home() + "/ws";
+  std::string text = "package p\n\n";
+  for (int i = 0; i < 60; i++) text += "func f" + std::to_string(i) + "() int { return " + std::to_string(i) + " }\n";
+  std::filesystem::create_directories(a.root + "/pkg");
+  for (int i = 0; i < 50; i++) {
+    const std::string path = a.root + "/pkg/f" + std::to_string(i) + ".go";
+    sys::testing::WriteAll(path, text);
+    auto d = a.loadDoc(path);
+    if (!d) return state.SkipWithError("a tab did not open");
+    (*d)->st.GoTo({i, 3});
+  }
+  for (int f = 0; f < 20; f++)
+    for (int l = 0; l < 10; l++)
+      a.bps[a.root + "/pkg/f" + std::to_string(f) + ".go"][l * 5 + 1] = {l % 3 ? "" : "i > 2", l % 4 != 0};
+  const app::sessionState s = a.currentSession();
+  const std::string bytes = app::encodeSession(s).value();
+  const std::string peer = h.home() + "/peer.json";
+  std::vector<double> save, plain, encode;
+  for (auto _ : state) {
+    for (int i = 0; i < kSaves; ++i) {
+      const auto t0 = Steady::now();
+      a.saveSession();
+      const auto t1 = Steady::now();
+      if (!writeAndSync(peer, bytes)) return state.SkipWithError("the plain write failed");
+      const auto t2 = Steady::now();
+      benchmark::DoNotOptimize(app::encodeSession(s));
+      const auto t3 = Steady::now();
+      save.push_back(ms(t1 - t0));
+      plain.push_back(ms(t2 - t1));
+      encode.push_back(ms(t3 - t2));
+    }
+    state.SetIterationTime(median(save) / 1e3);
+  }
+  state.counters["save_ms"] = median(save);
+  state.counters["write_fsync_ms"] = median(plain);
+  state.counters["ratio"] = median(save) / median(plain);
+  state.counters["encode_us"] = median(encode) * 1e3;
+  state.counters["bytes"] = double(bytes.size());
+  recordLoad(state);
+}
+
+// `size` bytes of the corpus from `from` on, in whole lines; each invalid byte becomes "?",
+// so every file opens as UTF-8 text.
+std::string goFile(size_t from, size_t size) {
+  const std::string& c = bench::corpus32();
+  from = c.find('\n', from) + 1;
+  std::string out = c.substr(from, c.rfind('\n', from + size) + 1 - from);
+  for (size_t i = 0; i < out.size();) {
+    const auto d = utf8::DecodeRune(out, i);
+    if (d.rune == utf8::RuneError && d.size == 1) out[i] = '?';
+    i += size_t(d.size);
+  }
+  return out;
+}
+
+// A configuration folder whose last workspace has 20 tabs in its session.
+struct restoredWorkspace {
+  sys::testing::TempDir home;
+  restoredWorkspace() {
+    const std::string ws = home / "ws";
+    for (const char* sub : {"config/kestrava", "cache", "data", "ws"}) std::filesystem::create_directories(home / sub);
+    app::sessionState s;
+    s.root = ws;
+    for (int i = 0; i < 20; i++) {
+      const std::string path = ws + "/f" + std::to_string(i) + ".go";
+      sys::testing::WriteAll(path, goFile(size_t(i) * 100 * 1024, i == 0 ? 8 * bench::mib : 100 * 1024));
+      s.tabs.push_back(path);
+      s.cursors[path] = {};
+    }
+    s.active = s.tabs[0];
+    s.sidebar = true;
+    s.sidebarW = 250;
+    s.panelH = 168;
+    const sys::testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    sys::testing::WriteAll(app::sessionPath(ws), app::encodeSession(s).value());
+    sys::testing::WriteAll(app::lastPath(), app::encodeLast(ws));
+  }
+};
+
+// An X server for the benchmark alone: Xvfb picks a free display and names it.
+class xvfbServer {
+ public:
+  xvfbServer() {
+    sys::SpawnOptions o;
+    o.program = "Xvfb";
+    o.args = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    o.out = sys::Stdio::Pipe;
+    auto p = sys::Process::Spawn(o);
+    if (!p) return;
+    proc_ = std::move(*p);
+    const sys::Fd out = proc_->TakeStdout();
+    std::string got;
+    char buf[64];
+    while (got.find('\n') == std::string::npos) {
+      pollfd pf{out.Get(), POLLIN, 0};
+      if (poll(&pf, 1, 10000) <= 0) return;
+      const auto n = sys::ReadSome(out.Get(), buf, sizeof buf);
+      if (!n || *n == 0) return;
+      got.append(buf, *n);
+    }
+    display_ = ":" + got.substr(0, got.find('\n'));
+  }
+  ~xvfbServer() {
+    if (!proc_) return;
+    proc_->KillGroup();
+    proc_->Reap();
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<sys::Process> proc_;
+  std::string display_;
+};
+
+// The children's environment on the given display (xcb), or offscreen without one.
+std::vector<std::string> envOn(const std::string& home, const std::string& display) {
+  std::vector<std::string> env = childEnv(home);
+  if (display.empty()) return env;
+  std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY=") || e.starts_with("QT_QPA_PLATFORM="); });
+  env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+  return env;
+}
+
+// One start from just before its spawn: until standard error carries `line`, or with an
+// empty line until the program has ended by itself with status 0.
+std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
+                                std::vector<std::string> env, std::string_view line) {
+  sys::SpawnOptions o;
+  o.program = program;
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.err = sys::Stdio::Pipe;
+  const double cpu0 = childCpuMs();
+  const auto t0 = Steady::now();
+  auto p = sys::Process::Spawn(o);
+  if (!p) return std::nullopt;
+  const sys::Fd err = (*p)->TakeStderr();
+  const auto deadline = t0 + kNoPaintLimit;
+  bool done = false;
+  if (!line.empty()) {
+    done = readUntil(err.Get(), line, deadline);
+  } else {
+    readUntil(err.Get(), "\x01never\x01", deadline);  // to the end of its output
+    done = Steady::now() < deadline;
+  }
+  const auto t1 = Steady::now();
+  if (!line.empty() || !done) (*p)->KillGroup();
+  const sys::ExitState exit = (*p)->WaitExit();
+  (*p)->Reap();
+  if (!done || (line.empty() && !exit.Success())) return std::nullopt;
+  return Start{ms(t1 - t0), childCpuMs() - cpu0};
+}
+
+void startWithSession(benchmark::State& state, bool onXvfb) {
+  const restoredWorkspace fx;
+  std::optional<xvfbServer> x;
+  if (onXvfb) x.emplace();
+  if (x && x->display().empty()) return state.SkipWithError("Xvfb did not start");
+  const std::string display = x ? x->display() : "";
+  std::vector<double> appMs, appCpu, bareMs, bareCpu;
+  for (auto _ : state) {
+    for (int i = 0; i <= kRuns; ++i) {
+      std::optional<Start> app, bare;
+      auto runApp = [&] {
+        app = timedStart(KESTRAVA_PROGRAM, {}, envOn(fx.home.path(), display), kFlushLine);
+      };
+      auto runBare = [&] {
+        sys::testing::TempDir home;
+        bare = timedStart(KESTRAVA_BARE_WINDOW, {}, envOn(home.path(), display), kFlushLine);
+      };
+      // In turns, each going first every other round.
+      if (i % 2) {
+        runApp();
+        runBare();
+      } else {
+        runBare();
+        runApp();
+      }
+      if (!app || !bare) return state.SkipWithError("a program did not reach its first frame within 10 s");
+      if (i == 0) continue;  // warms the page cache
+      appMs.push_back(app->wallMs);
+      appCpu.push_back(app->cpuMs);
+      bareMs.push_back(bare->wallMs);
+      bareCpu.push_back(bare->cpuMs);
+    }
+    state.SetIterationTime(median(appMs) / 1e3);
+  }
+  state.counters["kestrava_ms"] = median(appMs);
+  state.counters["bare_ms"] = median(bareMs);
+  state.counters["over_bare_ms"] = median(appMs) - median(bareMs);
+  state.counters["kestrava_cpu_ms"] = median(appCpu);
+  state.counters["bare_cpu_ms"] = median(bareCpu);
+  recordLoad(state);
+}
+
+void BM_StartupRestoredTabsOffscreen(benchmark::State& state) { startWithSession(state, false); }
+void BM_StartupRestoredTabsXvfb(benchmark::State& state) { startWithSession(state, true); }
+
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartupRestoredTabsOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartupRestoredTabsXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// ---- saving documents ----
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The peer: bytes written to a new file, synced, closed.
+void plainWrite(const std::string& path, std::string_view bytes) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    bytes.remove_prefix(size_t(n));
+  }
+  fsync(fd);
+  close(fd);
+}
+
+std::string iconvGB18030(const std::string& text) {
+  iconv_t cd = iconv_open("GB18030", "UTF-8");
+  std::string out(text.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string withBreaks(const std::string& text, std::string_view brk) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n')
+      out += brk;
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The corpus with a Chinese comment line after every tenth line, cut to 32 MiB at a line.
+const std::string& chineseCorpus() {
+  static const std::string text = [] {
+    const std::string& c = bench::corpus32();
+    std::string out;
+    out.reserve(c.size());
+    int line = 0;
+    for (size_t start = 0, nl; (nl = c.find('\n', start)) != std::string::npos && out.size() < c.size();
+         start = nl + 1) {
+      out.append(c, start, nl + 1 - start);
+      if (++line % 10 == 0) out += "\t// 这里是中文注释：保存时按 GB18030 编码写回\n";
+    }
+    out.resize(out.rfind('\n', c.size()) + 1);
+    return out;
+  }();
+  return text;
+}
+
+enum class saveCase { LF, CRLF, GB18030 };
+
+void BM_SaveDocument(benchmark::State& state) {
+  const auto which = saveCase(state.range(0));
+  app::testing::HeadlessApp h;
+  const std::string dir = h.home() + "/proj";
+  std::filesystem::create_directories(dir);
+  const std::string& utf8 = which == saveCase::GB18030 ? chineseCorpus() : bench::corpus32();
+  const std::string held = which == saveCase::CRLF ? withBreaks(utf8, "\r\n") : utf8;
+  auto d = h->newDoc(dir + "/doc.txt", editor::NewBuffer(held));
+  if (which == saveCase::GB18030) d->enc = files::fileEncoding::GB18030;
+  const std::string peerPath = dir + "/peer.txt";
+  std::vector<double> ours, peer, oursCpu, peerCpu;
+  int turn = 0;
+  for (auto _ : state) {
+    auto runOurs = [&] {
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      if (auto r = h->writeDocFile(*d); !r) state.SkipWithError(r.error().Text().c_str());
+      ours.push_back(ms(Steady::now() - t0));
+      oursCpu.push_back(cpuMs() - c0);
+    };
+    auto runPeer = [&] {
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      if (which == saveCase::GB18030)
+        plainWrite(peerPath, iconvGB18030(utf8));
+      else
+        plainWrite(peerPath, held);
+      peer.push_back(ms(Steady::now() - t0));
+      peerCpu.push_back(cpuMs() - c0);
+    };
+    // In turns, so a change of load or of the disk's state hits both alike.
+    if (turn++ % 2) {
+      runOurs();
+      runPeer();
+    } else {
+      runPeer();
+      runOurs();
+    }
+    state.SetIterationTime(ours.back() / 1e3);
+  }
+  state.counters["kestrava_ms"] = median(ours);
+  state.counters["peer_ms"] = median(peer);
+  state.counters["ratio"] = median(ours) / median(peer);
+  state.counters["kestrava_cpu_ms"] = median(oursCpu);
+  state.counters["peer_cpu_ms"] = median(peerCpu);
+  state.counters["MiB"] = double(held.size()) / double(bench::mib);
+  recordLoad(state);
+}
+
+BENCHMARK(BM_SaveDocument)
+    ->ArgName("lf0_crlf1_gb2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
+
+
+// The workbench on an empty workspace folder, and the kit windows the passes run in.
+struct MainView {
+  kit::qt::OffscreenApp qt;
+  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
+  app::testing::HeadlessApp h;
+  FakeClock clock;
+  kit::Window main{[this](kit::Frame& f) { h->view(f); }, *shaper};
+  kit::Window bare{[](kit::Frame& f) { f.box().fillWidth().fillHeight(); }, *shaper};
+
+  MainView() {
+    const std::string ws = h.home() + "/ws";
+    std::filesystem::create_directories(ws);
+    h->setRoot(ws);
+  }
+  static MainView& get() {
+    static MainView v;
+    return v;
+  }
+  // One frame with a view pass, as a redraw asks for; answers its passes.
+  int frame(kit::Window& w) {
+    w.services().redraw();
+    w.runFrame({{1320, 860}, 1, clock.Now(), {}});
+    return w.lastPasses();
+  }
+};
+
+void runPasses(benchmark::State& state, kit::Window& w) {
+  MainView& v = MainView::get();
+  for (int i = 0; i < 3; i++) v.frame(w);  // texts shaped, pop-up past its first pass
+  int passes = 0;
+  for (auto _ : state) passes += v.frame(w);
+  state.counters["passes_per_frame"] = double(passes) / double(state.iterations());
+  recordLoad(state);
+}
+
+void BM_MainViewPass(benchmark::State& state) {
+  MainView& v = MainView::get();
+  v.h->closePop();
+  if (state.range(0) > 0) {
+    std::vector<app::menuEntry> rows(size_t(state.range(0)));
+    for (size_t i = 0; i < rows.size(); i++) rows[i].label = "打开的文件 " + std::to_string(i) + ".go";
+    rows[3].mark = "✓";
+    v.h->openPopAt(std::move(rows), 100, 30, 40, 20);
+  }
+  runPasses(state, v.main);
+  v.h->closePop();
+}
+BENCHMARK(BM_MainViewPass)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_BareWindowPass(benchmark::State& state) { runPasses(state, MainView::get().bare); }
+BENCHMARK(BM_BareWindowPass)->Unit(benchmark::kMicrosecond);
+
+// The dialog frame: full frames (view passes, layout, the Qt painter offscreen, the Qt
+// shaper) of the workbench's window on a workspace with one Go file open, in turns: without
+// a dialog, with a closed one, with one open whose body scrolls 40 labelled rows with a text
+// field each, and, as the peer, with the kit's modal over an empty card of the dialog's size.
+// Per frame, the thread's CPU time that each adds to the bare window (targets: the open
+// dialog under 1 ms, the closed one under 1 us), and that of the open dialog's view passes
+// and layout alone. The closed dialog's call is also timed alone, in BM_ClosedDialogCall.
+class DialogWindow {
+ public:
+  enum Kind { Bare, Closed, Open, Card };
+
+  // Each window has a workbench of its own, so none shares an editor's kept state.
+  DialogWindow(kit::Shaper& shaper, Kind kind)
+      : kind_(kind), win_([this](kit::Frame& f) { view(f); }, shaper), canvas_(kSize, 1, shaper) {
+    open_ = kind == Open || kind == Card;
+    values_.resize(40);
+    for (size_t i = 0; i < values_.size(); i++) values_[i] = "value " + std::to_string(i);
+    const std::string root = a_.home() + "/ws";
+    std::filesystem::create_directories(root);
+    std::ofstream go(root + "/main.go");
+    go << "package main\n\nimport \"fmt\"\n\n";
+    for (int i = 0; i < 60; i++)
+      go << "func f" << i << "(x int) int {\n\treturn x * " << i << " // 注释\n}\n\n";
+    go << "func main() { fmt.Println(f1(2)) }\n";
+    go.close();
+    a_->setRoot(root);
+    opened_ = a_->loadDoc(root + "/main.go").has_value();
+  }
+  bool opened() const { return opened_; }
+
+  // One full frame; adds the thread's CPU time of its view passes and layout, and of its
+  // painting, in microseconds.
+  void frame(double& build, double& paint) {
+    const double t0 = threadCpuUs();
+    win_.services().redraw();
+    win_.runFrame({kSize, 1, Steady::now(), {}});
+    const double t1 = threadCpuUs();
+    canvas_.paint([&](kit::Painter& p, kit::Rect) { win_.paint(p); });
+    build += t1 - t0;
+    paint += threadCpuUs() - t1;
+  }
+
+ private:
+  static constexpr kit::Size kSize{1320, 860};
+
+  static double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+  }
+
+  void view(kit::Frame& f) {
+    a_->view(f);
+    if (kind_ == Bare) return;
+    if (kind_ == Card) {
+      f.modal(open_, [&] { f.box().size(560, 520); });
+      return;
+    }
+    app::dialogSpec d;
+    d.title = "运行配置";
+    d.subtitle = "40 个字段";
+    d.width = 560;
+    d.height = 520;
+    d.body = [&] {
+      f.key("rows")
+          .scroll(kit::Axis::Vertical,
+                  [&] {
+                    for (size_t i = 0; i < values_.size(); i++) {
+                      f.key(int64_t(i));
+                      app::dialogRow(f, "字段 " + std::to_string(i), [&] { f.textField(values_[i]).grow(); });
+                    }
+                  })
+          .grow()
+          .gap(8);
+    };
+    d.buttons = {{.label = "取消", .primary = false, .disabled = false, .click = [this] { open_ = false; }},
+                 {.label = "确定", .primary = true, .disabled = false, .click = [this] { open_ = false; }}};
+    d.onClose = [this] { open_ = false; };
+    a_->showDialog(f, open_, overlay_, d);
+  }
+
+  app::testing::HeadlessApp a_;
+  Kind kind_;
+  bool open_ = false, overlay_ = false, opened_ = false;
+  std::vector<std::string> values_;
+  kit::Window win_;
+  kit::qt::OffscreenCanvas canvas_;
+};
+
+void BM_DialogFrame(benchmark::State& state) {
+  static kit::qt::OffscreenApp qt;
+  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
+  DialogWindow bare(*shaper, DialogWindow::Bare), closed(*shaper, DialogWindow::Closed),
+      open(*shaper, DialogWindow::Open), card(*shaper, DialogWindow::Card);
+  DialogWindow* windows[4] = {&bare, &closed, &open, &card};
+  double build[4] = {0, 0, 0, 0}, paint[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; i++) {
+    if (!windows[i]->opened()) state.SkipWithError("main.go did not open");
+    windows[i]->frame(build[i], paint[i]);  // shapes every text once
+  }
+  std::fill(build, build + 4, 0.0), std::fill(paint, paint + 4, 0.0);
+  bool forward = true;  // each round in the other order, so no window always goes first
+  for (auto _ : state) {
+    for (int k = 0; k < 4; k++) {
+      const int i = forward ? k : 3 - k;
+      windows[i]->frame(build[i], paint[i]);
+    }
+    forward = !forward;
+  }
+  const double n = double(state.iterations());
+  auto total = [&](int i) { return (build[i] + paint[i]) / n; };
+  state.counters["bare_ms"] = total(0) / 1e3;
+  state.counters["closed_added_us"] = total(1) - total(0);
+  state.counters["open_added_ms"] = (total(2) - total(0)) / 1e3;
+  state.counters["open_build_added_ms"] = (build[2] - build[0]) / n / 1e3;
+  state.counters["card_added_ms"] = (total(3) - total(0)) / 1e3;
+  recordLoad(state);
+}
+
+// A closed dialog's whole cost to a view pass: the call that finds its flag clear.
+void BM_ClosedDialogCall(benchmark::State& state) {
+  app::testing::HeadlessApp a;
+  const app::dialogSpec d;
+  bool open = false, overlay = false;
+  kit::testing::FakeShaper shaper;
+  int64_t calls = 0;
+  kit::Window w(
+      [&](kit::Frame& f) {
+        for (int i = 0; i < 1000; i++) benchmark::DoNotOptimize(a->showDialog(f, open, overlay, d));
+        calls += 1000;
+      },
+      shaper);
+  for (auto _ : state) {
+    w.services().redraw();
+    w.runFrame({{800, 600}, 1, Steady::now(), {}});
+  }
+  state.counters["ns_per_call"] =
+      benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  recordLoad(state);
+}
+
+BENCHMARK(BM_DialogFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ClosedDialogCall)->Unit(benchmark::kMicrosecond);
 
 // The single-instance hand-over, each beside its peer in the same run:
 // - a second start: `kestrava FILE` from its spawn until it exits 0 (the running instance
@@ -427,490 +968,9 @@ void BM_SecondStartToActiveDocument(benchmark::State& state) {
   recordLoad(state);
 }
 
-BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_QuitThreeHungServers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-// Real time: the caller waits while the closers run on their own threads.
-BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_HandoverExchange)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_SecondStartToActiveDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-// Sessions, each beside its peer in the same run:
-// - saveSession of a workspace with 50 tabs, 200 breakpoints in 20 files and 50 carets,
-//   against writing the same bytes with write and fsync (target: at most 1.5x and under
-//   2 ms), and the encoding alone (under 200 µs); medians of 100 saves;
-// - start-up to the first full frame with 20 tabs restored (19 Go files of about 100 KiB and
-//   one of 8 MiB, the large one active), the workspace named by last.json: `kestrava` with
-//   no argument from its spawn to its first flush (restoring runs in Start, before the first
-//   paint), against the bare Qt window to its first flush as above; medians of 10 starts of
-//   each, offscreen and on an Xvfb server of its own (target: under 350 ms, at most the
-//   bare window's time plus 250 ms).
-
-constexpr int kSaves = 100;
-
-Result<void> writeAndSync(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail("open failed");
-  const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  return ok ? Ok() : Fail("write failed");
-}
-
-void BM_SaveSession(benchmark::State& state) {
-  app::testing::HeadlessApp h;
-  app::App& a = h.app();
-  a.root = h.home() + "/ws";
-  std::string text = "package p\n\n";
-  for (int i = 0; i < 60; i++) text += "func f" + std::to_string(i) + "() int { return " + std::to_string(i) + " }\n";
-  std::filesystem::create_directories(a.root + "/pkg");
-  for (int i = 0; i < 50; i++) {
-    const std::string path = a.root + "/pkg/f" + std::to_string(i) + ".go";
-    sys::testing::WriteAll(path, text);
-    auto d = a.loadDoc(path);
-    if (!d) return state.SkipWithError("a tab did not open");
-    (*d)->st.GoTo({i, 3});
-  }
-  for (int f = 0; f < 20; f++)
-    for (int l = 0; l < 10; l++)
-      a.bps[a.root + "/pkg/f" + std::to_string(f) + ".go"][l * 5 + 1] = {l % 3 ? "" : "i > 2", l % 4 != 0};
-  const app::sessionState s = a.currentSession();
-  const std::string bytes = app::encodeSession(s).value();
-  const std::string peer = h.home() + "/peer.json";
-  std::vector<double> save, plain, encode;
-  for (auto _ : state) {
-    for (int i = 0; i < kSaves; ++i) {
-      const auto t0 = Steady::now();
-      a.saveSession();
-      const auto t1 = Steady::now();
-      if (!writeAndSync(peer, bytes)) return state.SkipWithError("the plain write failed");
-      const auto t2 = Steady::now();
-      benchmark::DoNotOptimize(app::encodeSession(s));
-      const auto t3 = Steady::now();
-      save.push_back(ms(t1 - t0));
-      plain.push_back(ms(t2 - t1));
-      encode.push_back(ms(t3 - t2));
-    }
-    state.SetIterationTime(median(save) / 1e3);
-  }
-  state.counters["save_ms"] = median(save);
-  state.counters["write_fsync_ms"] = median(plain);
-  state.counters["ratio"] = median(save) / median(plain);
-  state.counters["encode_us"] = median(encode) * 1e3;
-  state.counters["bytes"] = double(bytes.size());
-  recordLoad(state);
-}
-
-// `size` bytes of the corpus from `from` on, in whole lines; each invalid byte becomes "?",
-// so every file opens as UTF-8 text.
-std::string goFile(size_t from, size_t size) {
-  const std::string& c = bench::corpus32();
-  from = c.find('\n', from) + 1;
-  std::string out = c.substr(from, c.rfind('\n', from + size) + 1 - from);
-  for (size_t i = 0; i < out.size();) {
-    const auto d = utf8::DecodeRune(out, i);
-    if (d.rune == utf8::RuneError && d.size == 1) out[i] = '?';
-    i += size_t(d.size);
-// ---- saving documents ----
-
-double cpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The peer: bytes written to a new file, synced, closed.
-void plainWrite(const std::string& path, std::string_view bytes) {
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0) break;
-    bytes.remove_prefix(size_t(n));
-  }
-  fsync(fd);
-  close(fd);
-}
-
-std::string iconvGB18030(const std::string& text) {
-  iconv_t cd = iconv_open("GB18030", "UTF-8");
-  std::string out(text.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-std::string withBreaks(const std::string& text, std::string_view brk) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n')
-      out += brk;
-    else
-      out += c;
-  }
-  return out;
-}
-
-// A configuration folder whose last workspace has 20 tabs in its session.
-struct restoredWorkspace {
-  sys::testing::TempDir home;
-  restoredWorkspace() {
-    const std::string ws = home / "ws";
-    for (const char* sub : {"config/kestrava", "cache", "data", "ws"}) std::filesystem::create_directories(home / sub);
-    app::sessionState s;
-    s.root = ws;
-    for (int i = 0; i < 20; i++) {
-      const std::string path = ws + "/f" + std::to_string(i) + ".go";
-      sys::testing::WriteAll(path, goFile(size_t(i) * 100 * 1024, i == 0 ? 8 * bench::mib : 100 * 1024));
-      s.tabs.push_back(path);
-      s.cursors[path] = {};
-    }
-    s.active = s.tabs[0];
-    s.sidebar = true;
-    s.sidebarW = 250;
-    s.panelH = 168;
-    const sys::testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
-    sys::testing::WriteAll(app::sessionPath(ws), app::encodeSession(s).value());
-    sys::testing::WriteAll(app::lastPath(), app::encodeLast(ws));
-  }
-};
-
-// An X server for the benchmark alone: Xvfb picks a free display and names it.
-class xvfbServer {
- public:
-  xvfbServer() {
-    sys::SpawnOptions o;
-    o.program = "Xvfb";
-    o.args = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
-    o.out = sys::Stdio::Pipe;
-    auto p = sys::Process::Spawn(o);
-    if (!p) return;
-    proc_ = std::move(*p);
-    const sys::Fd out = proc_->TakeStdout();
-    std::string got;
-    char buf[64];
-    while (got.find('\n') == std::string::npos) {
-      pollfd pf{out.Get(), POLLIN, 0};
-      if (poll(&pf, 1, 10000) <= 0) return;
-      const auto n = sys::ReadSome(out.Get(), buf, sizeof buf);
-      if (!n || *n == 0) return;
-      got.append(buf, *n);
-    }
-    display_ = ":" + got.substr(0, got.find('\n'));
-  }
-  ~xvfbServer() {
-    if (!proc_) return;
-    proc_->KillGroup();
-    proc_->Reap();
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<sys::Process> proc_;
-  std::string display_;
-};
-
-// The children's environment on the given display (xcb), or offscreen without one.
-std::vector<std::string> envOn(const std::string& home, const std::string& display) {
-  std::vector<std::string> env = childEnv(home);
-  if (display.empty()) return env;
-  std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY=") || e.starts_with("QT_QPA_PLATFORM="); });
-  env.insert(env.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
-  return env;
-}
-
-// One start from just before its spawn until standard error carries `line`.
-std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
-                                std::vector<std::string> env, std::string_view line) {
-  sys::SpawnOptions o;
-  o.program = program;
-  o.args = std::move(args);
-  o.env = std::move(env);
-  o.err = sys::Stdio::Pipe;
-  const double cpu0 = childCpuMs();
-  const auto t0 = Steady::now();
-  auto p = sys::Process::Spawn(o);
-  if (!p) return std::nullopt;
-  const sys::Fd err = (*p)->TakeStderr();
-  const bool done = readUntil(err.Get(), line, t0 + kNoPaintLimit);
-  const auto t1 = Steady::now();
-  (*p)->KillGroup();
-  (*p)->WaitExit();
-  (*p)->Reap();
-  if (!done) return std::nullopt;
-  return Start{ms(t1 - t0), childCpuMs() - cpu0};
-}
-
-void startWithSession(benchmark::State& state, bool onXvfb) {
-  const restoredWorkspace fx;
-  std::optional<xvfbServer> x;
-  if (onXvfb) x.emplace();
-  if (x && x->display().empty()) return state.SkipWithError("Xvfb did not start");
-  const std::string display = x ? x->display() : "";
-  std::vector<double> appMs, appCpu, bareMs, bareCpu;
-  for (auto _ : state) {
-    for (int i = 0; i <= kRuns; ++i) {
-      std::optional<Start> app, bare;
-      auto runApp = [&] {
-        app = timedStart(KESTRAVA_PROGRAM, {}, envOn(fx.home.path(), display), kFlushLine);
-      };
-      auto runBare = [&] {
-        sys::testing::TempDir home;
-        bare = timedStart(KESTRAVA_BARE_WINDOW, {}, envOn(home.path(), display), kFlushLine);
-      };
-      // In turns, each going first every other round.
-      if (i % 2) {
-        runApp();
-        runBare();
-      } else {
-        runBare();
-        runApp();
-      }
-      if (!app || !bare) return state.SkipWithError("a program did not reach its first frame within 10 s");
-      if (i == 0) continue;  // warms the page cache
-      appMs.push_back(app->wallMs);
-      appCpu.push_back(app->cpuMs);
-      bareMs.push_back(bare->wallMs);
-      bareCpu.push_back(bare->cpuMs);
-    }
-    state.SetIterationTime(median(appMs) / 1e3);
-  }
-  state.counters["kestrava_ms"] = median(appMs);
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["over_bare_ms"] = median(appMs) - median(bareMs);
-  state.counters["kestrava_cpu_ms"] = median(appCpu);
-  state.counters["bare_cpu_ms"] = median(bareCpu);
-  recordLoad(state);
-}
-
-void BM_StartupRestoredTabsOffscreen(benchmark::State& state) { startWithSession(state, false); }
-void BM_StartupRestoredTabsXvfb(benchmark::State& state) { startWithSession(state, true); }
-
-BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_StartupRestoredTabsOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_StartupRestoredTabsXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-// The dialog frame: full frames (view passes, layout, the Qt painter offscreen, the Qt
-// shaper) of the workbench's window on a workspace with one Go file open, in turns: without
-// a dialog, with a closed one, with one open whose body scrolls 40 labelled rows with a text
-// field each, and, as the peer, with the kit's modal over an empty card of the dialog's size.
-// Per frame, the thread's CPU time that each adds to the bare window (targets: the open
-// dialog under 1 ms, the closed one under 1 us), and that of the open dialog's view passes
-// and layout alone. The closed dialog's call is also timed alone, in BM_ClosedDialogCall.
-class DialogWindow {
- public:
-  enum Kind { Bare, Closed, Open, Card };
-
-  // Each window has a workbench of its own, so none shares an editor's kept state.
-  DialogWindow(kit::Shaper& shaper, Kind kind)
-      : kind_(kind), win_([this](kit::Frame& f) { view(f); }, shaper), canvas_(kSize, 1, shaper) {
-    open_ = kind == Open || kind == Card;
-    values_.resize(40);
-    for (size_t i = 0; i < values_.size(); i++) values_[i] = "value " + std::to_string(i);
-    const std::string root = a_.home() + "/ws";
-    std::filesystem::create_directories(root);
-    std::ofstream go(root + "/main.go");
-    go << "package main\n\nimport \"fmt\"\n\n";
-    for (int i = 0; i < 60; i++)
-      go << "func f" << i << "(x int) int {\n\treturn x * " << i << " // 注释\n}\n\n";
-    go << "func main() { fmt.Println(f1(2)) }\n";
-    go.close();
-    a_->setRoot(root);
-    opened_ = a_->loadDoc(root + "/main.go").has_value();
-  }
-  bool opened() const { return opened_; }
-
-  // One full frame; adds the thread's CPU time of its view passes and layout, and of its
-  // painting, in microseconds.
-  void frame(double& build, double& paint) {
-    const double t0 = threadCpuUs();
-    win_.services().redraw();
-    win_.runFrame({kSize, 1, Steady::now(), {}});
-    const double t1 = threadCpuUs();
-    canvas_.paint([&](kit::Painter& p, kit::Rect) { win_.paint(p); });
-    build += t1 - t0;
-    paint += threadCpuUs() - t1;
-  }
-
- private:
-  static constexpr kit::Size kSize{1320, 860};
-
-  static double threadCpuUs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-  }
-
-  void view(kit::Frame& f) {
-    a_->view(f);
-    if (kind_ == Bare) return;
-    if (kind_ == Card) {
-      f.modal(open_, [&] { f.box().size(560, 520); });
-      return;
-    }
-    app::dialogSpec d;
-    d.title = "运行配置";
-    d.subtitle = "40 个字段";
-    d.width = 560;
-    d.height = 520;
-    d.body = [&] {
-      f.key("rows")
-          .scroll(kit::Axis::Vertical,
-                  [&] {
-                    for (size_t i = 0; i < values_.size(); i++) {
-                      f.key(int64_t(i));
-                      app::dialogRow(f, "字段 " + std::to_string(i), [&] { f.textField(values_[i]).grow(); });
-                    }
-                  })
-          .grow()
-          .gap(8);
-    };
-    d.buttons = {{.label = "取消", .primary = false, .disabled = false, .click = [this] { open_ = false; }},
-                 {.label = "确定", .primary = true, .disabled = false, .click = [this] { open_ = false; }}};
-    d.onClose = [this] { open_ = false; };
-    a_->showDialog(f, open_, overlay_, d);
-  }
-
-  app::testing::HeadlessApp a_;
-  Kind kind_;
-  bool open_ = false, overlay_ = false, opened_ = false;
-  std::vector<std::string> values_;
-  kit::Window win_;
-  kit::qt::OffscreenCanvas canvas_;
-};
-
-void BM_DialogFrame(benchmark::State& state) {
-  static kit::qt::OffscreenApp qt;
-  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
-  DialogWindow bare(*shaper, DialogWindow::Bare), closed(*shaper, DialogWindow::Closed),
-      open(*shaper, DialogWindow::Open), card(*shaper, DialogWindow::Card);
-  DialogWindow* windows[4] = {&bare, &closed, &open, &card};
-  double build[4] = {0, 0, 0, 0}, paint[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; i++) {
-    if (!windows[i]->opened()) state.SkipWithError("main.go did not open");
-    windows[i]->frame(build[i], paint[i]);  // shapes every text once
-  }
-  std::fill(build, build + 4, 0.0), std::fill(paint, paint + 4, 0.0);
-  bool forward = true;  // each round in the other order, so no window always goes first
-  for (auto _ : state) {
-    for (int k = 0; k < 4; k++) {
-      const int i = forward ? k : 3 - k;
-      windows[i]->frame(build[i], paint[i]);
-    }
-    forward = !forward;
-  }
-  const double n = double(state.iterations());
-  auto total = [&](int i) { return (build[i] + paint[i]) / n; };
-  state.counters["bare_ms"] = total(0) / 1e3;
-  state.counters["closed_added_us"] = total(1) - total(0);
-  state.counters["open_added_ms"] = (total(2) - total(0)) / 1e3;
-  state.counters["open_build_added_ms"] = (build[2] - build[0]) / n / 1e3;
-  state.counters["card_added_ms"] = (total(3) - total(0)) / 1e3;
-  recordLoad(state);
-}
-
-// A closed dialog's whole cost to a view pass: the call that finds its flag clear.
-void BM_ClosedDialogCall(benchmark::State& state) {
-  app::testing::HeadlessApp a;
-  const app::dialogSpec d;
-  bool open = false, overlay = false;
-  kit::testing::FakeShaper shaper;
-  int64_t calls = 0;
-  kit::Window w(
-      [&](kit::Frame& f) {
-        for (int i = 0; i < 1000; i++) benchmark::DoNotOptimize(a->showDialog(f, open, overlay, d));
-        calls += 1000;
-      },
-      shaper);
-  for (auto _ : state) {
-    w.services().redraw();
-    w.runFrame({{800, 600}, 1, Steady::now(), {}});
-  }
-  state.counters["ns_per_call"] =
-      benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  recordLoad(state);
-}
-
-BENCHMARK(BM_DialogFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ClosedDialogCall)->Unit(benchmark::kMicrosecond);
-// The corpus with a Chinese comment line after every tenth line, cut to 32 MiB at a line.
-const std::string& chineseCorpus() {
-  static const std::string text = [] {
-    const std::string& c = bench::corpus32();
-    std::string out;
-    out.reserve(c.size());
-    int line = 0;
-    for (size_t start = 0, nl; (nl = c.find('\n', start)) != std::string::npos && out.size() < c.size();
-         start = nl + 1) {
-      out.append(c, start, nl + 1 - start);
-      if (++line % 10 == 0) out += "\t// 这里是中文注释：保存时按 GB18030 编码写回\n";
-    }
-    out.resize(out.rfind('\n', c.size()) + 1);
-    return out;
-  }();
-  return text;
-}
-
-enum class saveCase { LF, CRLF, GB18030 };
-
-void BM_SaveDocument(benchmark::State& state) {
-  const auto which = saveCase(state.range(0));
-  app::testing::HeadlessApp h;
-  const std::string dir = h.home() + "/proj";
-  std::filesystem::create_directories(dir);
-  const std::string& utf8 = which == saveCase::GB18030 ? chineseCorpus() : bench::corpus32();
-  const std::string held = which == saveCase::CRLF ? withBreaks(utf8, "\r\n") : utf8;
-  auto d = h->newDoc(dir + "/doc.txt", editor::NewBuffer(held));
-  if (which == saveCase::GB18030) d->enc = files::fileEncoding::GB18030;
-  const std::string peerPath = dir + "/peer.txt";
-  std::vector<double> ours, peer, oursCpu, peerCpu;
-  int turn = 0;
-  for (auto _ : state) {
-    auto runOurs = [&] {
-      const double c0 = cpuMs();
-      const auto t0 = Steady::now();
-      if (auto r = h->writeDocFile(*d); !r) state.SkipWithError(r.error().Text().c_str());
-      ours.push_back(ms(Steady::now() - t0));
-      oursCpu.push_back(cpuMs() - c0);
-    };
-    auto runPeer = [&] {
-      const double c0 = cpuMs();
-      const auto t0 = Steady::now();
-      if (which == saveCase::GB18030)
-        plainWrite(peerPath, iconvGB18030(utf8));
-      else
-        plainWrite(peerPath, held);
-      peer.push_back(ms(Steady::now() - t0));
-      peerCpu.push_back(cpuMs() - c0);
-    };
-    // In turns, so a change of load or of the disk's state hits both alike.
-    if (turn++ % 2) {
-      runOurs();
-      runPeer();
-    } else {
-      runPeer();
-      runOurs();
-    }
-    state.SetIterationTime(ours.back() / 1e3);
-  }
-  state.counters["kestrava_ms"] = median(ours);
-  state.counters["peer_ms"] = median(peer);
-  state.counters["ratio"] = median(ours) / median(peer);
-  state.counters["kestrava_cpu_ms"] = median(oursCpu);
-  state.counters["peer_cpu_ms"] = median(peerCpu);
-  state.counters["MiB"] = double(held.size()) / double(bench::mib);
-  recordLoad(state);
-}
-
-BENCHMARK(BM_SaveDocument)
-    ->ArgName("lf0_crlf1_gb2")
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(15);
 
 }  // namespace
 

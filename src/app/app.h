@@ -25,6 +25,7 @@
 #include "app/shell/save_client.h"
 #include "base/clock.h"
 #include "base/fn_ref.h"
+#include "app/views/menu_entry.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
 #include "editor/document/snapshot.h"
@@ -48,11 +49,6 @@ struct dirEntry {
   bool dir = false;
 };
 
-// A row of the welcome screen's recent list.
-struct recentEntry {
-  std::string folder, name, path;  // the folder, its base name, its full path
-};
-
 // A caret waiting to be put back after a session was applied.
 struct pendingCaret {
   std::weak_ptr<Doc> doc;
@@ -69,6 +65,13 @@ struct breakpoint {
 
 struct sessionState;  // app/shell/session.h
 struct dialogSpec;  // views/dialog.h
+
+// A remembered workspace as the welcome screen lists it.
+struct recentEntry {
+  std::string folder;  // what choosing it opens
+  std::string name;    // the folder's base name
+  std::string full;    // the full path shown beside it
+};
 
 class App {
  public:
@@ -294,8 +297,61 @@ class App {
   // path that cannot be examined, opened as the workspace as it is; with none, the last
   // workspace. Further arguments are ignored.
   void openFromArgs(const std::vector<std::string>& args);
+  // Window layout, title bar and the in-window pop-up menu.
+  bool popOpen = false;
+  bool popJustOpened = false;    // the first pass that builds the pop-up ignores its click
+  bool popScrollActive = false;  // the first pass that builds it shows its first marked row
+  std::vector<menuEntry> popEntries;
+  kit::Rect popRect;             // the anchor, in window coordinates
+  std::vector<menuHit> menuHits;  // the menu-bar buttons of the current pass
+  kit::Point splitDrag;          // the sidebar splitter's accumulated drag
+  float splitBase = 0;           // the sidebar width when the drag began
+  bool splitHeld = false;        // a sidebar drag is under way
+  void welcomeView(kit::Frame& f);
+  void recentView(kit::Frame& f);
+  // The rail, the sidebar with its splitter, the main panel and the bottom card.
+  void workspaceRow(kit::Frame& f);
+  void toolRail(kit::Frame& f);
+  void railButton(kit::Frame& f, std::string_view icon, std::string_view tooltip, int64_t kind);
+  void sidebarView(kit::Frame& f);
+  void splitter(kit::Frame& f);
+  void mainPanel(kit::Frame& f);
+  void ToggleSidebar();
+  void ToggleMinimap();
+  void titleBar(kit::Frame& f);
+  kit::Element hamburger(kit::Frame& f);
+  void menuBar(kit::Frame& f);
+  // The first menu-bar button of this pass under the pointer, or null.
+  const menuHit* menuHitAt();
+  // Minimise, maximise or restore, and close, in the title bar's right end.
+  void captionButtons(kit::Frame& f);
+  // The bands along the window's edges that resize it.
+  void resizeEdges(kit::Frame& f);
+  // Opens entries under the element's laid-out bounds; an empty list changes nothing.
+  void openPop(kit::Element el, std::vector<menuEntry> entries);
+  void openPopAt(std::vector<menuEntry> entries, float x, float y, float width, float height);
+  void popMenu(kit::Frame& f);
+  void closePop();
+  // What the in-window menu's role entries do: quit asks as the shell's quit does.
+  void runMenuRole(kit::AppMenuItem::Role role);
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
+  bool newOpen = false;  // the new file or folder dialog is open
+  void tabBar(kit::Frame& f);
+  void editorArea(kit::Frame& f, bool autoFocus);
+  void sidebarPanel(kit::Frame& f);
+  void outlineView(kit::Frame& f);
+  void bottomCard(kit::Frame& f);
+  void panelSplitter(kit::Frame& f);
+  void toolWindowRail(kit::Frame& f);
+  void paletteView(kit::Frame& f);
+  void newEntryDialog(kit::Frame& f);
+  void renameDialog(kit::Frame& f);
+  void renameEntryDialog(kit::Frame& f);
+  void commitDialog(kit::Frame& f);
+  void settingsDialog(kit::Frame& f);
+  void breakpointCondDialog(kit::Frame& f);
+  void runConfigDialog(kit::Frame& f);
   void saveSession();
   void snapshotDirtyOnExit();
   void closeTermViews();
@@ -327,12 +383,10 @@ class App {
   void restartLSP();
   void PreheatDocs();
   void ClearOutput();
-  void ToggleSidebar();
   void TogglePanel();
   void newTerm();
   void closeTerm(int64_t index);
   int64_t currentTerm();
-  void ToggleMinimap();
   void TogglePreview();
   Result<void> openExternal(const std::string& path);
   void OpenDiff(const std::string& path);
@@ -391,7 +445,7 @@ class App {
   // What the window was last told, so that a frame can sync the title for nothing.
   std::string shownTitle_;
   int shownEdited_ = -1;
-  std::string focusedPath_;  // the stand-in view focuses a document when it becomes active
+  std::string focusedPath_;  // the stand-in editor area focuses a document when it becomes active
   // Brings applied in line with set (chrome and soft wrap) until the settings dialog's
   // apply step takes over.
   void applySettingsStandIn();
@@ -408,5 +462,9 @@ void applyFrameworkLocale(std::string_view lang);
 
 // s cut to its first n characters (code points) with "…" appended when it had more.
 std::string trimTo(std::string_view s, size_t n);
+
+// The background of a rail-style button: the accent faintly when active, the background
+// colour when hovered, else none.
+kit::Color railButtonBg(const kit::Theme& th, bool active, bool hovered);
 
 }  // namespace kestrava::app

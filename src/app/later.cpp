@@ -1,6 +1,9 @@
 // Operations the start-up and shutdown steps call whose features are built later. Each is
 // empty here until its feature's file defines it (and its definition leaves this file).
 #include "app/app.h"
+#include "editor/element/element.h"
+#include "settings/recent.h"
+#include "sys/path.h"
 
 namespace kestrava::app {
 
@@ -97,14 +100,72 @@ void App::TogglePanel() {}
 void App::newTerm() {}
 void App::closeTerm(int64_t) {}
 int64_t App::currentTerm() { return 0; }
-void App::ToggleSidebar() {}
-void App::ToggleMinimap() {}
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}
 void App::CloseDiff() {}
 void App::OpenCommit() {}
 void App::gitPull() {}
 void App::gitPush() {}
+
+// Editor area and tab bar: until they land, the open documents' names as tabs and the
+// active document's editor, focused when it becomes active or asked to.
+void App::tabBar(kit::Frame& f) {
+  f.key("tabs")
+      .row([&] {
+        for (const auto& d : docs) {
+          const bool on = d->path == active;
+          auto tab = f.key(d->path).button([&] { f.text(sys::BaseName(d->path)).singleLine(); });
+          tab.padding(4, 10).radius(th.cornerRadius).background(on ? th.background : kit::Color{});
+          if (tab.clicked() && !on) active = d->path;
+        }
+      })
+      .fillWidth()
+      .noShrink()
+      .padding(4);
+}
+void App::editorArea(kit::Frame& f, bool) {
+  Doc* d = doc();
+  if (!d) return;
+  if (wantFocus || focusedPath_ != d->path) {
+    focusedPath_ = d->path;
+    d->st.ed().refocus = true;
+    wantFocus = false;
+  }
+  runPendingCmd(d);
+  editor::View(f, d->st).grow(1).fillWidth();
+}
+
+// Project tree and outline
+void App::sidebarPanel(kit::Frame&) {}
+void App::outlineView(kit::Frame&) {}
+
+// Bottom card, panel splitter, status bar and tool rail
+void App::bottomCard(kit::Frame&) {}
+void App::panelSplitter(kit::Frame&) {}
+void App::toolWindowRail(kit::Frame&) {}
+kit::Color railButtonBg(const kit::Theme& th, bool active, bool hovered) {
+  if (active) return th.accent.withAlpha(0.14);
+  if (hovered) return th.background.withAlpha(0.85);
+  return {};
+}
+
+// Command palette
+void App::paletteView(kit::Frame&) {}
+
+// Dialogs of the project tree and the settings
+void App::newEntryDialog(kit::Frame&) {}
+void App::renameEntryDialog(kit::Frame&) {}
+void App::settingsDialog(kit::Frame&) {}
+
+// Symbol rename
+void App::renameDialog(kit::Frame&) {}
+
+// Git commit
+void App::commitDialog(kit::Frame&) {}
+
+// Run configurations and breakpoint conditions
+void App::runConfigDialog(kit::Frame&) {}
+void App::breakpointCondDialog(kit::Frame&) {}
 
 
 }  // namespace kestrava::app

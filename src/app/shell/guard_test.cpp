@@ -214,7 +214,7 @@ TEST(Recent, ThePaletteRowsAndTheWelcomeList) {
   const auto rows = h->recentEntries();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].name, "three");
-  EXPECT_EQ(rows[1].path, folders[0]);
+  EXPECT_EQ(rows[1].full, folders[0]);
   h->OpenRecent();
   EXPECT_EQ(h->pal.items.size(), 2u);
 }

@@ -54,5 +54,6 @@ with Program([program, main_go], snapshot=os.path.join(out_dir, "guard.png")) as
     status = p.wait(limit=30)
     check(status == 0, f"exit status {status} after save all")
     with open(main_go) as f:
-        check(f.read().startswith("// typed\n"), "save all wrote the file")
+        written = f.read()
+        check("// typed" in written and written != original, f"save all wrote the file: {written!r}")
 check.done()

@@ -24,6 +24,12 @@ class ShellBacked final : public MainWindow {
     return kit::qt::MessageBox(options);
   }
   void close() override { w_.Close(); }
+  void minimize() override { w_.Minimize(); }
+  void toggleMaximize() override { w_.ToggleMaximize(); }
+  bool maximized() const override { return w_.IsMaximized(); }
+  void toggleFullScreen() override { w_.ToggleFullScreen(); }
+  void startMove() override { w_.StartMove(); }
+  void startResize(kit::qt::ResizeEdge edge) override { w_.StartResize(edge); }
   void quit() override { kit::qt::Shell::Quit(); }
   kit::qt::ShellWindow shell() const override { return w_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the workbench object uses it: posting to the UI thread, the title,
-// the caption theme, the icon and message boxes. The program's window is a shell window;
+// the caption theme, the icon, message boxes, and what the workbench's own title bar and
+// edges ask of the frameless window. The program's window is a shell window;
 // tests use a recording stand-in (testing/headless_app.h), so every operation that needs
 // a window runs without a display.
 //
@@ -41,6 +42,15 @@ class MainWindow {
   virtual void close() = 0;
   // A quit request, as the quit menu role makes it.
   virtual void quit() = 0;
+
+  // What a window manager's frame would do; the workbench draws that frame itself.
+  virtual void minimize() = 0;
+  virtual void toggleMaximize() = 0;
+  virtual bool maximized() const = 0;
+  virtual void toggleFullScreen() = 0;
+  // While the primary button is held.
+  virtual void startMove() = 0;
+  virtual void startResize(kit::qt::ResizeEdge edge) = 0;
 
   // The shell window behind it; a default handle for a stand-in.
   virtual kit::qt::ShellWindow shell() const = 0;

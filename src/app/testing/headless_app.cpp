@@ -66,11 +66,13 @@ Result<int> RecordingWindow::ask(kit::qt::MessageBoxOptions options) {
 }
 
 void RecordingWindow::close() {
+  note("close");
   std::lock_guard lock(mu_);
   rec_.closes++;
 }
 
 void RecordingWindow::quit() {
+  note("quit");
   std::lock_guard lock(mu_);
   rec_.quits++;
 }
@@ -82,6 +84,28 @@ bool RecordingWindow::drainUntil(const std::function<bool()>& done) {
     if (drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+void RecordingWindow::note(std::string op) {
+  std::lock_guard lock(mu_);
+  rec_.frame.push_back(std::move(op));
+}
+
+void RecordingWindow::toggleMaximize() {
+  note("toggleMaximize");
+  std::lock_guard lock(mu_);
+  rec_.maximized = !rec_.maximized;
+}
+
+bool RecordingWindow::maximized() const {
+  std::lock_guard lock(mu_);
+  return rec_.maximized;
+}
+
+void RecordingWindow::startResize(kit::qt::ResizeEdge edge) {
+  static constexpr const char* kNames[] = {"Left",    "Right",    "Top",        "Bottom",
+                                           "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+  note(std::string("startResize ") + kNames[int(edge)]);
 }
 
 int RecordingWindow::drain() {
@@ -104,7 +128,8 @@ int RecordingWindow::advance(Duration d) {
   {
     std::lock_guard lock(mu_);
     // Due closures run in the order of their deadlines, as timers fire.
-    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+    std::stable_sort(delayed_.begin(), delayed_.end(),
+                     [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
     auto it = delayed_.begin();
     for (; it != delayed_.end() && it->due <= clock.Now(); ++it) queue_.push_back(std::move(it->fn));
     delayed_.erase(delayed_.begin(), it);

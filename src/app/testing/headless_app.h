@@ -25,6 +25,9 @@ struct WindowRecord {
   std::vector<kit::qt::MessageBoxOptions> messages;  // both kinds, async and blocking
   int closes = 0, quits = 0;
   int shows = 0, focuses = 0;
+  // The frame operations asked for, by name: "minimize", "startResize Left", "quit", ...
+  std::vector<std::string> frame;
+  bool maximized = false;  // flipped by toggleMaximize
 };
 
 class RecordingWindow final : public MainWindow {
@@ -42,6 +45,12 @@ class RecordingWindow final : public MainWindow {
   Result<int> ask(kit::qt::MessageBoxOptions options) override;
   void close() override;
   void quit() override;
+  void minimize() override { note("minimize"); }
+  void toggleMaximize() override;
+  bool maximized() const override;
+  void toggleFullScreen() override { note("toggleFullScreen"); }
+  void startMove() override { note("startMove"); }
+  void startResize(kit::qt::ResizeEdge edge) override;
   kit::qt::ShellWindow shell() const override { return {}; }
 
   // Runs the queued closures, and those they queue, until none is left; answers how many ran.
@@ -61,6 +70,7 @@ class RecordingWindow final : public MainWindow {
     TimePoint due;
     std::function<void()> fn;
   };
+  void note(std::string op);
   mutable std::mutex mu_;
   std::deque<std::function<void()>> queue_;
   std::vector<Delayed> delayed_;
@@ -72,7 +82,8 @@ class HeadlessApp {
   // The folders are set in the environment before New, so settings and state files land
   // in the temporary folder; env adds variables (for example KESTRAVA_LIGHT) for New to
   // see, and settingsJson, when given, is the settings file New finds.
-  explicit HeadlessApp(std::vector<std::pair<std::string, std::string>> env = {}, std::string settingsJson = {});
+  explicit HeadlessApp(std::vector<std::pair<std::string, std::string>> env = {},
+                       std::string settingsJson = {});
   ~HeadlessApp();
 
   App& app() { return *app_; }

@@ -137,11 +137,12 @@ class Program:
         self.stop()
 
     def _read_state_requests(self):
-        # Substructure-notify on the root sees the client messages sent for a window
-        # manager without taking that role (which would stop windows from mapping).
+        # Notify masks on the root see the client messages sent for a window manager
+        # without taking that role (which would stop windows from mapping). Qt sends its
+        # state requests with the structure-notify mask, others with substructure-notify.
         d = xdisplay.Display()
         root = d.screen().root
-        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
         state = d.intern_atom("_NET_WM_STATE")
         d.sync()
         self._ready.set()

@@ -1,0 +1,183 @@
+// The workbench's one in-window pop-up menu: a list of rows next to an anchor, in the
+// overlay layer, closed by a click on a row or anywhere outside it.
+#include <algorithm>
+#include <utility>
+
+#include "app/app.h"
+#include "look/ui_scale.h"
+
+namespace kestrava::app {
+namespace {
+
+constexpr float kPanelW = 190, kMargin = 6;
+
+// Where the panel goes, and the height its rows may take before they scroll.
+struct Placement {
+  float x, y, h, rowsMax;
+};
+
+Placement place(const std::vector<menuEntry>& entries, kit::Rect anchor, kit::Size window) {
+  float h = 8;  // the estimate; the panel itself takes its content's height
+  for (const menuEntry& e : entries) h += e.divider ? 11 : 24;
+  Placement p{anchor.x, anchor.bottom() + 2, h, h - 10};
+  if (window.w <= 0) return p;
+  if (p.x + kPanelW > window.w - kMargin) p.x = window.w - kPanelW - kMargin;
+  p.x = std::max(p.x, kMargin);
+  if (p.y + h > window.h - kMargin) p.y = std::max(anchor.y - h - 2, kMargin);
+  p.rowsMax = std::min(h - 10, window.h - 22);
+  return p;
+}
+
+// One entry's row: the mark column, the label, and the shortcut at the right end.
+kit::Element entryRow(kit::Frame& f, const kit::Theme& th, const menuEntry& e, float markW) {
+  const kit::Color c = e.disabled ? th.textMuted : th.text;
+  return f
+      .button([&] {
+        f.row([&] {
+           if (markW > 0)
+             f.box([&] {
+                if (!e.mark.empty()) f.text(e.mark).fontSize(look::uiText(11)).textColor(c);
+              })
+                 .width(markW)
+                 .noShrink();
+           // The label gives way (with an ellipsis) to a long shortcut in the fixed width.
+           f.key("label").text(e.label).singleLine().fontSize(look::uiText(12)).textColor(c).grow().minWidth(0);
+           if (!e.shortcut.empty())
+             f.text(e.shortcut).singleLine().noShrink().fontSize(look::uiText(10)).textColor(th.textMuted);
+         })
+            // The panel's width less the list's and the row's padding: a scroll container
+            // would let a long row run past the card.
+            .width(kPanelW - 10 - 16)
+            .gap(14)
+            .alignItems(kit::Align::Center);
+      })
+      .disabled(e.disabled)
+      .fillWidth()
+      .padding(4, 8)
+      .radius(4)
+      .alignItems(kit::Align::Start)
+      .cursor(kit::CursorShape::PointingHand);
+}
+
+}  // namespace
+
+std::string shortcutText(std::string_view accelerator) {
+  static constexpr std::pair<std::string_view, std::string_view> kPrefixes[] = {
+      {"CmdOrCtrl+", "Ctrl+"}, {"CommandOrControl+", "Ctrl+"}, {"Cmd+", "Super+"}, {"Command+", "Super+"}};
+  for (auto [from, to] : kPrefixes)
+    if (accelerator.starts_with(from)) return std::string(to).append(accelerator.substr(from.size()));
+  return std::string(accelerator);
+}
+
+std::vector<menuEntry> entriesFromMenu(const std::vector<kit::AppMenuItem>& items,
+                                       std::function<void(kit::AppMenuItem::Role)> runRole) {
+  std::vector<menuEntry> out;
+  for (const kit::AppMenuItem& it : items) {
+    if (it.kind == kit::AppMenuItem::Kind::Separator) {
+      out.emplace_back().divider = true;
+      continue;
+    }
+    const bool roleOnly = it.role != kit::AppMenuItem::Role::None && !it.onClick;
+    if (roleOnly && it.label.empty()) continue;
+    menuEntry e;
+    e.label = it.label;
+    e.shortcut = shortcutText(it.accelerator);
+    e.action = it.onClick;
+    if (roleOnly) {
+      // The shell carries the role out on its chord, so the row shows that chord.
+      if (e.shortcut.empty()) e.shortcut = shortcutText(kit::RoleAccelerator(it.role));
+      if (runRole) e.action = [runRole, role = it.role] { runRole(role); };
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void App::runMenuRole(kit::AppMenuItem::Role role) {
+  if (!win) return;
+  if (role == kit::AppMenuItem::Role::Quit) win->quit();
+  if (role == kit::AppMenuItem::Role::ToggleFullScreen) win->toggleFullScreen();
+}
+
+void App::openPop(kit::Element el, std::vector<menuEntry> entries) {
+  if (entries.empty() || !win) return;
+  const kit::Rect r = el.lastRect();
+  openPopAt(std::move(entries), r.x, r.y, r.w, r.h);
+}
+
+void App::openPopAt(std::vector<menuEntry> entries, float x, float y, float width, float height) {
+  if (entries.empty() || !win) return;
+  popRect = {x, y, width, height};
+  popEntries = std::move(entries);
+  popOpen = popJustOpened = popScrollActive = true;
+  refresh();
+}
+
+void App::closePop() {
+  popOpen = false;
+  popEntries.clear();
+}
+
+void App::popMenu(kit::Frame& f) {
+  if (!popOpen || popEntries.empty()) return;
+  const Placement at = place(popEntries, popRect, f.size());
+  bool reveal = std::exchange(popScrollActive, false);
+  const bool marks =
+      std::any_of(popEntries.begin(), popEntries.end(), [](const menuEntry& e) { return !e.mark.empty(); });
+  std::function<void()> chosen;
+  auto rows = [&] {
+    for (size_t i = 0; i < popEntries.size() && !chosen; i++) {
+      const menuEntry& e = popEntries[i];
+      f.key(int64_t(i));
+      if (e.divider) {
+        f.box().fillWidth().height(1).background(th.border).margin(4, 0);
+        continue;
+      }
+      auto row = entryRow(f, th, e, marks ? 12 : 0);
+      if (reveal && !e.mark.empty()) {
+        row.scrollIntoView();
+        reveal = false;
+      }
+      if (!e.disabled && row.clicked()) chosen = e.action ? e.action : [] {};
+    }
+  };
+  f.key("pop").overlay([&] {
+    // Presses on the pop-up, inside or out, leave the keyboard where it was.
+    auto backdrop =
+        f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().keepFocusOnClick();
+    const bool justOpened = std::exchange(popJustOpened, false);
+    if (!justOpened && backdrop.clicked()) {
+      closePop();
+      refresh();
+      return;
+    }
+    f.key("panel")
+        .column([&] {
+          if (at.rowsMax > 0 && at.rowsMax < at.h - 10)
+            f.key("rows")
+                .scroll(kit::Axis::Vertical, [&] { f.column(rows).fillWidth().gap(1); })
+                .width(kPanelW - 10)
+                .height(at.rowsMax)
+                .scrollbars(true);
+          else
+            rows();
+        })
+        .absolute({.left = at.x, .top = at.y})
+        .width(kPanelW)
+        .padding(5)
+        .gap(1)
+        .radius(th.cornerRadius)
+        .background(th.surface)
+        .border(1, th.border)
+        .shadow({.dx = 0, .dy = 8, .blur = 24, .spread = 0, .color = {0, 0, 0, 89}})
+        .inputShield()
+        .keepFocusOnClick();
+  });
+  if (!chosen) return;
+  // Closed before the action runs, so that an action may open another pop-up.
+  closePop();
+  chosen();
+  refresh();
+}
+
+}  // namespace kestrava::app
