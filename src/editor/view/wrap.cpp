@@ -46,23 +46,6 @@ bool canBreakAscii(unsigned char p, unsigned char n) {
   return std::string_view(".,;:)]}>'\"").find(char(n)) == std::string_view::npos;
 }
 
-// Every byte printable ASCII: summed advances are then the monospaced advance each. Eight
-// bytes at a time: a byte below 0x20 or above 0x7E sets its high bit in `bad`.
-bool printable(std::string_view s) {
-  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const uint64_t below = (x - ones * 0x20) & ~x & highs;
-    const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;
-    if (below | above) return false;
-  }
-  bool ok = true;
-  for (; i < s.size(); ++i) ok &= unsigned(uint8_t(s[i]) - 0x20) <= unsigned(0x7E - 0x20);
-  return ok;
-}
-
 std::string_view cut(std::string_view s, int64_t from, int64_t to) {
   return s.substr(size_t(from), size_t(to - from));
 }
@@ -77,8 +60,8 @@ int64_t monoRowEnd(std::string_view s, int64_t from, double x, double mono, doub
   while (fit < room && x + double(fit + 1) * mono <= width) ++fit;
   while (fit > 0 && x + double(fit) * mono > width) --fit;
   const int64_t over = from + std::max<int64_t>(fit, 1);  // the first character stays whatever its width
-  if (over >= n) return printable(cut(s, from, n)) ? n : -1;
-  if (!printable(cut(s, from, over + 1))) return -1;
+  if (over >= n) return printableASCII(cut(s, from, n)) ? n : -1;
+  if (!printableASCII(cut(s, from, over + 1))) return -1;
   for (int64_t i = over; i > from; --i) {
     if (canBreakAscii(uint8_t(s[size_t(i - 1)]), uint8_t(s[size_t(i)]))) return i;
   }
@@ -106,6 +89,22 @@ void eachBreak(view& v, std::string_view s, std::span<const faceRun> runs, bool 
 }
 
 }  // namespace
+
+// Eight bytes at a time: a byte below 0x20 or above 0x7E sets its high bit.
+bool printableASCII(std::string_view s) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t below = (x - ones * 0x20) & ~x & highs;
+    const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;
+    if (below | above) return false;
+  }
+  bool ok = true;
+  for (; i < s.size(); ++i) ok &= unsigned(uint8_t(s[i]) - 0x20) <= unsigned(0x7E - 0x20);
+  return ok;
+}
 
 bool canBreak(char32_t p, char32_t n) {
   if (in(closers, n)) return false;
