@@ -6,6 +6,7 @@
 #include "diff/lines.h"
 #include "editor/document/history.h"
 #include "editor/syntax/highlighter.h"
+#include "rope/scan.h"
 
 namespace kestrava::editor {
 
@@ -15,7 +16,20 @@ constexpr size_t maxLog = 256;
 constexpr size_t keptLog = 128;
 constexpr size_t maxWake = 8;
 
-int64_t countLF(std::string_view s) { return std::count(s.begin(), s.end(), '\n'); }
+int64_t countLF(std::string_view s) { return rope::scan::CountByte(s.data(), s.size(), '\n'); }
+
+// Whether the text holds s from `from` on, compared in place: a sort of a whole document
+// gives an edit as long as the text.
+bool holds(const rope::Text& t, int64_t from, std::string_view s) {
+  bool same = true;
+  size_t at = 0;
+  t.Chunks(from, from + int64_t(s.size()), [&](std::string_view p) {
+    same = s.substr(at, p.size()) == p;
+    at += p.size();
+    return same;
+  });
+  return same;
+}
 
 // Changes after which a saved text of len bytes is forgotten: about one per eight of
 // its leaves, as scattered edits then have copied a good part of it. Small texts stay.
@@ -246,7 +260,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     int64_t end = std::max(start, std::min(e.End, L));
     prevEnd = end;
     int64_t len = static_cast<int64_t>(e.Text.size());
-    if ((start == end && len == 0) || (len == end - start && text_.Slice(start, end) == e.Text)) continue;
+    if ((start == end && len == 0) || (len == end - start && holds(text_, start, e.Text))) continue;
 
     change c;
     c.oldStart = start;
