@@ -194,6 +194,38 @@ void BM_ModifiedAfterUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_ModifiedAfterUndo)->Unit(benchmark::kMillisecond);
 
+// A keystroke that overwrites one character (never a line break), with the Modified that
+// the document's tab asks after it, on a 32 MiB document after 300,000 such edits: by then
+// the saved text is forgotten, and as the length and the lines stay the saved ones Modified
+// must decide by content every time. Each keystroke is timed alone (median and 99th
+// percentile). The peer (arg 0) is the same keystroke on a document fresh from its file.
+void BM_KeystrokeAfterManyEdits(benchmark::State& state) {
+  auto b = NewBuffer(readFile(theFiles().lf));
+  std::mt19937_64 rng(11);
+  auto overwrite = [&] {
+    int64_t at = 0;
+    do {
+      at = int64_t(rng() % uint64_t(b->Len()));
+    } while (b->Slice(at, at + 1) == "\n");
+    b->Edit({{at, at + 1, std::string(1, char('a' + rng() % 26))}});
+  };
+  if (state.range(0))
+    for (int i = 0; i < 300000; i++) overwrite();
+  benchmark::DoNotOptimize(b->Modified());  // the first answer after the edits
+  std::vector<double> us;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    overwrite();
+    benchmark::DoNotOptimize(b->Modified());
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.SetLabel(state.range(0) ? "after 300,000 edits" : "fresh document");
+}
+BENCHMARK(BM_KeystrokeAfterManyEdits)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
 // ---- opening files straight into the buffer ----
 
 // The file path: read into the leaves, breaks converted on the way. The time is the

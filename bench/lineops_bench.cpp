@@ -1,6 +1,8 @@
 // Line operations and motions on large texts: sortLines of 1,000,000 lines beside
-// std::stable_sort of the same lines, toggleComment and indent over 100,000 selected lines,
-// trimTrailingWhitespace on 32 MiB, and moveLinesDown and moveDown with 10,000 carets.
+// std::stable_sort of the same lines (alone, and with the one Build of the sorted text that
+// any rope editor needs), toggleComment and indent over 100,000 selected lines,
+// trimTrailingWhitespace on 32 MiB, and moveLinesDown and moveDown with 10,000 carets (their
+// lines laid out by an earlier move, and not laid out, as after frames that showed others).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "editor/core/run.h"
 #include "editor/core/typing.h"
 #include "editor/syntax/language.h"
+#include "rope/rope.h"
 
 namespace {
 
@@ -61,6 +64,30 @@ void BM_SortLinesPeerStableSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SortLinesPeerStableSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor for sortLines in a rope: the stable sort above, then the sorted lines joined and
+// built into a rope once.
+void BM_SortLinesPeerStableSortAndBuild(benchmark::State& state) {
+  const std::string& text = bench::lines1M();
+  for (auto _ : state) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      lines.push_back(std::string_view(text).substr(at, nl - at));
+      at = nl + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end());
+    std::string joined;
+    joined.reserve(text.size());
+    for (std::string_view l : lines) {
+      joined += l;
+      joined += '\n';
+    }
+    benchmark::DoNotOptimize(rope::New(joined).Root());
+  }
+}
+BENCHMARK(BM_SortLinesPeerStableSortAndBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first 100,000 lines of the corpus, all selected.
 std::string firstLines(int n) {
@@ -141,6 +168,20 @@ void BM_MoveDown10kCarets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveDown10kCarets)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same with no line laid out beforehand: the layouts a frame builds are for the lines it
+// shows, and the carets' lines are elsewhere.
+void BM_MoveDown10kCaretsNotLaidOut(benchmark::State& state) {
+  Doc d(firstLines(100000));
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.e.setSels(spreadCarets(d.e), 0);
+    d.e.view.dropLines();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(run(d.e, Command::MoveDown));
+  }
+}
+BENCHMARK(BM_MoveDown10kCaretsNotLaidOut)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

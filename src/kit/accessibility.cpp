@@ -1,11 +1,15 @@
 // Roles and names on elements, and the accessibility tree read from the last built tree.
 #include "kit/accessibility.h"
 
+#include <ostream>
+
 #include "kit/detail_core.h"
 
 namespace kestrava::kit {
 
 using namespace detail;
+
+void PrintTo(const AccessibleText& t, std::ostream* os) { *os << '"' << t.view() << '"'; }
 
 const char* RoleName(Role r) {
   switch (r) {

@@ -5,7 +5,10 @@
 // system's accessibility service.
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrava::kit {
@@ -54,11 +57,33 @@ struct AccessibleLineBox {
   bool operator==(const AccessibleLineBox&) const = default;
 };
 
+// A node's text value. Copies share one string: an editor's value can be megabytes, and
+// the editor keeps it, the node holds it and the tree copies the node.
+class AccessibleText {
+ public:
+  AccessibleText() = default;
+  AccessibleText(std::string s) : s_(std::make_shared<const std::string>(std::move(s))) {}  // NOLINT
+  AccessibleText(const char* s) : AccessibleText(std::string(s)) {}                         // NOLINT
+
+  std::string_view view() const { return s_ ? std::string_view(*s_) : std::string_view(); }
+  operator std::string_view() const { return view(); }  // NOLINT: reads like the string it is
+  bool empty() const { return view().empty(); }
+  size_t size() const { return view().size(); }
+  const char* data() const { return view().data(); }
+  friend bool operator==(const AccessibleText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::shared_ptr<const std::string> s_;
+};
+void PrintTo(const AccessibleText& t, std::ostream* os);
+
 struct AccessibleNode {
   uint64_t id = 0;      // never 0
   uint64_t parent = 0;  // 0: the window itself
   Role role = Role::None;
-  std::string name, value, description, placeholder;
+  std::string name;
+  AccessibleText value;
+  std::string description, placeholder;
   AccessibleRect bounds;
   uint32_t states = 0;
   // In code points of value; -1 for none. The caret is the selection's moving end

@@ -31,7 +31,7 @@ class Node {
   Summary sum;                  // of the whole subtree
   const Node* left = nullptr;   // interior nodes only
   const Node* right = nullptr;  // interior nodes only
-  int32_t height = 1;           // 1 for a leaf
+  int16_t height = 1;           // 1 for a leaf
 
   bool IsLeaf() const { return height == 1; }
   // The leaf's bytes; empty for an interior node.
@@ -48,8 +48,10 @@ class Node {
   Node() = default;
   const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 
+  uint16_t flags_ = 0;  // see NodeAlloc
   mutable std::atomic<uint32_t> refs_{1};
-  uint32_t flags_ = 0;  // see NodeAlloc
+  // The subtree's content hash once asked for (0: not yet); see Hash.
+  mutable std::atomic<uint64_t> hash_{0};
 
   void Retain() const { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const {
@@ -59,6 +61,8 @@ class Node {
   }
   static void Destroy(const Node* n);
 };
+// A leaf's bytes follow its node; a node fills one 64-byte block class exactly.
+static_assert(sizeof(Node) == 64);
 
 // Shared ownership of a node; null is the empty rope.
 class NodePtr {

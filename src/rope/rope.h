@@ -50,6 +50,11 @@ Summary Prefix(const NodePtr& n, int64_t i);
 // The offset where line k (from 0) starts; the length for k past the last line.
 int64_t LineStart(const NodePtr& n, int64_t k);
 
+// A 64-bit hash of the bytes that does not depend on how they are cut into leaves: equal
+// texts hash alike. Each node keeps the hash of its subtree once computed, so the hash of
+// a version made by an edit costs only the nodes the edit built.
+uint64_t Hash(const NodePtr& n);
+
 // Appends bytes [from, to) to out.
 void Read(const NodePtr& n, int64_t from, int64_t to, std::string& out);
 // Hands fn the pieces of [from, to), leaf by leaf, in order, until it returns false.

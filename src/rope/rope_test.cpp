@@ -548,17 +548,24 @@ TEST(Rope, VersionsAreSharedAcrossThreads) {
   Text base = New(std::string(1 << 18, 'q'));
   std::vector<std::thread> threads;
   std::vector<int64_t> lens(4);
+  std::vector<int> hashed(4);  // not vector<bool>: each thread writes its own element
   for (int k = 0; k < 4; k++) {
     threads.emplace_back([&, k] {
       Text t = base;
-      for (int i = 0; i < 500; i++)
+      for (int i = 0; i < 500; i++) {
         t = t.Replace((i * 7919 + k) % t.Len(), (i * 7919 + k) % t.Len() + 1, "zz");
+        // The nodes shared with the other threads' versions keep the hashes all of them compute.
+        if (i % 50 == 0) Hash(t.Root());
+      }
       lens[size_t(k)] = t.Len();
+      hashed[size_t(k)] = Hash(t.Root()) == Hash(Build(t.String()));
     });
   }
   for (auto& th : threads) th.join();
   for (int64_t l : lens) EXPECT_EQ(l, (1 << 18) + 500);
+  for (int h : hashed) EXPECT_TRUE(h);
   EXPECT_EQ(base.String(), std::string(1 << 18, 'q'));
+  EXPECT_EQ(Hash(base.Root()), Hash(Build(base.String())));
 }
 
 }  // namespace

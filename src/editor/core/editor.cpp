@@ -440,40 +440,6 @@ bool Editor::overTrailingInlay(double x, double y) {
   return false;
 }
 
-std::pair<int64_t, double> Editor::verticalMove(int64_t offset, int n, double goal) {
-  offset = std::clamp<int64_t>(offset, 0, view.text.Len());
-  int line = int(view.text.LineOf(offset));
-  const lineLayout* l = &view.line(line);
-  int row = l->rowOf(l->toDisp(offset - l->start, true));
-  if (goal < 0) goal = view.xOf(*l, row, l->toDisp(offset - l->start, true));
-  const int lines = int(view.text.LineCount());
-  for (; n > 0; --n) {
-    if (row + 1 < int(l->rows.size())) {
-      ++row;
-      continue;
-    }
-    int next = line + 1;
-    if (next < lines && view.heights.isHidden(next)) next = view.heights.hiddenSpan(next).to + 1;
-    if (next >= lines) return {view.text.Len(), goal};
-    line = next;
-    l = &view.line(line);
-    row = 0;
-  }
-  for (; n < 0; ++n) {
-    if (row > 0) {
-      --row;
-      continue;
-    }
-    int prev = line - 1;
-    if (prev >= 0 && view.heights.isHidden(prev)) prev = view.heights.hiddenSpan(prev).from - 1;
-    if (prev < 0) return {0, goal};
-    line = prev;
-    l = &view.line(line);
-    row = int(l->rows.size()) - 1;
-  }
-  return {l->start + l->fromDisp(view.dispAt(*l, row, goal)), goal};
-}
-
 // ---- Editor: scrolling ----
 
 double Editor::scrollMax() {

@@ -12,6 +12,8 @@
 #include "base/utf8.h"
 #include "editor/document/testing/test_util.h"
 #include "editor/document/words.h"
+#include "editor/view/theme.h"
+#include "kit/theme.h"
 
 namespace kestrava::editor {
 namespace {
@@ -292,6 +294,79 @@ TEST(Geometry, VerticalMoveKeepsGoalAcrossHiddenLines) {
   EXPECT_EQ(f.e.verticalMove(3, -1, -1).first, 0);
   // A hidden caret line reports no rectangle.
   EXPECT_FALSE(f.e.caretRect(f.b->Snapshot().LineStart(2)).visible);
+}
+
+// Lines outside the rows last shown are measured by their widths where those tell, and laid
+// out only where they do not: moving carets over them gives what moving them over laid-out
+// lines gives, goal included.
+TEST(Geometry, VerticalMoveOutsideTheViewAsOverLaidOutLines) {
+  std::mt19937 rng(31);
+  // the first six plain, the rest not
+  static const char* const parts[] = {"\t", "    ", "x := 1", "}", "a\tb", ".", "中文", "e\u0301", "\U0001F600", "\x01"};
+  auto randomText = [&] {
+    std::string t;
+    for (int i = 0; i < 90; i++) {
+      if (i % 17 == 5) t += std::string(2100, 'w');  // more than a plain line holds
+      for (int k = i % 13 == 7 ? 40 : int(rng() % 10); k > 0; k--) {  // some lines wrap
+        const bool plain = rng() % 5 != 0;
+        t += parts[rng() % (plain ? 6 : std::size(parts))];
+      }
+      t += '\n';
+    }
+    return t + "last";
+  };
+  // Under soft wrap a styled line's rows need its tokens, so only an unstyled view measures.
+  Theme unstyled = DefaultTheme(kit::LightTheme());
+  for (TokenStyle& t : unstyled.Tokens) t.Bold = t.Italic = false;
+  struct Case {
+    const char* name;
+    int tab;
+    float wrap;  // 0: no soft wrap
+    bool foldsAndInlays;
+    const Theme* theme;  // none: the default, with bold and italic tokens
+    bool measured;       // most lines are measured, not laid out
+  };
+  const Case cases[] = {
+      {"tabs of 4", 4, 0, false, nullptr, true},
+      {"tabs of 8", 8, 0, false, nullptr, true},
+      {"soft wrap", 4, 480, false, &unstyled, true},
+      {"soft wrap, styled", 4, 480, false, nullptr, false},
+      {"folds and inlays", 4, 0, true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = randomText();
+    options o;
+    o.tabSize = c.tab;
+    o.theme = c.theme;
+    Fixture laidOut(text, o), outside(text, o);
+    const int lines = int(laidOut.e.view.text.LineCount());
+    for (Fixture* f : {&laidOut, &outside}) {
+      if (c.wrap > 0) f->e.view.setWrap(true, c.wrap);
+      if (c.foldsAndInlays) {
+        f->e.folds = {{3, 6}, {40, 44}};
+        f->e.updateHidden();
+        const rope::Text& t = f->e.view.text;
+        f->e.view.inlays = {
+            {t.LineStart(10) + 1, ": int"}, {t.LineStart(11), "x"}, {t.LineEnd(12), " // hint"}};
+      }
+    }
+    laidOut.e.shown = {0, lines - 1};
+    outside.e.shown = {lines, lines};  // past the last line: every line is outside
+    for (int k = 0; k < 300; k++) {
+      const int64_t at = int64_t(rng() % uint64_t(text.size() + 1));
+      for (int n : {1, -1, 3, -4}) {
+        const auto want = laidOut.e.verticalMove(at, n, -1);
+        ASSERT_EQ(outside.e.verticalMove(at, n, -1), want) << c.name << ": from " << at << " by " << n;
+        ASSERT_EQ(outside.e.verticalMove(want.first, n, want.second),
+                  laidOut.e.verticalMove(want.first, n, want.second))
+            << c.name << ": on from " << want.first << " by " << n;
+      }
+    }
+    EXPECT_EQ(outside.e.view.maxLine, laidOut.e.view.maxLine) << c.name;
+    if (c.measured)
+      EXPECT_LT(outside.e.view.lines.m.size(), laidOut.e.view.lines.m.size() / 2)
+          << c.name << ": lines laid out";
+  }
 }
 
 TEST(Scrolling, ScrollMaxAndAnchor) {

@@ -420,6 +420,7 @@ bool manipulateLines(Editor& e, Command c) {
   if (spans.size() == 1 && spans[0].from == spans[0].to) spans[0] = {0, int(lastLine(t))};
   std::vector<Edit> edits;
   std::vector<std::pair<int64_t, int64_t>> ranges;  // each edit's old range
+  std::vector<int64_t> breaks;                       // in each edit's text
   for (lineSpan s : spans) {
     const int64_t from = t.LineStart(s.from), to = t.LineEnd(s.to);
     std::string text = t.Slice(from, to);
@@ -435,7 +436,7 @@ bool manipulateLines(Editor& e, Command c) {
       at = nl + 1;
     }
     if (c == Command::SortLines) {
-      std::sort(lines.begin(), lines.end());
+      std::stable_sort(lines.begin(), lines.end());  // merging compares less than std::sort, and comparing dominates
     } else if (c == Command::SortLinesCaseInsensitive) {
       std::vector<std::string> keys;
       keys.reserve(lines.size());
@@ -477,14 +478,14 @@ bool manipulateLines(Editor& e, Command c) {
     }
     edits.push_back({from, to, std::move(joined)});
     ranges.push_back({from, to});
+    breaks.push_back(int64_t(lines.size()) - 1);
   }
   // The break forms stay where they were while the lines move.
   auto codes = [&](const lineEnds& ends) {
     std::vector<std::string> out;
     for (size_t i = 0; i < spans.size(); ++i) {
-      int64_t breaks = std::count(edits[i].Text.begin(), edits[i].Text.end(), '\n');
-      out.push_back(ends.codes.Slice(spans[i].from, spans[i].from + breaks));
-      if (int64_t(out.back().size()) < breaks) out.back().resize(size_t(breaks), codeLF);
+      out.push_back(ends.codes.Slice(spans[i].from, spans[i].from + breaks[i]));
+      if (int64_t(out.back().size()) < breaks[i]) out.back().resize(size_t(breaks[i]), codeLF);
     }
     return out;
   };

@@ -1,12 +1,12 @@
 #include "editor/document/buffer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "diff/lines.h"
 #include "editor/document/history.h"
 #include "editor/syntax/highlighter.h"
+#include "rope/scan.h"
 
 namespace kestrava::editor {
 
@@ -16,40 +16,19 @@ constexpr size_t maxLog = 256;
 constexpr size_t keptLog = 128;
 constexpr size_t maxWake = 8;
 
-int64_t countLF(std::string_view s) { return std::count(s.begin(), s.end(), '\n'); }
+int64_t countLF(std::string_view s) { return rope::scan::CountByte(s.data(), s.size(), '\n'); }
 
-// A hash of the bytes of a text, independent of its leaves: eight bytes a step.
-uint64_t textHash(const rope::Text& t) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(t.Len());
-  auto mix = [&](uint64_t w) {
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h = (h << 31) | (h >> 33);
-  };
-  unsigned char carry[8];
-  size_t held = 0;
-  t.Chunks(0, t.Len(), [&](std::string_view p) {
-    size_t i = 0;
-    while (held > 0 && held < 8 && i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
-    if (held == 8) {
-      uint64_t w;
-      std::memcpy(&w, carry, 8);
-      mix(w);
-      held = 0;
-    }
-    for (; i + 8 <= p.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p.data() + i, 8);
-      mix(w);
-    }
-    while (i < p.size()) carry[held++] = static_cast<unsigned char>(p[i++]);
-    return true;
+// Whether the text holds s from `from` on, compared in place: a sort of a whole document
+// gives an edit as long as the text.
+bool holds(const rope::Text& t, int64_t from, std::string_view s) {
+  bool same = true;
+  size_t at = 0;
+  t.Chunks(from, from + int64_t(s.size()), [&](std::string_view p) {
+    same = s.substr(at, p.size()) == p;
+    at += p.size();
+    return same;
   });
-  uint64_t w = 0;
-  std::memcpy(&w, carry, held);
-  mix(w ^ (uint64_t(held) << 56));
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 33);
+  return same;
 }
 
 // Changes after which a saved text of len bytes is forgotten: about one per eight of
@@ -180,10 +159,11 @@ bool Buffer::Modified() const {
   std::optional<uint64_t> hash = savedHash_;
   int64_t savedLen = savedLen_;
   lock.unlock();
-  // Compared outside the lock: the ropes are immutable.
+  // Compared outside the lock: the ropes are immutable. The rope keeps the hash of every
+  // node it hashed, so after a keystroke only the nodes that made it are hashed.
   bool same = counts && sameText(key.ends, key.savedEnds);
   if (hash)
-    same = same && key.text.Len() == savedLen && textHash(key.text) == *hash;
+    same = same && key.text.Len() == savedLen && rope::Hash(key.text.Root()) == *hash;
   else
     same = same && sameText(key.text, key.saved);
   key.modified = !same;
@@ -213,7 +193,7 @@ void Buffer::markSavedLocked(const rope::Text& text, const lineEnds& ends) {
 }
 
 void Buffer::forgetSavedLocked() {
-  savedHash_ = textHash(saved_);
+  savedHash_ = rope::Hash(saved_.Root());
   savedLen_ = saved_.Len();
   saved_ = {};
   modified_ = {};
@@ -289,7 +269,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     int64_t end = std::max(start, std::min(e.End, L));
     prevEnd = end;
     int64_t len = static_cast<int64_t>(e.Text.size());
-    if ((start == end && len == 0) || (len == end - start && text_.Slice(start, end) == e.Text)) continue;
+    if ((start == end && len == 0) || (len == end - start && holds(text_, start, e.Text))) continue;
 
     change c;
     c.oldStart = start;

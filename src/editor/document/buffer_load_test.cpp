@@ -359,6 +359,61 @@ TEST(SavedText, ModifiedByContentAfterManyChanges) {
   EXPECT_TRUE(b->Modified());
 }
 
+// Modified of a large document against its content, step by step, through the saved text
+// being forgotten, undo back to it, overwrites that restore it and a new save.
+TEST(SavedText, ModifiedFollowsTheContentThroughUndoAndSaves) {
+  std::string text;
+  for (int i = 0; text.size() < (2u << 20); i++) text += "line " + std::to_string(i) + "\n";
+  auto b = NewBuffer(text);
+  std::string saved = text;
+  std::mt19937_64 rng(8);
+  // Overwrites keep the length, so only the content can tell; every other one deletes and
+  // then inserts, which cuts the leaves anew.
+  auto overwrite = [&](char c) {
+    int64_t at = int64_t(rng() % uint64_t(text.size()));
+    if (text[size_t(at)] == '\n') at++;
+    if (rng() % 2) {
+      b->Edit({{at, at + 1, std::string(1, c)}});
+    } else {
+      b->Edit({{at, at + 1, ""}});
+      b->Edit({{at, at, std::string(1, c)}});
+    }
+    return at;
+  };
+  auto check = [&](const char* step) {
+    const std::string now = b->String();
+    ASSERT_EQ(now.size(), saved.size()) << step;
+    EXPECT_EQ(b->Modified(), now != saved) << step;
+  };
+  for (int i = 0; i < 300; i++) overwrite('#');  // far more changes than a saved text is kept for
+  check("after many overwrites");
+  while (b->Undo()) {
+  }
+  check("undone back to the saved text");
+  b->Redo();
+  b->Redo();
+  check("redone");
+  b->Undo();
+  b->Undo();
+  check("undone again");
+  const int64_t at = overwrite('%');
+  check("one overwrite");
+  b->Edit({{at, at + 1, ""}});
+  b->Edit({{at, at, std::string(1, text[size_t(at)])}});
+  check("the byte written back");
+  for (int i = 0; i < 300; i++) overwrite('&');
+  b->MarkSaved();
+  saved = b->String();
+  check("saved after overwrites");
+  overwrite('@');
+  check("an overwrite after the save");
+  b->Undo();
+  check("undone to the new save");
+  while (b->Undo()) {
+  }
+  check("undone past the save");
+}
+
 TEST_F(Load, WriteErrorReported) {
   auto b = NewBuffer("a\r\nb\r\n");
   int fds[2];

@@ -57,6 +57,28 @@ TEST(Buffer, NoOpEditKeepsEverything) {
   EXPECT_EQ(b->Version(), v);
 }
 
+// A replacement as long as the range it replaces is compared across the text's leaves: only
+// the same bytes change nothing.
+TEST(Buffer, SameBytesAcrossLeavesChangeNothing) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; i++) text += "line " + std::to_string(i) + "\n";
+  auto b = NewBuffer(text);
+  const int64_t from = 3000, to = 13000;  // over three leaves
+  const std::string same = text.substr(size_t(from), size_t(to - from));
+  for (int64_t at : {from, int64_t(4095), int64_t(4096), int64_t(8192), to - 1}) {
+    std::string other = same;
+    other[size_t(at - from)] ^= 1;
+    const uint64_t before = b->Version();
+    b->Edit({{from, to, other}});
+    EXPECT_EQ(b->Version(), before + 1) << "a byte differs at " << at;
+    b->Undo();
+  }
+  const uint64_t v = b->Version();
+  b->Edit({{from, to, same}});
+  EXPECT_EQ(b->Version(), v);
+  EXPECT_EQ(b->String(), text);
+}
+
 TEST(Buffer, EditClearsRedo) {
   auto b = NewBuffer("abc");
   b->Edit({{0, 1, "X"}});

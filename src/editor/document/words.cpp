@@ -165,9 +165,11 @@ std::pair<int64_t, int64_t> wordAt(const rope::Text& text, int64_t off, std::str
 
 std::vector<sel> mergeSels(std::vector<sel> list) {
   if (list.size() < 2) return list;
-  std::ranges::stable_sort(list, [](const sel& a, const sel& b) {
+  const auto before = [](const sel& a, const sel& b) {
     return a.start() != b.start() ? a.start() < b.start() : a.end() < b.end();
-  });
+  };
+  // Most lists come sorted (every caret moved alike), and a sort would copy them all.
+  if (!std::ranges::is_sorted(list, before)) std::ranges::stable_sort(list, before);
   size_t k = 0;
   for (size_t i = 1; i < list.size(); i++) {
     sel& kept = list[k];

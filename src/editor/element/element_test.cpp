@@ -381,6 +381,25 @@ TEST(ElementAccessibility, LargeTextsExposeAWindowOfLines) {
   }
 }
 
+// The value of a large text is held once: the editor's cache and every tree read share it,
+// until the text changes.
+TEST(ElementAccessibility, TheValueIsSharedNotCopied) {
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); i++) text += "line " + std::to_string(i) + "\n";
+  shown s(text);
+  s.settle();
+  const char* held = s.node()->value.data();
+  EXPECT_EQ(s.e().accessCache.value.data(), held) << "the editor's cache";
+  s.settle();
+  const kit::AccessibleNode* again = s.node();
+  EXPECT_EQ(again->value.data(), held) << "a tree read after another frame";
+  EXPECT_EQ(again->value, text);
+  s.st.Buffer->Edit({{0, 0, "x"}});
+  s.e().services.redraw();
+  s.settle();
+  EXPECT_EQ(s.node()->value.size(), text.size() + 1) << "a new text, a new value";
+}
+
 TEST(ElementAccessibility, DiffSideLinesKeepTheirIdentities) {
   fakeSide side;
   shown s("same\nchanged\nsame");

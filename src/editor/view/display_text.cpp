@@ -11,8 +11,6 @@ namespace kestrava::editor {
 
 namespace {
 
-constexpr int tabColumnLimit = 256;  // from this column on a tab is one space wide
-
 // A tab or a bidirectional control: the line needs segments even without inlays.
 bool needsSegments(std::string_view t) {
   if (t.find('\t') != std::string_view::npos) return true;
@@ -118,7 +116,7 @@ struct builder {
       if (r >= n) break;
       const utf8::Decoded d = utf8::DecodeRune(t, size_t(r));
       if (d.rune == '\t') {
-        single(dispTab, 1, col < tabColumnLimit ? int(tabSize - col % tabSize) : 1);
+        single(dispTab, 1, tabWidth(col, tabSize));
       } else if (isBidiControl(d.rune)) {
         single(dispMark, d.size, 1);
       } else {

@@ -17,12 +17,12 @@ struct qtView {
   std::shared_ptr<Buffer> buf;
   editor::view view;
 
-  explicit qtView(std::string_view text) : buf(NewBuffer(text)) {
+  explicit qtView(std::string_view text, float size = 13) : buf(NewBuffer(text)) {
     view.sys = shaper.get();
     view.setBuffer(buf);
     kit::Font f;
     f.family = "DejaVu Sans Mono";
-    f.size = 13;
+    f.size = size;
     view.setStyle(4, 1.5f, 1, f);
   }
 };
@@ -48,6 +48,25 @@ TEST(LineLayoutQt, JoinerSequenceAcrossACutStaysInOnePiece) {
   ASSERT_EQ(l.rows[0].pieces.size(), 2u);
   EXPECT_EQ(l.rows[0].pieces[0].to, 2040 + int64_t(family.size()));
   testing::checkRows(q.view, l, 0.5, 400);
+}
+
+// A line measured by its widths alone answers as its layout does on a real font, whose
+// advances Qt places at fractions of a pixel.
+TEST(LineLayoutQt, PlainLinesAnswerAsTheirLayouts) {
+  std::mt19937 rng(211);
+  const char* parts[] = {"\t", "func ", "x := y + 1", " ", "{", "}", "// a comment", "\"str\""};
+  std::string text;
+  for (int i = 0; i < 60; ++i) {
+    for (int k = int(rng() % 8); k > 0; --k) text += parts[rng() % 8];
+    text += '\n';
+  }
+  for (float size : {13.0f, 10.5f, 17.3f}) {
+    qtView q(text, size);
+    ASSERT_GT(q.view.widths.mono, 0) << size;
+    int plain = 0;
+    for (int n = 0; n < int(q.view.text.LineCount()); ++n) plain += testing::checkPlain(q.view, n);
+    EXPECT_EQ(plain, int(q.view.text.LineCount())) << size;
+  }
 }
 
 }  // namespace

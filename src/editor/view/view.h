@@ -11,11 +11,13 @@
 //
 // A line's display text and offset mapping are built in display_text.cpp, its rows under
 // soft wrap in wrap.cpp, its cached layout in lines.cpp, row painting and hit testing in
-// rows.cpp, and the sub-views of styled lines in line_styles.cpp. Without a shaper of its
-// own the view measures with a fixed-advance test shaper.
+// rows.cpp, the sub-views of styled lines in line_styles.cpp, and lines measured without a
+// layout for caret motion in plain_line.cpp. Without a shaper of its own the view measures
+// with a fixed-advance test shaper.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -31,6 +33,7 @@
 #include "editor/view/char_widths.h"
 #include "editor/view/face_runs.h"
 #include "editor/view/heights.h"
+#include "editor/view/plain_line.h"
 #include "editor/view/replacement.h"
 #include "editor/view/shape_cache.h"
 #include "editor/view/theme.h"
@@ -232,6 +235,16 @@ class view {
   // Shortens a trailing hint that would overflow the last row, or drops it.
   void ellipsizeTrailing(lineLayout& l);
 
+  // Lines measured by their widths alone (plain_line.cpp), for vertical caret motion over
+  // lines that are not shown. Line n, which starts at `start` and holds `text` (without its
+  // break), as a plain line when it has no inlay, replacement or line style and its layout
+  // would be one row of printable ASCII and tabs; none when only the layout can tell. It
+  // records what laying the line out would: the widest line, and its one row under wrap.
+  std::optional<plainLine> plainOf(int n, int64_t start, std::string_view text);
+  // xOf and dispAt of its row, from the advance alone.
+  double plainX(const plainLine& l, int64_t d) const;
+  int64_t plainDispAt(const plainLine& l, double x) const;
+
   // Row painting and hit testing (rows.cpp). The x of a caret before a display offset in a
   // row, from the text column's left edge, before scrolling.
   double xOf(const lineLayout& l, int row, int64_t d) const;
@@ -297,12 +310,19 @@ class view {
   float runsWidth(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to);
   // The encoded style spans for shaping the display range [from, to); empty for plain text.
   std::string spansIn(std::string_view disp, std::span<const faceRun> runs, int64_t from, int64_t to) const;
-  void dropLines() { lines.m.clear(); }
+  void dropLines() {
+    lines.m.clear();
+    plainFaces_ = -1;  // style and theme changes drop the layouts: the faces may differ now
+  }
 
  private:
   kit::Shaper& shaper() const;
   void resetCounts();
   void measureLine(int n, std::string_view text, int64_t start);
+
+  // Whether every face of the theme measures ASCII at the regular advance (-1: not known).
+  bool facesKeepAdvance();
+  int8_t plainFaces_ = -1;
 
   lineLayout measured_;  // the wrap measurer's scratch layout
   std::vector<faceRun> measuredFaces_;

@@ -118,6 +118,22 @@ void eachBreak(view& v, std::string_view s, std::span<const faceRun> runs, bool 
 
 }  // namespace
 
+// Eight bytes at a time: a byte below 0x20 or above 0x7E sets its high bit.
+bool printableASCII(std::string_view s) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t below = (x - ones * 0x20) & ~x & highs;
+    const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;
+    if (below | above) return false;
+  }
+  bool ok = true;
+  for (; i < s.size(); ++i) ok &= unsigned(uint8_t(s[i]) - 0x20) <= unsigned(0x7E - 0x20);
+  return ok;
+}
+
 bool canBreak(char32_t p, char32_t n) {
   if (in(closers, n)) return false;
   if (in(openers, p)) return false;

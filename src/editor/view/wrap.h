@@ -7,6 +7,9 @@
 
 namespace kestrava::editor {
 
+// Every byte printable ASCII (space to tilde): in a monospaced face each then measures the
+// monospaced advance.
+bool printableASCII(std::string_view s);
 // Whether a row may end between two characters.
 bool canBreak(char32_t prev, char32_t next);
 // The last break opportunity strictly inside (from, to), −1 when there is none; and the
