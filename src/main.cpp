@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<app::App> a = app::App::New();
   a->handover = std::move(handover);
   const int status = kit::qt::Shell::Run(argc, argv, [&] { a->Start(args, snapshot); });
+  // The workbench lives for the process: detached tasks (an index walk, a closing server)
+  // may still refer to it while the process ends, so it is never destroyed.
+  static app::App* const workbench = a.release();
+  (void)workbench;
   if (status != 0) {
     Logf("应用循环失败，退出码 %d", status);
     return 1;

@@ -161,6 +161,8 @@ HeadlessApp::HeadlessApp(std::vector<std::pair<std::string, std::string>> env, s
 }
 
 HeadlessApp::~HeadlessApp() {
+  // Background tasks (the index walk among them) hold the App: it goes after them.
+  for (int i = 0; i < 10000 && App::tasksRunning() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   app_.reset();
   std::error_code ec;
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);

@@ -1,6 +1,7 @@
 #include "editor/view/wrap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "base/utf8.h"
