@@ -106,25 +106,34 @@ struct Start {
   double wallMs = 0, cpuMs = 0;
 };
 
-// One start of program, from just before its spawn to its first painted frame.
-std::optional<Start> firstPaint(const std::string& program, bool snapshot) {
-  sys::testing::TempDir home;
+// One start from just before its spawn until its standard error carries `line`.
+std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
+                                std::vector<std::string> env, std::string_view line) {
   sys::SpawnOptions o;
   o.program = program;
-  if (snapshot) o.args = {"--snapshot", home / "first.png"};
-  o.env = childEnv(home.path());
+  o.args = std::move(args);
+  o.env = std::move(env);
   o.err = sys::Stdio::Pipe;
   const double cpu0 = childCpuMs();
   const auto t0 = Steady::now();
   auto p = sys::Process::Spawn(o);
   if (!p) return std::nullopt;
   const sys::Fd err = (*p)->TakeStderr();
-  const bool painted = readUntil(err.Get(), kFlushLine, t0 + kNoPaintLimit);
+  const bool done = readUntil(err.Get(), line, t0 + kNoPaintLimit);
   const auto t1 = Steady::now();
   (*p)->KillGroup();
   (*p)->Reap();
-  if (!painted) return std::nullopt;
+  if (!done) return std::nullopt;
   return Start{ms(t1 - t0), childCpuMs() - cpu0};
+}
+
+// One start of program, with fresh folders, from just before its spawn to its first
+// painted frame.
+std::optional<Start> firstPaint(const std::string& program, bool snapshot) {
+  sys::testing::TempDir home;
+  std::vector<std::string> args;
+  if (snapshot) args = {"--snapshot", home / "first.png"};
+  return timedStart(program, std::move(args), childEnv(home.path()), kFlushLine);
 }
 
 double median(std::vector<double> v) {
@@ -133,38 +142,51 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_StartupToFirstFrame(benchmark::State& state) {
-  std::vector<double> appMs, appCpu, bareMs, bareCpu;
-  for (auto _ : state) {
-    for (int i = 0; i <= kRuns; ++i) {
-      // In turns, each going first every other round, so a change of load hits both alike.
-      std::optional<Start> app, bare;
-      if (i % 2) {
-        app = firstPaint(KESTRAVA_PROGRAM, true);
-        bare = firstPaint(KESTRAVA_BARE_WINDOW, false);
-      } else {
-        bare = firstPaint(KESTRAVA_BARE_WINDOW, false);
-        app = firstPaint(KESTRAVA_PROGRAM, true);
-      }
-      if (!app || !bare) {
-        state.SkipWithError("a program did not paint within 10 s");
-        break;
-      }
-      if (i == 0) continue;  // the first start of each warms the page cache
-      appMs.push_back(app->wallMs);
-      appCpu.push_back(app->cpuMs);
-      bareMs.push_back(bare->wallMs);
-      bareCpu.push_back(bare->cpuMs);
+// Times of two programs started in turns, kRuns + 1 times each, each going first every
+// other round, so that a change of load hits both alike; the first of each only warms the
+// page cache.
+struct Paired {
+  std::vector<double> aMs, aCpu, bMs, bCpu;
+};
+
+// False when a start failed.
+bool runPaired(Paired& out, const std::function<std::optional<Start>()>& a,
+               const std::function<std::optional<Start>()>& b) {
+  for (int i = 0; i <= kRuns; ++i) {
+    std::optional<Start> ra, rb;
+    if (i % 2) {
+      ra = a();
+      rb = b();
+    } else {
+      rb = b();
+      ra = a();
     }
-    if (appMs.empty()) break;
-    state.SetIterationTime(median(appMs) / 1e3);
+    if (!ra || !rb) return false;
+    if (i == 0) continue;
+    out.aMs.push_back(ra->wallMs);
+    out.aCpu.push_back(ra->cpuMs);
+    out.bMs.push_back(rb->wallMs);
+    out.bCpu.push_back(rb->cpuMs);
   }
-  if (appMs.empty()) return;
-  state.counters["kestrava_ms"] = median(appMs);
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["ratio"] = median(appMs) / median(bareMs);
-  state.counters["kestrava_cpu_ms"] = median(appCpu);
-  state.counters["bare_cpu_ms"] = median(bareCpu);
+  return true;
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  Paired t;
+  for (auto _ : state) {
+    if (!runPaired(t, [] { return firstPaint(KESTRAVA_PROGRAM, true); },
+                   [] { return firstPaint(KESTRAVA_BARE_WINDOW, false); })) {
+      state.SkipWithError("a program did not paint within 10 s");
+      break;
+    }
+    state.SetIterationTime(median(t.aMs) / 1e3);
+  }
+  if (t.aMs.empty()) return;
+  state.counters["kestrava_ms"] = median(t.aMs);
+  state.counters["bare_ms"] = median(t.bMs);
+  state.counters["ratio"] = median(t.aMs) / median(t.bMs);
+  state.counters["kestrava_cpu_ms"] = median(t.aCpu);
+  state.counters["bare_cpu_ms"] = median(t.bCpu);
   recordLoad(state);
 }
 
@@ -353,75 +375,28 @@ std::vector<std::string> envOn(const std::string& home, const std::string& displ
   return env;
 }
 
-// One start from just before its spawn: until standard error carries `line`, or with an
-// empty line until the program has ended by itself with status 0.
-std::optional<Start> timedStart(const std::string& program, std::vector<std::string> args,
-                                std::vector<std::string> env, std::string_view line) {
-  sys::SpawnOptions o;
-  o.program = program;
-  o.args = std::move(args);
-  o.env = std::move(env);
-  o.err = sys::Stdio::Pipe;
-  const double cpu0 = childCpuMs();
-  const auto t0 = Steady::now();
-  auto p = sys::Process::Spawn(o);
-  if (!p) return std::nullopt;
-  const sys::Fd err = (*p)->TakeStderr();
-  const auto deadline = t0 + kNoPaintLimit;
-  bool done = false;
-  if (!line.empty()) {
-    done = readUntil(err.Get(), line, deadline);
-  } else {
-    readUntil(err.Get(), "\x01never\x01", deadline);  // to the end of its output
-    done = Steady::now() < deadline;
-  }
-  const auto t1 = Steady::now();
-  if (!line.empty() || !done) (*p)->KillGroup();
-  const sys::ExitState exit = (*p)->WaitExit();
-  (*p)->Reap();
-  if (!done || (line.empty() && !exit.Success())) return std::nullopt;
-  return Start{ms(t1 - t0), childCpuMs() - cpu0};
-}
-
 void startWithSession(benchmark::State& state, bool onXvfb) {
   const restoredWorkspace fx;
   std::optional<xvfbServer> x;
   if (onXvfb) x.emplace();
   if (x && x->display().empty()) return state.SkipWithError("Xvfb did not start");
   const std::string display = x ? x->display() : "";
-  std::vector<double> appMs, appCpu, bareMs, bareCpu;
+  Paired t;
   for (auto _ : state) {
-    for (int i = 0; i <= kRuns; ++i) {
-      std::optional<Start> app, bare;
-      auto runApp = [&] {
-        app = timedStart(KESTRAVA_PROGRAM, {}, envOn(fx.home.path(), display), kFlushLine);
-      };
-      auto runBare = [&] {
-        sys::testing::TempDir home;
-        bare = timedStart(KESTRAVA_BARE_WINDOW, {}, envOn(home.path(), display), kFlushLine);
-      };
-      // In turns, each going first every other round.
-      if (i % 2) {
-        runApp();
-        runBare();
-      } else {
-        runBare();
-        runApp();
-      }
-      if (!app || !bare) return state.SkipWithError("a program did not reach its first frame within 10 s");
-      if (i == 0) continue;  // warms the page cache
-      appMs.push_back(app->wallMs);
-      appCpu.push_back(app->cpuMs);
-      bareMs.push_back(bare->wallMs);
-      bareCpu.push_back(bare->cpuMs);
-    }
-    state.SetIterationTime(median(appMs) / 1e3);
+    const bool ok = runPaired(
+        t, [&] { return timedStart(KESTRAVA_PROGRAM, {}, envOn(fx.home.path(), display), kFlushLine); },
+        [&] {
+          sys::testing::TempDir home;
+          return timedStart(KESTRAVA_BARE_WINDOW, {}, envOn(home.path(), display), kFlushLine);
+        });
+    if (!ok) return state.SkipWithError("a program did not reach its first frame within 10 s");
+    state.SetIterationTime(median(t.aMs) / 1e3);
   }
-  state.counters["kestrava_ms"] = median(appMs);
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["over_bare_ms"] = median(appMs) - median(bareMs);
-  state.counters["kestrava_cpu_ms"] = median(appCpu);
-  state.counters["bare_cpu_ms"] = median(bareCpu);
+  state.counters["kestrava_ms"] = median(t.aMs);
+  state.counters["bare_ms"] = median(t.bMs);
+  state.counters["over_bare_ms"] = median(t.aMs) - median(t.bMs);
+  state.counters["kestrava_cpu_ms"] = median(t.aCpu);
+  state.counters["bare_cpu_ms"] = median(t.bCpu);
   recordLoad(state);
 }
 
@@ -857,40 +832,24 @@ void BM_SecondStart(benchmark::State& state) {
   sys::SpawnOptions peer;
   peer.program = KESTRAVA_SOCKET_PEER;
   peer.args = {ok.sock};
-  std::vector<double> appMs, appCpu, peerMs, peerCpu;
+  Paired t;
   for (auto _ : state) {
     if (!first.listening) {
       state.SkipWithError("the first instance did not listen within 10 s");
       break;
     }
-    for (int i = 0; i <= kRuns; ++i) {
-      std::optional<Start> app, bare;
-      if (i % 2) {
-        app = runToExit(first.start({file}));
-        bare = runToExit(peer);
-      } else {
-        bare = runToExit(peer);
-        app = runToExit(first.start({file}));
-      }
-      if (!app || !bare) {
-        state.SkipWithError("a start did not end with 0");
-        break;
-      }
-      if (i == 0) continue;
-      appMs.push_back(app->wallMs);
-      appCpu.push_back(app->cpuMs);
-      peerMs.push_back(bare->wallMs);
-      peerCpu.push_back(bare->cpuMs);
+    if (!runPaired(t, [&] { return runToExit(first.start({file})); }, [&] { return runToExit(peer); })) {
+      state.SkipWithError("a start did not end with 0");
+      break;
     }
-    if (appMs.empty()) break;
-    state.SetIterationTime(median(appMs) / 1e3);
+    state.SetIterationTime(median(t.aMs) / 1e3);
   }
-  if (appMs.empty()) return;
-  state.counters["second_ms"] = median(appMs);
-  state.counters["peer_ms"] = median(peerMs);
-  state.counters["ratio"] = median(appMs) / median(peerMs);
-  state.counters["second_cpu_ms"] = median(appCpu);
-  state.counters["peer_cpu_ms"] = median(peerCpu);
+  if (t.aMs.empty()) return;
+  state.counters["second_ms"] = median(t.aMs);
+  state.counters["peer_ms"] = median(t.bMs);
+  state.counters["ratio"] = median(t.aMs) / median(t.bMs);
+  state.counters["second_cpu_ms"] = median(t.aCpu);
+  state.counters["peer_cpu_ms"] = median(t.bCpu);
   recordLoad(state);
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/shell/doc_file.h"
 #include "app/shell/paths.h"
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "base/log.h"
 #include "editor/element/element.h"
@@ -17,23 +18,12 @@
 namespace kestrava::app {
 namespace {
 
+using testing::runCommand;
+using testing::writeFile;
+
 namespace fs = std::filesystem;
 using testing::HeadlessApp;
 using namespace std::chrono_literals;
-
-void writeFile(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  pclose(f);
-  return out;
-}
 
 std::string textOf(const editor::Buffer& b) { return b.Snapshot().Text().String(); }
 
@@ -113,8 +103,8 @@ TEST(ReadDocFile, GB18030AsIconvReadsIt) {
   std::string utf8 = "a";
   while (utf8.size() < (size_t(60) << 20)) utf8 += "中文编码，";
   writeFile(w.at("src.txt"), utf8);
-  run("iconv -f UTF-8 -t GB18030 " + w.at("src.txt") + " > " + w.at("gb.txt"));
-  const std::string gb = run("cat " + w.at("gb.txt"));
+  runCommand("iconv -f UTF-8 -t GB18030 " + w.at("src.txt") + " > " + w.at("gb.txt"));
+  const std::string gb = runCommand("cat " + w.at("gb.txt"));
   ASSERT_GT(gb.size(), size_t(kDocLimit));
   auto d = readDocFile(w.at("gb.txt"));
   ASSERT_TRUE(d) << d.error().Text();
@@ -122,7 +112,7 @@ TEST(ReadDocFile, GB18030AsIconvReadsIt) {
   EXPECT_TRUE(d->truncated);
   // The first whole characters below the limit, as iconv decodes them.
   const std::string text = textOf(*d->buf);
-  const std::string want = run("head -c " + std::to_string(kDocLimit) + " " + w.at("gb.txt") +
+  const std::string want = runCommand("head -c " + std::to_string(kDocLimit) + " " + w.at("gb.txt") +
                                " | iconv -c -f GB18030 -t UTF-8");
   EXPECT_EQ(text.size(), want.size());
   EXPECT_TRUE(text == want);

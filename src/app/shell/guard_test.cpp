@@ -5,21 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "settings/recent.h"
 
 namespace kestrava::app {
 namespace {
 
+using testing::readFile;
+
 namespace fs = std::filesystem;
 using testing::HeadlessApp;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A workspace with files open in tabs, and scripted answers to the questions.
 struct Bench {

@@ -2,6 +2,8 @@
 // opened is seen from outside: a file it reads is closed after reading (inotify; the test
 // itself never opens it), and a workspace it opens heads its recent.json.
 #include <gtest/gtest.h>
+
+#include "app/testing/test_files.h"
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -23,17 +25,14 @@ extern char** environ;
 namespace kestrava::app {
 namespace {
 
+using testing::writeFile;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using sys::testing::Eventually;
 using sys::testing::TempDir;
 
 constexpr auto kGuard = 30s;  // only guards against a hang
-
-void writeFile(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // A home of its own: runtime, configuration, cache and data folders.
 struct Home {

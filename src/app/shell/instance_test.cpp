@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/shell/paths.h"
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "base/log.h"
 #include "sys/local_socket.h"
@@ -19,6 +20,8 @@
 
 namespace kestrava::app {
 namespace {
+
+using testing::writeFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -38,11 +41,6 @@ std::string readToEnd(sys::LocalConn& c) {
     out.append(buf, *n);
   }
   return out;
-}
-
-void writeFile(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
 }
 
 secondMsg msg(std::vector<std::string> args, std::string wd = "/") { return {std::string(kSingleTag), std::move(args), std::move(wd)}; }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "i18n/catalog.h"
 #include "sys/testing.h"
@@ -17,19 +18,12 @@
 namespace kestrava::app {
 namespace {
 
+using testing::runCommand;
+
 namespace fs = std::filesystem;
 using sys::testing::ReadAll;
 using sys::testing::WriteAll;
 using testing::HeadlessApp;
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  pclose(f);
-  return out;
-}
 
 std::string utf16(std::u16string_view s, bool bigEndian) {
   std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -101,18 +95,18 @@ TEST(WriteDocFile, EncodingsAreKept) {
 
   // GB18030 is written back in GB18030, also for a character GBK lacks.
   WriteAll(w.at("src.txt"), "你好，世界\r\n第二行\r\n");
-  run("iconv -f UTF-8 -t GB18030 " + w.at("src.txt") + " > " + w.at("gb.txt"));
+  runCommand("iconv -f UTF-8 -t GB18030 " + w.at("src.txt") + " > " + w.at("gb.txt"));
   auto gb = w.h->loadDoc(w.at("gb.txt"));
   ASSERT_TRUE(gb);
   ASSERT_EQ((*gb)->enc, files::fileEncoding::GB18030);
   type(**gb, 0, "😀");
   ASSERT_TRUE(w.h->writeDocFile(**gb));
   const std::string written = ReadAll(w.at("gb.txt"));
-  const std::string emoji = run("printf '\\360\\237\\230\\200' | iconv -f UTF-8 -t GB18030");
+  const std::string emoji = runCommand("printf '\\360\\237\\230\\200' | iconv -f UTF-8 -t GB18030");
   ASSERT_EQ(emoji.size(), 4u);
   EXPECT_EQ(written.substr(0, 4), emoji);
   EXPECT_EQ(written.find("\xF0\x9F\x98\x80"), std::string::npos);
-  EXPECT_EQ(run("iconv -f GB18030 -t UTF-8 " + w.at("gb.txt")), "😀你好，世界\r\n第二行\r\n");
+  EXPECT_EQ(runCommand("iconv -f GB18030 -t UTF-8 " + w.at("gb.txt")), "😀你好，世界\r\n第二行\r\n");
 }
 
 TEST(WriteDocFile, AWriteFailingMidwayLeavesTheOldFileWhole) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "base/log.h"
 #include "settings/settings_json.h"
@@ -20,26 +21,13 @@
 namespace kestrava::app {
 namespace {
 
+using testing::readFile;
+using testing::runCommand;
+using testing::writeFile;
+
 namespace fs = std::filesystem;
 using testing::HeadlessApp;
 using namespace std::chrono_literals;
-
-void writeFile(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& p) { return sys::testing::ReadAll(p.string()); }
-
-// What the command prints on standard output.
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  pclose(f);
-  return out;
-}
 
 // A single-quoted shell word.
 std::string shellWord(std::string_view s) {
@@ -51,8 +39,8 @@ std::string shellWord(std::string_view s) {
 // The file as python3 re-dumps it: two-space indentation, the maps keyed by path sorted,
 // the records' members in the order read.
 std::string pythonRedump(const std::string& path) {
-  return run("python3 -c 'import json,sys\n"
-             "d=json.load(open(sys.argv[1],encoding=\"utf-8\"))\n"
+  return runCommand("python3 -c 'import json,sys\n"
+                    "d=json.load(open(sys.argv[1],encoding=\"utf-8\"))\n"
              "for k in (\"breakpoints\",\"cursors\"):\n"
              "  if k in d: d[k]=dict(sorted(d[k].items()))\n"
              "sys.stdout.write(json.dumps(d,indent=2,ensure_ascii=False))' " +
@@ -214,7 +202,7 @@ TEST(SessionPath, TheCleanedAbsolutePathWithItsLetterCase) {
   EXPECT_EQ(sessionPath(ws + "/"), path);
   EXPECT_EQ(sessionPath(ws + "//x/../"), path);
   EXPECT_NE(sessionPath(h.home() + "/Proj"), sessionPath(h.home() + "/proj"));
-  const std::string sha = run("printf %s " + shellWord(ws) + " | sha1sum");
+  const std::string sha = runCommand("printf %s " + shellWord(ws) + " | sha1sum");
   EXPECT_EQ(path, h.configDir() + "/session-" + sha.substr(0, 12) + ".json");
   EXPECT_EQ(sessionPath(""), "");
   EXPECT_EQ(lastPath(), h.configDir() + "/last.json");
@@ -458,7 +446,7 @@ TEST(LastJson, AnyPathRoundTripsAsStandardJson) {
   w.h->saveSession();
   EXPECT_EQ(readFile(lastPath()), "{\"root\":\"" + w.h.home() + "/we\\\"ird\\\\back\\nline\"}");
   EXPECT_EQ(lastWorkspace(), odd.string());
-  EXPECT_EQ(run("python3 -c 'import json,sys; sys.stdout.write(json.load(open(sys.argv[1]))[\"root\"])' " +
+  EXPECT_EQ(runCommand("python3 -c 'import json,sys; sys.stdout.write(json.load(open(sys.argv[1]))[\"root\"])' " +
                 shellWord(lastPath())),
             odd.string());
 }

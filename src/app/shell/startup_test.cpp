@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
 #include "i18n/catalog.h"
 #include "look/code_themes.h"
@@ -12,15 +13,10 @@
 namespace kestrava::app {
 namespace {
 
+using testing::readFile;
+
 using testing::HeadlessApp;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(New, LightThemeFromTheSettingAndTheEnvironment) {
   struct Case {
