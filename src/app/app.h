@@ -335,10 +335,47 @@ class App {
   // What the in-window menu's role entries do: quit asks as the shell's quit does.
   void runMenuRole(kit::AppMenuItem::Role role);
 
+  // Editor area and tab bar, the tab context menu, the minimap.
+  // The active document's editor with its breadcrumb, minimap and per-frame work, a viewer,
+  // the history or diff view in its place, or the empty-area texts.
+  void editorArea(kit::Frame& f, bool autoFocus);
+  void tabBar(kit::Frame& f);
+  void tabLabelButton(kit::Frame& f, const std::shared_ptr<Doc>& d, bool on);
+  void tabCloseButton(kit::Frame& f, const std::string& path);
+  void tabOverflowButton(kit::Frame& f);
+  std::vector<menuEntry> tabOverflowEntries();
+  // The base name, or the shortest path suffix that tells same-named open documents apart.
+  std::string tabLabel(const Doc& d);
+  std::string shortestUniqueSuffix(std::string_view path);
+  // The tab menu of the document with exactly this path; empty when none is open.
+  std::vector<menuEntry> tabEntries(const std::string& path);
+  int64_t docIndex(std::string_view path);  // -1 when no document has exactly this path
+  std::vector<std::string> savedPaths();
+  void closeOthers(const std::string& path);
+  void closeSaved();
+  // Closes the tabs at [from, to), clamped to the open ones.
+  void closePaths(int64_t from, int64_t to);
+  // Closes these tabs after one question (on a background task) about the unsaved ones.
+  void closePathsOf(std::vector<std::string> paths);
+  // The minimap column of d beside an editor h high, or nothing.
+  void minimap(kit::Frame& f, const std::shared_ptr<Doc>& d, float h);
+  // Seam of the editor area, empty in the program: told each step it takes ("pendingCmd",
+  // "decorate", "breadcrumb", "editor", "minimap", "lspSync", "viewerArea", "historyView",
+  // "renderDiff"), so that tests see the order.
+  std::function<void(std::string_view step)> areaTrace;
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   bool newOpen = false;  // the new file or folder dialog is open
-  void tabBar(kit::Frame& f);
-  void editorArea(kit::Frame& f, bool autoFocus);
+  struct viewOpen {
+    bool open = false;
+  };
+  viewOpen histView;  // the local-history view
+  viewOpen diff;      // the diff view
+  void historyView(kit::Frame& f);
+  void renderDiff(kit::Frame& f);
+  void decorate(Doc& d);
+  void breadcrumb(kit::Frame& f, Doc& d);
+  void viewerArea(kit::Frame& f, Doc& d, bool autoFocus);
   void sidebarPanel(kit::Frame& f);
   void outlineView(kit::Frame& f);
   void bottomCard(kit::Frame& f);
@@ -445,7 +482,6 @@ class App {
   // What the window was last told, so that a frame can sync the title for nothing.
   std::string shownTitle_;
   int shownEdited_ = -1;
-  std::string focusedPath_;  // the stand-in editor area focuses a document when it becomes active
   // Brings applied in line with set (chrome and soft wrap) until the settings dialog's
   // apply step takes over.
   void applySettingsStandIn();

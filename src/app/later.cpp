@@ -107,33 +107,12 @@ void App::OpenCommit() {}
 void App::gitPull() {}
 void App::gitPush() {}
 
-// Editor area and tab bar: until they land, the open documents' names as tabs and the
-// active document's editor, focused when it becomes active or asked to.
-void App::tabBar(kit::Frame& f) {
-  f.key("tabs")
-      .row([&] {
-        for (const auto& d : docs) {
-          const bool on = d->path == active;
-          auto tab = f.key(d->path).button([&] { f.text(sys::BaseName(d->path)).singleLine(); });
-          tab.padding(4, 10).radius(th.cornerRadius).background(on ? th.background : kit::Color{});
-          if (tab.clicked() && !on) active = d->path;
-        }
-      })
-      .fillWidth()
-      .noShrink()
-      .padding(4);
-}
-void App::editorArea(kit::Frame& f, bool) {
-  Doc* d = doc();
-  if (!d) return;
-  if (wantFocus || focusedPath_ != d->path) {
-    focusedPath_ = d->path;
-    d->st.ed().refocus = true;
-    wantFocus = false;
-  }
-  runPendingCmd(d);
-  editor::View(f, d->st).grow(1).fillWidth();
-}
+// Views that take the editor's place, and what the editor area calls around the editor
+void App::historyView(kit::Frame&) {}
+void App::renderDiff(kit::Frame&) {}
+void App::decorate(Doc&) {}
+void App::breadcrumb(kit::Frame&, Doc&) {}
+void App::viewerArea(kit::Frame&, Doc&, bool) {}
 
 // Project tree and outline
 void App::sidebarPanel(kit::Frame&) {}
