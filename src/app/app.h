@@ -34,6 +34,7 @@
 #include "kit/events.h"
 #include "kit/menu.h"
 #include "files/index.h"
+#include "git/git.h"
 #include "kit/app_menu.h"
 #include "kit/frame.h"
 #include "kit/qt/shell.h"
@@ -65,6 +66,21 @@ struct breakpoint {
 
 struct sessionState;  // app/shell/session.h
 struct dialogSpec;  // views/dialog.h
+
+// Of the test and coverage runs: what the rail reads of them so far.
+struct testState {
+  bool running = false;  // a test run is going
+};
+struct coverState {
+  bool running = false;  // a coverage run is going
+};
+
+// The workspace's git status as the last refresh left it.
+struct gitState {
+  git::Info info;
+  git::LineCounts stats;  // by workspace-relative "/" path
+  bool busy = false;      // a refresh is running
+};
 
 // A remembered workspace as the welcome screen lists it.
 struct recentEntry {
@@ -334,6 +350,29 @@ class App {
   void closePop();
   // What the in-window menu's role entries do: quit asks as the shell's quit does.
   void runMenuRole(kit::AppMenuItem::Role role);
+  // The bottom card (panel and status bar), the panel splitter and the rail's page buttons.
+  kit::Point panelDrag;     // the panel splitter's accumulated drag
+  float panelBase = 0;      // panelH when the drag began
+  bool panelHeld = false;   // a panel drag is under way
+  void bottomCard(kit::Frame& f);
+  void panelSplitter(kit::Frame& f);
+  void statusBar(kit::Frame& f, Doc& d);
+  void emptyStatusBar(kit::Frame& f);
+  // Whether the page's work is running (run output, tests, coverage).
+  bool panelPageBusy(int64_t page);
+  // Whether the rail offers the page now.
+  bool panelTabShown(int64_t page);
+  // The offered pages in the rail's order.
+  std::vector<int64_t> visiblePanelPages();
+  // The title of the page the bottom panel shows.
+  std::string panelPageTitle();
+  // Opens the bottom panel on the page, or closes it when it shows that page.
+  void togglePanelPage(int64_t page);
+  void toolWindowRail(kit::Frame& f);
+  void railToolButton(kit::Frame& f, int64_t page, int64_t i);
+  // Where the dragged button would drop among n offered ones.
+  int64_t railDropSlot(int64_t n);
+  void finishRailDrag(int64_t from, int64_t n);
 
   // Editor area and tab bar, the tab context menu, the minimap.
   // The active document's editor with its breadcrumb, minimap and per-frame work, a viewer,
@@ -378,9 +417,21 @@ class App {
   void viewerArea(kit::Frame& f, Doc& d, bool autoFocus);
   void sidebarPanel(kit::Frame& f);
   void outlineView(kit::Frame& f);
-  void bottomCard(kit::Frame& f);
-  void panelSplitter(kit::Frame& f);
-  void toolWindowRail(kit::Frame& f);
+  bool running = false;  // a run task of the output panel is running
+  testState test;
+  coverState cover;
+  gitState gst;
+  // The bottom panel at panelHeight.
+  void panelBody(kit::Frame& f);
+  // panelH kept within [96, panelMaxH] and stored back.
+  float panelHeight(kit::Frame& f);
+  void statusPanelHint(kit::Frame& f);
+  std::string debugTabLabel();
+  std::string testTabLabel();
+  std::string coverStatText(const std::string& path);
+  std::string diffStatText(const std::string& path);
+  std::string lspStatus(Doc* d);
+  void viewerStatusBar(kit::Frame& f, Doc& d);
   void paletteView(kit::Frame& f);
   void newEntryDialog(kit::Frame& f);
   void renameDialog(kit::Frame& f);

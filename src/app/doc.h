@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/core/state.h"
 #include "editor/document/buffer.h"
@@ -12,6 +13,16 @@
 #include "files/kinds.h"
 
 namespace kestrava::app {
+
+// One row of the problems page.
+struct Problem {
+  std::string Path;  // absolute
+  int64_t Line = 0;  // from 1
+  int64_t Col = 0;   // from 1
+  std::string Text;
+  int Severity = 0;  // 0 error, 1 warning, 2 info, 3 hint
+  std::string Source;  // "vet" for the workspace check, "" for language servers
+};
 
 struct Doc {
   std::string path;  // as first opened (absolute through OpenFile): the tab's identity
@@ -26,6 +37,7 @@ struct Doc {
   bool preview = false;  // the viewer shows the rendered form
   std::string raw;     // the file's bytes, viewer kinds only
   bool opened = false;  // didOpen was sent to its language server
+  std::vector<Problem> problems;  // its language server's diagnostics as problem rows
 };
 
 }  // namespace kestrava::app

@@ -1,6 +1,10 @@
 // Operations the start-up and shutdown steps call whose features are built later. Each is
 // empty here until its feature's file defines it (and its definition leaves this file).
+#include <algorithm>
+
 #include "app/app.h"
+#include "app/views/bottom_card.h"
+#include "i18n/catalog.h"
 #include "editor/element/element.h"
 #include "settings/recent.h"
 #include "sys/path.h"
@@ -118,15 +122,21 @@ void App::viewerArea(kit::Frame&, Doc&, bool) {}
 void App::sidebarPanel(kit::Frame&) {}
 void App::outlineView(kit::Frame&) {}
 
-// Bottom card, panel splitter, status bar and tool rail
-void App::bottomCard(kit::Frame&) {}
-void App::panelSplitter(kit::Frame&) {}
-void App::toolWindowRail(kit::Frame&) {}
-kit::Color railButtonBg(const kit::Theme& th, bool active, bool hovered) {
-  if (active) return th.accent.withAlpha(0.14);
-  if (hovered) return th.background.withAlpha(0.85);
-  return {};
+// The bottom panel's pages: until they land, an empty panel at its height.
+void App::panelBody(kit::Frame& f) { f.key("panelBody").column([] {}).fillWidth().height(panelHeight(f)).noShrink(); }
+float App::panelHeight(kit::Frame& f) {
+  panelH = std::max(std::min(panelH, panelMaxH(f)), 96.f);
+  return panelH;
 }
+void App::statusPanelHint(kit::Frame&) {}
+std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
+std::string App::testTabLabel() { return std::string(i18n::T("panel.test")); }
+std::string App::coverStatText(const std::string&) { return {}; }
+
+// Status texts of the language servers and git, and the viewers' status bar
+std::string App::lspStatus(Doc*) { return {}; }
+std::string App::diffStatText(const std::string&) { return {}; }
+void App::viewerStatusBar(kit::Frame&, Doc&) {}
 
 // Command palette
 void App::paletteView(kit::Frame&) {}

@@ -10,18 +10,18 @@
 namespace kestrava::app {
 
 namespace {
-std::atomic<int> running{0};
+std::atomic<int> goTasks{0};
 }
 
 void App::Go(std::function<void()> fn) {
-  running++;
+  goTasks++;
   std::thread([fn = std::move(fn)] {
     fn();
-    running--;
+    goTasks--;
   }).detach();
 }
 
-int App::tasksRunning() { return running.load(); }
+int App::tasksRunning() { return goTasks.load(); }
 
 void App::post(std::function<void()> fn) {
   if (win) win->post(std::move(fn));
