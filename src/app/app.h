@@ -132,6 +132,9 @@ class App {
   std::string revealPath;
   bool revealPending = false;
   paletteState pal;  // the command palette
+  bool palReveal = false;  // the selected palette row is to be scrolled into view
+  // Takes the palette's code-action choices in place of applyAction when set (tests).
+  std::function<void(int64_t)> actionSeam;
 
   // Loads the settings and the UI language and builds the theme; no window yet.
   static std::unique_ptr<App> New();
@@ -403,7 +406,23 @@ class App {
   // "renderDiff"), so that tests see the order.
   std::function<void(std::string_view step)> areaTrace;
 
+  // Command palette; the modes' own operations open it by writing a fresh pal.
+  void refreshPalette();  // the rows for the query and mode
+  void moveSel(int64_t delta);  // with wrap-around
+  void activatePalette();  // carries out the selected row
+  void paletteBody(kit::Frame& f);
+  kit::Element paletteRow(kit::Frame& f, int64_t index, const paletteItem& row);
+  void paletteFooter(kit::Frame& f);
+  // The go-to-symbol search's posted rows, taken only while that mode is open at generation gen.
+  void takeSymbols(int64_t gen, std::vector<paletteItem> rows);
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
+  void scheduleSymbols(const std::string& query);
+  void applyAction(int64_t index);
+  void refreshSearch();  // the search branch of refreshPalette
+  void searchOptionsRow(kit::Frame& f);
+  void replaceRow(kit::Frame& f);
+  void replacePreview(kit::Frame& f);
   bool newOpen = false;  // the new file or folder dialog is open
   struct viewOpen {
     bool open = false;

@@ -78,8 +78,6 @@ void App::loadTranslations() {}
 void App::OpenSettings() {}
 void App::TogglePreview() {}
 Result<void> App::openExternal(const std::string&) { return Ok(); }
-void App::OpenQuick() {}
-void App::OpenSearch() {}
 void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
@@ -138,8 +136,15 @@ std::string App::lspStatus(Doc*) { return {}; }
 std::string App::diffStatText(const std::string&) { return {}; }
 void App::viewerStatusBar(kit::Frame&, Doc&) {}
 
-// Command palette
-void App::paletteView(kit::Frame&) {}
+// Go to symbol and code actions in the palette
+void App::scheduleSymbols(const std::string&) {}
+void App::applyAction(int64_t) {}
+
+// Search and replace in files
+void App::refreshSearch() {}
+void App::searchOptionsRow(kit::Frame&) {}
+void App::replaceRow(kit::Frame&) {}
+void App::replacePreview(kit::Frame&) {}
 
 // Dialogs of the project tree and the settings
 void App::newEntryDialog(kit::Frame&) {}
