@@ -39,6 +39,8 @@
 #include "base/utf8.h"
 #include "bench/corpus.h"
 #include "kit/qt/offscreen.h"
+#include "kit/qt/shell.h"
+#include "kit/qt/shell_testing.h"
 #include "kit/testing/fake_shaper.h"
 #include "kit/window.h"
 #include "sys/local_socket.h"
@@ -527,6 +529,114 @@ BENCHMARK(BM_SaveDocument)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(15);
+
+
+// ---- the application menu ----
+// - menuItems() built afresh (91 items, every label looked up in the catalogue) and
+//   answered from its cache, against making a vector of 91 empty items (targets: built
+//   under 200 us, cached under 100 ns);
+// - Ctrl+S on a 1 MiB document, a Qt key event sent to the offscreen main window, until the
+//   file is written and the key's frames have run, against writeDocFile of the same
+//   document, in turns in one loop (target: at most 1.1x plus 1 ms).
+// The key runs inside the shell's loop, before any benchmark below makes a Qt application
+// of its own (one per process at a time).
+
+void BM_MenuBuilt(benchmark::State& state) {
+  app::testing::HeadlessApp h;
+  for (auto _ : state) {
+    h->menuCache.clear();
+    benchmark::DoNotOptimize(h->menuItems().data());
+  }
+  recordLoad(state);
+}
+
+void BM_MenuCached(benchmark::State& state) {
+  app::testing::HeadlessApp h;
+  (void)h->menuItems();
+  for (auto _ : state) benchmark::DoNotOptimize(&h->menuItems());
+  recordLoad(state);
+}
+
+void BM_MenuEmptyItems(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<kit::AppMenuItem> items(91);
+    benchmark::DoNotOptimize(items.data());
+  }
+  recordLoad(state);
+}
+
+BENCHMARK(BM_MenuBuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuCached)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MenuEmptyItems)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveByAccelerator(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  app::testing::HeadlessApp h;
+  const std::string file = h.home() + "/proj/big.go";
+  std::filesystem::create_directories(h.home() + "/proj");
+  sys::testing::WriteAll(file, bench::goCorpus(bench::mib));
+  std::vector<double> key, direct, keyCpu, directCpu;
+  char name[] = "app_bench";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  kit::qt::Shell::Run(argc, argv, [&] {
+    h->Start({file});
+    const kit::qt::ShellWindow w = h->win->shell();
+    const auto end = Steady::now() + std::chrono::seconds(20);
+    kit::qt::ProcessEventsUntil([&] { return h->doc() || Steady::now() > end; });
+    app::Doc* d = h->doc();
+    if (!d) {
+      state.SkipWithError("big.go did not open");
+      kit::qt::Shell::Quit();
+      return;
+    }
+    kit::qt::RunPendingFrames(w);
+    bool inserted = false;
+    // One byte in or out at the start, so the document is modified and keeps its size.
+    auto modify = [&] {
+      d->buf->Edit({{0, inserted ? 1 : 0, inserted ? "" : "x"}});
+      inserted = !inserted;
+    };
+    auto byKey = [&] {
+      modify();
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      kit::qt::PressKey(w, kit::Key::S, kit::ModCtrl);
+      key.push_back(ms(Steady::now() - t0));
+      keyCpu.push_back(cpuMs() - c0);
+      if (d->buf->Modified()) state.SkipWithError("Ctrl+S did not save");
+    };
+    auto byCall = [&] {
+      modify();
+      const double c0 = cpuMs();
+      const auto t0 = Steady::now();
+      if (auto r = h->writeDocFile(*d); !r) state.SkipWithError(r.error().Text().c_str());
+      direct.push_back(ms(Steady::now() - t0));
+      directCpu.push_back(cpuMs() - c0);
+    };
+    byKey(), byCall();  // the first frames and writes warm up
+    key.clear(), direct.clear(), keyCpu.clear(), directCpu.clear();
+    int turn = 0;
+    for (auto _ : state) {
+      if (turn++ % 2)
+        byKey(), byCall();
+      else
+        byCall(), byKey();
+      state.SetIterationTime(key.back() / 1e3);
+    }
+    h->allowExit = true;
+    kit::qt::Shell::Quit();
+  });
+  if (key.empty()) return;
+  state.counters["key_ms"] = median(key);
+  state.counters["direct_ms"] = median(direct);
+  state.counters["ratio"] = median(key) / median(direct);
+  state.counters["limit_ms"] = 1.1 * median(direct) + 1;
+  state.counters["key_cpu_ms"] = median(keyCpu);
+  state.counters["direct_cpu_ms"] = median(directCpu);
+  recordLoad(state);
+}
+BENCHMARK(BM_SaveByAccelerator)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 
 // The workbench on an empty workspace folder, and the kit windows the passes run in.

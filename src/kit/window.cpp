@@ -74,6 +74,7 @@ void Window::setWakeup(std::function<void()> fn) { c_->services->setWakeup(std::
 void Window::setLocale(std::string locale) { c_->locale = std::move(locale); }
 void Window::setActive(bool active) { c_->active = active; }
 void Window::setClock(const Clock& clock) { c_->services->setClock(clock); }
+void Window::setView(ViewFn view) { c_->view = std::move(view); }
 
 bool Window::pending(TimePoint now) const {
   return !c_->frame.hadFrame || c_->services->due(now) || c_->frame.paintOnlyWanted ||

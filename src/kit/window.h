@@ -62,6 +62,8 @@ class Window final : public RepaintSink {
   // The clock that Services::postAfter measures its delays by (the system's by default);
   // it must be the one the frames' times come from.
   void setClock(const Clock& clock);
+  // Replaces the view function; the next view pass builds with it.
+  void setView(ViewFn view);
 
   // Whether a frame is due at time now without any input.
   bool pending(TimePoint now) const;

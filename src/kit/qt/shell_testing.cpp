@@ -22,6 +22,13 @@ void PressKey(const ShellWindow& w, Key key, Mods mods, std::string_view text) {
   RunPendingFrames(w);
 }
 
+void SetView(const ShellWindow& w, ViewFn view) {
+  QtWindow* q = detail::WidgetOf(w);
+  if (!q) return;
+  q->kit().setView(std::move(view));
+  q->services().redraw();
+}
+
 void RunPendingFrames(const ShellWindow& w) {
   if (QtWindow* q = detail::WidgetOf(w)) QCoreApplication::sendPostedEvents(q);
 }

@@ -13,6 +13,10 @@ namespace kestrava::kit::qt {
 // then the frames they asked for. Nothing for a window that is gone.
 void PressKey(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
 
+// Replaces the window's view function (a test adding elements to a window another part
+// made); the next frame builds with it. Nothing for a window that is gone.
+void SetView(const ShellWindow& w, ViewFn view);
+
 // Runs the frames and paints the window's queued input and posted work asked for.
 void RunPendingFrames(const ShellWindow& w);
 
