@@ -68,7 +68,11 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
       h->view(f);
       probe.view(f);
     });
-    ASSERT_TRUE(waitFor([&] { return h->doc() != nullptr; }));
+    if (!waitFor([&] { return h->doc() != nullptr; })) {
+      ADD_FAILURE() << "main.go did not open";
+      kit::qt::Shell::Quit();
+      return;
+    }
     Doc& d = *h->doc();
     auto text = [&] { return d.buf->String(); };
     auto press = [&](Key k, kit::Mods m = 0, std::string_view typed = {}) { kit::qt::PressKey(w, k, m, typed); };

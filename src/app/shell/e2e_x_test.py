@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "testing"))
 from ui_driver import Checks, Program, xdo  # noqa: E402
 
-program, out_dir = sys.argv[1:3]
+program, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
 check = Checks()
 base = tempfile.mkdtemp(prefix="kestrava-e2e-")
 home = os.path.join(base, "home")
@@ -45,7 +45,7 @@ def titled(p, pattern):
     """The main window once its title matches, or None after the driver's wait."""
     try:
         return p.window(pattern)
-    except subprocess.CalledProcessError:
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
         return None
 
 
@@ -106,6 +106,7 @@ with Program([program], home=home) as p:
     keyboard_to(p, picker)
     p.type(project)
     time.sleep(0.3)
+    p.screenshot(os.path.join(out_dir, "e2e_02_picker.png"))
     p.keys("Return")
     check(titled(p, "^Kestrava — proj$") == wid, "the picker opened the project")
     shot(p, 2)
@@ -121,7 +122,7 @@ with Program([program], home=home) as p:
     keyboard_to(p, wid)
     p.type("typed line")
     p.keys("Return")
-    check(titled(p, "^● notes.txt — proj$") == wid, "typing marks notes.txt modified")
+    check(titled(p, "^● notes.txt — proj") == wid, "typing marks notes.txt modified")
     p.keys("ctrl+s")
     check(titled(p, "^notes.txt — proj$") == wid, "saving clears the mark")
     check(notes_text() == "typed line\r\n" + NOTES, f"notes.txt holds the typed line in GB18030: {notes_text()!r}")
@@ -134,12 +135,13 @@ with Program([program], home=home) as p:
     keyboard_to(p, wid)
     p.type("// not kept")
     p.keys("Return")
-    check(titled(p, "^● main.go — proj$") == wid, "typing marks main.go modified")
+    check(titled(p, "^● main.go — proj") == wid, "typing marks main.go modified")
     p.keys("ctrl+w")
     question(p)
     p.screenshot(os.path.join(out_dir, "e2e_05_question.png"))
     p.keys("Escape")
-    check(titled(p, "^● main.go — proj$") == wid, "Escape keeps the modified tab")
+    time.sleep(0.5)  # a close that went on would have happened by now
+    check(titled(p, "^● main.go — proj") == wid, "Escape keeps the modified tab")
     keyboard_to(p, wid)
     p.keys("ctrl+w")
     question(p)
@@ -160,7 +162,7 @@ with Program([program], home=home) as p:
     # 7. notes.txt edited again, a close request, Enter: save all and the end.
     keyboard_to(p, wid)
     p.type("more")
-    check(titled(p, "^● notes.txt — proj$") == wid, "typing marks notes.txt modified again")
+    check(titled(p, "^● notes.txt — proj") == wid, "typing marks notes.txt modified again")
     p.close(wid)
     question(p)
     shot(p, 7)

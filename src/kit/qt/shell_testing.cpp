@@ -10,15 +10,28 @@
 
 namespace kestrava::kit::qt {
 
-void PressKey(const ShellWindow& w, Key key, Mods mods, std::string_view text) {
+namespace {
+
+void sendKey(const ShellWindow& w, QEvent::Type type, Key key, Mods mods, std::string_view text) {
   QtWindow* q = detail::WidgetOf(w);
   if (!q) return;
-  const int code = QtKeyOf(key);
-  const Qt::KeyboardModifiers m = QtModifiers(mods);
-  QKeyEvent press(QEvent::KeyPress, code, m, ToQString(text));
-  QKeyEvent release(QEvent::KeyRelease, code, m, ToQString(text));
-  QCoreApplication::sendEvent(q, &press);
-  QCoreApplication::sendEvent(q, &release);
+  QKeyEvent e(type, QtKeyOf(key), QtModifiers(mods), ToQString(text));
+  QCoreApplication::sendEvent(q, &e);
+}
+
+}  // namespace
+
+void PressKey(const ShellWindow& w, Key key, Mods mods, std::string_view text) {
+  SendKeyPress(w, key, mods, text);
+  SendKeyRelease(w, key, mods, text);
+}
+
+void SendKeyPress(const ShellWindow& w, Key key, Mods mods, std::string_view text) {
+  sendKey(w, QEvent::KeyPress, key, mods, text);
+}
+
+void SendKeyRelease(const ShellWindow& w, Key key, Mods mods, std::string_view text) {
+  sendKey(w, QEvent::KeyRelease, key, mods, text);
   RunPendingFrames(w);
 }
 

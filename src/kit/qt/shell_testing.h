@@ -12,6 +12,11 @@ namespace kestrava::kit::qt {
 // A key pressed and released on the window (Qt key events, with the text it types),
 // then the frames they asked for. Nothing for a window that is gone.
 void PressKey(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
+// The two halves of PressKey: the press alone (what the shell takes from it, a menu
+// accelerator, has run when it returns; the kit's frame has not), then the release and the
+// frames.
+void SendKeyPress(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
+void SendKeyRelease(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
 
 // Replaces the window's view function (a test adding elements to a window another part
 // made); the next frame builds with it. Nothing for a window that is gone.
