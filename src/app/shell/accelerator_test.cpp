@@ -84,7 +84,10 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
       probe.open = probe.focusField = modal;
       h->wantFocus = at == Editor;
       w.Services().redraw();
-      waitFor([&] { return w.Kit()->modalOpen() == modal && w.Kit()->textFieldFocused() == (at != Editor); });
+      // The editor takes its focus back in a frame still to come: wait for that one too.
+      waitFor([&] {
+        return !h->wantFocus && w.Kit()->modalOpen() == modal && w.Kit()->textFieldFocused() == (at != Editor);
+      });
       probe.focusField = false;
       probe.seen.clear();
     };
