@@ -61,6 +61,11 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
   char* argv[] = {name, nullptr};
   int argc = 1;
 
+  // A failed step ends the loop, or Run would never return.
+  auto giveUp = [](std::string_view why) {
+    ADD_FAILURE() << why;
+    kit::qt::Shell::Quit();
+  };
   kit::qt::Shell::Run(argc, argv, [&] {
     h->Start({file});
     const kit::qt::ShellWindow w = h->win->shell();
@@ -68,11 +73,7 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
       h->view(f);
       probe.view(f);
     });
-    if (!waitFor([&] { return h->doc() != nullptr; })) {
-      ADD_FAILURE() << "main.go did not open";
-      kit::qt::Shell::Quit();
-      return;
-    }
+    if (!waitFor([&] { return h->doc() != nullptr; })) return giveUp("main.go did not open");
     Doc& d = *h->doc();
     auto text = [&] { return d.buf->String(); };
     auto press = [&](Key k, kit::Mods m = 0, std::string_view typed = {}) { kit::qt::PressKey(w, k, m, typed); };
@@ -93,7 +94,7 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
     };
     show(Editor);
     press(Key::X, 0, "x");
-    ASSERT_EQ(text(), "xpackage main\n");
+    if (text() != "xpackage main\n") return giveUp("typing did not reach the editor: " + text());
     w.Services().writeClipboard("pasted");
 
     const kit::Mods ctrl = kit::ModCtrl;
