@@ -51,9 +51,9 @@ std::string goroot() {
 // The workspace: the standard library's file names (empty files) under a/, b/ and c/.
 const std::string& workspace() {
   static const std::string root = [] {
-    const fs::path src = fs::path(goroot()) / "src";
-    std::vector<std::string> rel;
     std::error_code ec;
+    const fs::path src = fs::canonical(fs::path(goroot()) / "src", ec);  // Debian links it
+    std::vector<std::string> rel;
     for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
       if (it->is_regular_file(ec)) rel.push_back(fs::relative(it->path(), src, ec).string());
