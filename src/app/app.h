@@ -26,6 +26,7 @@
 #include "base/clock.h"
 #include "base/fn_ref.h"
 #include "app/views/menu_entry.h"
+#include "app/views/tree_line.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
 #include "editor/document/snapshot.h"
@@ -65,6 +66,7 @@ struct breakpoint {
 };
 
 struct sessionState;  // app/shell/session.h
+struct editorMenuCaps;  // views/editor_menu.h
 struct dialogSpec;  // views/dialog.h
 
 // Of the test and coverage runs: what the rail reads of them so far.
@@ -416,6 +418,46 @@ class App {
   // The go-to-symbol search's posted rows, taken only while that mode is open at generation gen.
   void takeSymbols(int64_t gen, std::vector<paletteItem> rows);
 
+  // Project tree.
+  kit::ListState treeList;  // its scroll offset and the rows the last pass built
+  // The pass's visible rows (open folders flattened in display order) and their folders.
+  std::vector<treeLine> treeLines;
+  std::vector<std::string> treeFolders;
+  std::string treeActive;  // activePath() as the pass found it
+  void treeRows(kit::Frame& f);  // flattens the open folders, then builds the rows in view
+  // Appends the visible rows of folder's entries, and of its open sub-folders after each.
+  void treeNode(const std::string& folder, int depth);
+  // One row; true for a plain click, which the caller acts on.
+  bool treeRow(kit::Frame& f, const std::string& path, std::string_view name, int depth, bool folder,
+               bool isOpen);
+  // Opens the folders above the active document and scrolls its row into view.
+  void RevealActive();
+  // The active document's cleaned path, "" for none.
+  std::string activePath();
+  void CollapseAll();
+  // Of the tree's neighbours, empty in later.cpp until they land: the row's and the
+  // header's menus, expanding, the Shift-click selection over the visible paths in display
+  // order, revealing a folder, and a path's git status code ("" for none).
+  std::vector<menuEntry> treeEntries(const std::string& path, bool folder);
+  std::vector<menuEntry> addEntries();
+  void ExpandAll();
+  void selectRange(const std::string& path, const std::vector<std::string>& visible);
+  void revealDir(const std::string& dir);
+  std::string gitCode(const std::string& path);
+
+  // Editor context menu.
+  // Makes the document's editor ask buildEditorMenu for the workbench's items.
+  void attachEditorMenu(const std::shared_ptr<Doc>& d);
+  void buildEditorMenu(kit::MenuBuilder& m, Doc* d);
+  editorMenuCaps editorMenuCap(Doc& d);
+  void editorMenuAction(Doc* d, std::string_view id);
+  // Puts text on the clipboard (nothing for ""); a failure is only logged.
+  void copyToClipboard(std::string_view text);
+  // Replaceable: the clipboard writer (empty: the process clipboard) and the file
+  // manager's reveal (empty: sys::RevealInFileManager, on a background task).
+  std::function<Result<void>(std::string_view text)> clipboardWrite;
+  std::function<Result<void>(const std::string& path)> revealInFileManager;
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void scheduleSymbols(const std::string& query);
   void applyAction(int64_t index);
@@ -516,7 +558,6 @@ class App {
   void renderHover(kit::Frame& f, kit::Element& box, editor::HoverCard* h);
   void CodeActions();
   void OpenSymbols();
-  void attachEditorMenu(Doc& d, kit::MenuBuilder& m);
   void loadPHPExe();
   void migratePHPCommand();
   void loadConfig();
@@ -568,6 +609,11 @@ void applyFrameworkLocale(std::string_view lang);
 
 // s cut to its first n characters (code points) with "…" appended when it had more.
 std::string trimTo(std::string_view s, size_t n);
+
+// A git status code's badge letter ("" for none) and colour; the project tree and the
+// commit dialog share them.
+std::string_view gitBadge(std::string_view code);
+kit::Color gitColor(const kit::Theme& th, std::string_view code);
 
 // The background of a rail-style button: the accent faintly when active, the background
 // colour when hovered, else none.

@@ -32,9 +32,6 @@ void App::lspSync(Doc&) {}
 void App::didSave(Doc&) {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
-// Editor context menu
-void App::attachEditorMenu(Doc&, kit::MenuBuilder&) {}
-
 // Run configurations, terminals, breakpoints and coverage
 void App::loadConfig() {}
 void App::resetTerminal() {}
@@ -116,9 +113,19 @@ void App::decorate(Doc&) {}
 void App::breadcrumb(kit::Frame&, Doc&) {}
 void App::viewerArea(kit::Frame&, Doc&, bool) {}
 
-// Project tree and outline
-void App::sidebarPanel(kit::Frame&) {}
+// Outline
 void App::outlineView(kit::Frame&) {}
+
+// The project tree's neighbours: its menus, expanding, the Shift-click selection and
+// revealing a folder; and git, which gives no status codes, badges or colours until it lands.
+std::vector<menuEntry> App::treeEntries(const std::string&, bool) { return {}; }
+std::vector<menuEntry> App::addEntries() { return {}; }
+void App::ExpandAll() {}
+void App::selectRange(const std::string&, const std::vector<std::string>&) {}
+void App::revealDir(const std::string&) {}
+std::string App::gitCode(const std::string&) { return {}; }
+std::string_view gitBadge(std::string_view) { return {}; }
+kit::Color gitColor(const kit::Theme& th, std::string_view) { return th.text; }
 
 // The bottom panel's pages: until they land, an empty panel at its height.
 void App::panelBody(kit::Frame& f) { f.key("panelBody").column([] {}).fillWidth().height(panelHeight(f)).noShrink(); }

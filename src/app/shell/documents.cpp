@@ -53,9 +53,7 @@ void App::bindHooks(const std::shared_ptr<Doc>& d) {
   st.OnDefinition = [this, w](int64_t offset) {
     if (auto d = w.lock()) definition(*d, offset);
   };
-  st.ContextMenu = [this, w](kit::MenuBuilder& m) {
-    if (auto d = w.lock()) attachEditorMenu(*d, m);
-  };
+  attachEditorMenu(d);
   st.RenderCompletions = [this](kit::Frame& f, kit::Element& box, editor::CompletionMenu* m) {
     renderCompletions(f, box, m);
   };
