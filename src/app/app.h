@@ -420,7 +420,8 @@ class App {
 
   // Project tree.
   kit::ListState treeList;  // its scroll offset and the rows the last pass built
-  // The pass's visible rows (open folders flattened in display order) and their folders.
+  // The pass's visible rows (open folders flattened in display order) and their folders;
+  // they point into the listing cache, so they hold only during the pass that made them.
   std::vector<treeLine> treeLines;
   std::vector<std::string> treeFolders;
   std::string treeActive;  // activePath() as the pass found it
