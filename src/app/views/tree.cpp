@@ -150,7 +150,8 @@ void App::treeRows(kit::Frame& f) {
 
 void App::treeNode(const std::string& folder, int depth) {
   const auto fi = uint32_t(treeFolders.size());
-  treeFolders.push_back(sys::CleanPath(folder));
+  // Folders below the root are joined from cleaned parts already.
+  treeFolders.push_back(depth == 0 ? sys::CleanPath(folder) : folder);
   for (const dirEntry& e : entries(folder)) {
     if (e.dir) {
       if (hiddenFolder(e.name)) continue;
@@ -182,7 +183,9 @@ bool App::treeRow(kit::Frame& f, const std::string& path, std::string_view name,
   }
   auto row = f.key(path)
                  .button([&] {
-                   f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).background(highlight).radius(3);
+                   // A transparent one would paint nothing: most rows go without it.
+                   if (highlight.a != 0)
+                     f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).background(highlight).radius(3);
                    if (depth > 0) f.box().width(12.f * float(depth)).noShrink();
                    if (folder) {
                      auto chevron = f.key("chevron")
