@@ -31,6 +31,8 @@ TEST(TabBar, LabelsTellSameNamedFilesApart) {
   const Case cases[] = {
       {"same name, other folder", {"a/src/main.go", "b/src/main.go"}, -1, {"a/src/main.go", "b/src/main.go"}},
       {"names that differ in case only", {"x/Main.go", "y/main.go"}, -1, {"x/Main.go", "y/main.go"}},
+      {"beyond ASCII", {"x/Файл.go", "y/файл.go", "z/K.go", "w/\u212A.go"}, -1,
+       {"x/Файл.go", "y/файл.go", "z/K.go", "w/\u212A.go"}},
       {"a lone file", {"a/src/main.go"}, -1, {"main.go"}},
       {"three, two levels deep",
        {"a/b/main.go", "a/c/main.go", "d/b/main.go"},
