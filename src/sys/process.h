@@ -65,6 +65,9 @@ class Process {
  public:
   // Starts the child. On failure nothing is left open and no child runs.
   static Result<std::unique_ptr<Process>> Spawn(const SpawnOptions& opts);
+  // Takes over a child this module started in another way (the pseudo-terminal's), which
+  // leads a process group of its own; waiting, reaping and signalling work as for Spawn's.
+  static std::unique_ptr<Process> Adopt(pid_t pid) { return std::unique_ptr<Process>(new Process(pid)); }
   // A child that was not reaped yet is killed with its group and reaped.
   ~Process();
   Process(const Process&) = delete;

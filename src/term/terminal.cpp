@@ -1,0 +1,201 @@
+#include "term/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "sys/pty.h"
+#include "term/emulator.h"
+
+namespace kestrava::term {
+
+// What the reader thread and the handles share; the thread keeps it alive until it ends.
+struct Terminal::Core {
+  std::unique_ptr<sys::Pty> pty;
+  sys::Fd exitFd;  // the child's process descriptor: readable once it ended
+  sys::Fd wake;    // an eventfd that Close writes
+  pid_t pid = 0;
+
+  mutable std::mutex mu;  // the emulator
+  Emulator emu;
+  std::mutex writeMu;  // one writer to the master at a time
+  std::mutex redrawMu;  // the callback, cleared by Close
+  std::function<void()> redraw;
+  std::atomic<bool> pending{false};
+  std::atomic<bool> closing{false}, exited{false}, finished{false};
+
+  Core(int rows, int cols) : emu(rows, cols) {}
+
+  void send(std::string bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard lock(writeMu);
+    (void)pty->Write(bytes);  // a shell that has gone reads nothing; its end shows by itself
+  }
+  void askRedraw() {
+    if (pending.exchange(true)) return;
+    std::lock_guard lock(redrawMu);
+    if (redraw) redraw();
+  }
+  // Feeds what the master side has; false at its end.
+  bool readOnce() {
+    char buf[65536];
+    auto n = pty->Read(buf, sizeof buf);
+    if (!n || *n == 0) return false;
+    std::string answer;
+    {
+      std::lock_guard lock(mu);
+      emu.Feed({buf, *n});
+      answer = emu.TakeOutput();
+    }
+    send(std::move(answer));
+    askRedraw();
+    return true;
+  }
+  // What is left in the master side once the shell ended, without waiting for more.
+  void drain() {
+    pollfd p{pty->Master(), POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && readOnce()) {
+    }
+  }
+  void run();
+};
+
+void Terminal::Core::run() {
+  using Clock = std::chrono::steady_clock;
+  bool outputOpen = true, hungUp = false;
+  Clock::time_point killAt = Clock::time_point::max();
+  for (;;) {
+    if (closing && !hungUp) {
+      hungUp = true;
+      pty->Child().SignalGroup(SIGHUP);
+      killAt = Clock::now() + std::chrono::seconds(1);
+    }
+    pollfd fds[3] = {{exitFd.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}, {pty->Master(), POLLIN, 0}};
+    int timeout = -1;
+    if (hungUp) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(killAt - Clock::now()).count();
+      timeout = int(std::max<long long>(left, 0));
+    }
+    const int n = poll(fds, outputOpen ? 3 : 2, timeout);
+    if (n < 0 && errno != EINTR) break;
+    if (n == 0 && hungUp) {
+      pty->Child().KillGroup();
+      killAt = Clock::time_point::max();
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      uint64_t v;
+      (void)!read(wake.Get(), &v, sizeof v);
+    }
+    if (outputOpen && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) outputOpen = readOnce();
+    if (fds[0].revents & POLLIN) break;
+  }
+  if (outputOpen) drain();
+  // A closed terminal hangs up on what the shell left running too.
+  if (closing) pty->HangUpSession();
+  pty->Child().Reap();
+  exited = true;
+  pending = false;
+  askRedraw();
+  finished = true;
+}
+
+Result<std::shared_ptr<Terminal>> Terminal::Create(const TerminalOptions& opts, std::function<void()> redraw) {
+  auto core = std::make_shared<Core>(opts.rows, opts.cols);
+  auto pty = sys::Pty::Start({.cmd = opts.cmd, .dir = opts.dir, .env = opts.env, .rows = opts.rows, .cols = opts.cols});
+  if (!pty) return Fail(pty.error());
+  core->pid = (*pty)->Child().Pid();
+  core->pty = std::move(*pty);
+  // glibc 2.36 declares pidfd_open without C linkage; the system call serves.
+  core->exitFd.Reset(int(syscall(SYS_pidfd_open, core->pid, 0)));
+  core->wake.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!core->exitFd || !core->wake) {
+    const int err = errno;
+    core->pty->Child().KillGroup();
+    core->pty->Child().Reap();
+    return Fail(sys::SysError("terminal", err));
+  }
+  core->redraw = std::move(redraw);
+  std::thread([core] { core->run(); }).detach();
+  return std::shared_ptr<Terminal>(new Terminal(core));
+}
+
+Terminal::~Terminal() { Close(); }
+
+void Terminal::Snapshot(Screen& out) {
+  core_->pending = false;
+  std::lock_guard lock(core_->mu);
+  core_->emu.Snapshot(out);
+}
+
+Screen Terminal::Snapshot() {
+  Screen s;
+  Snapshot(s);
+  return s;
+}
+
+int Terminal::Rows() const {
+  std::lock_guard lock(core_->mu);
+  return core_->emu.Rows();
+}
+
+int Terminal::Cols() const {
+  std::lock_guard lock(core_->mu);
+  return core_->emu.Cols();
+}
+
+void Terminal::Resize(int rows, int cols) {
+  if (rows < 1 || cols < 1) return;
+  {
+    std::lock_guard lock(core_->mu);
+    if (rows == core_->emu.Rows() && cols == core_->emu.Cols()) return;
+    core_->emu.Resize(rows, cols);
+  }
+  (void)core_->pty->Resize(rows, cols);
+}
+
+bool Terminal::Key(kestrava::Key k, Mods mods) {
+  std::string bytes;
+  {
+    std::lock_guard lock(core_->mu);
+    if (!core_->emu.Key(k, mods)) return false;
+    bytes = core_->emu.TakeOutput();
+  }
+  core_->send(std::move(bytes));
+  return true;
+}
+
+void Terminal::Text(std::string_view utf8) {
+  std::string bytes;
+  {
+    std::lock_guard lock(core_->mu);
+    core_->emu.Text(utf8);
+    bytes = core_->emu.TakeOutput();
+  }
+  core_->send(std::move(bytes));
+}
+
+void Terminal::Close() {
+  {
+    std::lock_guard lock(core_->redrawMu);
+    core_->redraw = nullptr;
+  }
+  if (core_->closing.exchange(true)) return;
+  const uint64_t one = 1;
+  (void)!write(core_->wake.Get(), &one, sizeof one);
+}
+
+bool Terminal::Exited() const { return core_->exited; }
+bool Terminal::Finished() const { return core_->finished; }
+pid_t Terminal::Pid() const { return core_->pid; }
+
+}  // namespace kestrava::term
