@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 #include "app/doc.h"
 #include "app/palette/palette_state.h"
+#include "app/run/term_session.h"
 #include "app/shell/instance.h"
 #include "app/shell/main_window.h"
 #include "app/shell/save_client.h"
@@ -225,6 +227,20 @@ class App {
   // state text "启动中…", termIdx a valid index among them, termShellFor forgotten.
   std::vector<int64_t> termShells();
   void restoreTerms(const std::vector<int64_t>& shells, int64_t termIdx);
+  // Terminal panel (run/terminal.cpp, run/term_session.h).
+  std::vector<std::shared_ptr<termSession>> terms;  // in tab order
+  std::optional<std::vector<shellChoice>> shells;   // detected on first need, then kept
+  int termShellPick = 0;                            // the shell chooser's value
+  std::weak_ptr<termSession> termShellFor;          // the session the chooser last showed
+  // Detects the shells once, makes a session when there is none and starts the current one.
+  void ensureTerm();
+  // Closes the current session's terminal and starts it again in the next frame.
+  void restartTerm();
+  // Starts s with shell in root (the home folder without one) on a worker; the result is
+  // applied only while s is listed and not restarted meanwhile, else the terminal is closed.
+  void startTerm(std::shared_ptr<termSession> s, int64_t shell, const std::string& root);
+  // The terminal page of the bottom panel.
+  void terminalView(kit::Frame& f);
   // Dialog frame and About window (views/dialog.h for dialogSpec).
   // Builds the dialog while open is set, with overlay bound to the modal overlay (true on
   // every pass: a close request acts only through onClose); answers open after the pass.
@@ -460,6 +476,8 @@ class App {
   std::function<Result<void>(const std::string& path)> revealInFileManager;
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
+  // The kit's segmented control until it lands: one button per label; a click sets index.
+  void segmented(kit::Frame& f, int& index, const std::vector<std::string>& labels);
   void scheduleSymbols(const std::string& query);
   void applyAction(int64_t index);
   void refreshSearch();  // the search branch of refreshPalette

@@ -34,10 +34,6 @@ void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
 void App::loadConfig() {}
-void App::resetTerminal() {}
-void App::ToggleTerminal() {}
-std::vector<int64_t> App::termShells() { return {}; }
-void App::restoreTerms(const std::vector<int64_t>&, int64_t) {}
 void App::ToggleBreakpoint(const std::string&, int) {}
 bool App::hasCoverage() { return false; }
 void App::coverBackgrounds(Doc&) {}
@@ -61,7 +57,6 @@ void App::snapshotDirtyOnExit() {}
 void App::snapshotAsync(Doc&, std::string_view, bool) {}
 
 // Terminals, debugging and tasks
-void App::closeTermViews() {}
 void App::StopDebug() {}
 void App::StopTask() {}
 
@@ -96,9 +91,6 @@ void App::DebugStepOut() {}
 bool App::debugging() { return false; }
 void App::ClearOutput() {}
 void App::TogglePanel() {}
-void App::newTerm() {}
-void App::closeTerm(int64_t) {}
-int64_t App::currentTerm() { return 0; }
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}
 void App::CloseDiff() {}
@@ -152,6 +144,18 @@ void App::refreshSearch() {}
 void App::searchOptionsRow(kit::Frame&) {}
 void App::replaceRow(kit::Frame&) {}
 void App::replacePreview(kit::Frame&) {}
+
+// The kit's segmented control
+void App::segmented(kit::Frame& f, int& index, const std::vector<std::string>& labels) {
+  f.key("segments").row([&] {
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const bool on = int(i) == index;
+      auto b = f.key(labels[i]).button([&] { f.text(labels[i]).singleLine(); });
+      b.padding(2, 8).radius(4).background(on ? th.hoveredSurface : kit::Color{}).textColor(on ? th.text : th.textMuted);
+      if (b.clicked()) index = int(i);
+    }
+  }).gap(2).border(1, th.border).radius(5).padding(1);
+}
 
 // Dialogs of the project tree and the settings
 void App::newEntryDialog(kit::Frame&) {}

@@ -24,6 +24,7 @@ bool App::keyHook(const kit::InputEvent& e) {
     pendingCmd = editor::Command::FindNext;
   } else if (is(Key::Backquote, kit::Mods(ctrl | shift))) {
     ToggleTerminal();
+    newTerm();
   } else if (is(Key::T, ctrl)) {
     OpenSymbols();
   } else {
