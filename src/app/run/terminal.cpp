@@ -241,8 +241,9 @@ void App::terminalView(kit::Frame& f) {
       look.font.size = applied.FontSize;
       look.fg = look.cursor = th.text;
       look.bg = th.background;
-      f.key(cur->id);
-      terminalElement(f, cur->t, look).grow().fillWidth().accessibleName(i18n::T("panel.terminal"));
+      f.key(cur->id).column([&] {
+        terminalElement(f, cur->t, look).grow().fillWidth().accessibleName(i18n::T("panel.terminal"));
+      }).grow().fillWidth().padding(4, 8).background(look.bg);
       return;
     }
     f.key("status").column([&] {
