@@ -591,8 +591,18 @@ class App {
   void closeDiffView();
   // A viewer's picture from raw; false when it does not decode.
   bool decodeViewer(Doc& d);
+  // Watching the file of an open text document (files/disk_watch.cpp): startWatch once per
+  // document with a window; stopWatch when its tab closes or its path changes.
   void startWatch(Doc& d);
   void stopWatch(Doc& d);
+  // A batch of disk events for the document's file: reload, ask, report a deletion or
+  // nothing.
+  void onDiskChange(Doc& d);
+  // The document's content replaced by the file's as its new saved state; no undo left.
+  void reloadDoc(Doc& d, const diskText& t);
+  // On a background task: reload with t (read now) or keep the edits.
+  void askConflict(Doc& d, diskText t);
+  int64_t diskChecks = 0;  // onDiskChange runs, for tests that wait for one
   // The running language-server client of the document's language, or null.
   std::shared_ptr<saveClient> lspFor(Doc& d);
   void lspSync(Doc& d);
@@ -600,7 +610,9 @@ class App {
   void applyEdits(Doc& d, const std::vector<lsp::TextEdit>& edits);
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);
   // Records the file's state after the workbench's own write in the document's watch.
-  void notifySaved(Doc& d, std::timespec at, int64_t size);
+  void notifySaved(Doc& d);
+  // One line of the output panel.
+  void appendOut(std::string_view text);
 
  private:
   std::vector<kit::AppMenuItem> buildMenu();

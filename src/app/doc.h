@@ -4,9 +4,11 @@
 // never a raw pointer.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/files/doc_watch.h"
 #include "editor/core/state.h"
 #include "editor/document/buffer.h"
 #include "files/encoding.h"
@@ -38,6 +40,7 @@ struct Doc {
   std::string raw;     // the file's bytes, viewer kinds only
   bool opened = false;  // didOpen was sent to its language server
   std::vector<Problem> problems;  // its language server's diagnostics as problem rows
+  std::optional<docWatch> watch;  // absent while the file is not watched
 };
 
 }  // namespace kestrava::app

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/views/bottom_card.h"
+#include "base/log.h"
 #include "i18n/catalog.h"
 #include "editor/element/element.h"
 #include "settings/recent.h"
@@ -47,10 +48,8 @@ void App::closeDiffView() {}
 // Viewers: until they land, no picture decodes (a viewer shows the file's information).
 bool App::decodeViewer(Doc&) { return false; }
 
-// Watching open files on disk
-void App::startWatch(Doc&) {}
-void App::stopWatch(Doc&) {}
-void App::notifySaved(Doc&, std::timespec, int64_t) {}
+// Output panel: until it lands, its lines go to the log.
+void App::appendOut(std::string_view text) { Logf("%s", text); }
 
 // Local history
 void App::snapshotDirtyOnExit() {}

@@ -1,7 +1,5 @@
 // Saving documents: the Save commands, the write of a document's file in its own encoding
 // and line-ending style, and what follows a successful write.
-#include <sys/stat.h>
-
 #include "app/app.h"
 #include "app/shell/doc_file.h"
 #include "i18n/catalog.h"
@@ -75,8 +73,7 @@ Result<void> App::writeDocFile(Doc& d) {
   }
   if (!written) return written;
   d.buf->MarkSaved(snap);
-  struct stat st{};
-  if (stat(d.path.c_str(), &st) == 0) notifySaved(d, st.st_mtim, int64_t(st.st_size));
+  notifySaved(d);
   return Ok();
 }
 
