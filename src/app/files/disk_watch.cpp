@@ -72,10 +72,20 @@ std::string textWith(const editor::Snapshot& s, const editor::lineEnds& ends) {
   return out;
 }
 
-bool encodesTo(const std::string& text, files::fileEncoding enc, std::string_view bytes) {
-  if (enc == files::fileEncoding::UTF8) return text == bytes;
-  auto encoded = files::encodeFile(text, enc);
-  return encoded && *encoded == bytes;
+// Whether the text written with those breaks in the encoding gives exactly bytes. UTF-8 is
+// compared piece by piece as it is written, without a copy of the whole text.
+bool writesTo(const editor::Snapshot& s, const editor::lineEnds& ends, files::fileEncoding enc, std::string_view bytes) {
+  if (enc != files::fileEncoding::UTF8) {
+    auto encoded = files::encodeFile(textWith(s, ends), enc);
+    return encoded && *encoded == bytes;
+  }
+  size_t at = 0;
+  const auto r = editor::writeText(s.Text(), ends, [&](std::string_view part) {
+    if (!bytes.substr(at).starts_with(part)) return rope::WriteResult{};  // stops the walk
+    at += part.size();
+    return rope::WriteResult{.n = int64_t(part.size())};
+  });
+  return r.err && at == bytes.size();
 }
 
 // Whether the file holds what the document holds: the bytes a save would write now (every
@@ -86,8 +96,8 @@ bool sameAsDoc(const Doc& d, std::string_view bytes) {
   const editor::lineEnds& own = snap.Ends();
   const int64_t lf = own.size() - own.crlf - own.cr;
   const bool mixed = (lf > 0) + (own.crlf > 0) + (own.cr > 0) > 1;
-  if (encodesTo(textWith(snap, mixed ? own.convert(editor::endCode(own.dominant())) : own), d.enc, bytes)) return true;
-  return mixed && encodesTo(textWith(snap, own), d.enc, bytes);
+  if (writesTo(snap, mixed ? own.convert(editor::endCode(own.dominant())) : own, d.enc, bytes)) return true;
+  return mixed && writesTo(snap, own, d.enc, bytes);
 }
 
 }  // namespace

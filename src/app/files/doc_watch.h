@@ -22,7 +22,10 @@ struct docWatch {
   void stamp(const std::string& path);
   void take(const struct stat& st);
   // After a deletion: nothing matches until the next stamp.
-  void forget() { at = size = 0, ino = dev = 0; }
+  void forget() {
+    at = size = 0;
+    ino = dev = 0;
+  }
   bool unchanged(const struct stat& st) const;
 };
 
