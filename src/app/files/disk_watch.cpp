@@ -188,6 +188,7 @@ void App::reloadDoc(Doc& d, const diskText& t) {
   d.truncated = t.truncated;
   d.st.ReadOnly = t.truncated;  // as the loader: a cut file is never saved shorter
   d.st.SetDiagnostics(d.buf->Version(), {});
+  d.problems.clear();
 }
 
 void App::askConflict(Doc& d, diskText t) {

@@ -116,6 +116,7 @@ TEST(DiskWatch, OutsideChangesByWriterEditsAndEncoding) {
     ASSERT_TRUE(d);
     const fileEncoding enc = d->enc;
     if (c.edits) type(*d, "edit ");
+    d->problems = {{.Severity = 1}};
     const uint64_t version = d->buf->Version();
     ASSERT_TRUE(w.handled([&] { c.change(w, *d, w.at("f.txt")); }));
 
@@ -144,6 +145,7 @@ TEST(DiskWatch, OutsideChangesByWriterEditsAndEncoding) {
         EXPECT_NE(w.log.Text().find("reload " + w.at("f.txt") + " after external change"), std::string::npos);
         EXPECT_FALSE(d->buf->Modified());
         EXPECT_FALSE(d->buf->CanUndo());
+        EXPECT_TRUE(d->problems.empty());
         EXPECT_EQ(d->enc, enc);
         type(*d, "z");
         ASSERT_TRUE(w.h->writeDocFile(*d));
