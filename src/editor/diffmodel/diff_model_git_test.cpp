@@ -79,7 +79,8 @@ TEST(DiffModelGit, WholeTextsWithLineBreaksCompareAsGitDoes) {
       {"package main\n\nfunc main() {\n\tfmt.Println(\"hi\")\n}\n",
        "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"hello\")\n\treturn\n}"},
       {"func f() {\n\tif x {\n\t\treturn\n\t}\n}\n\nfunc g() {\n\tif x {\n\t\treturn\n\t}\n}\n",
-       "func f() {\n\tif x {\n\t\treturn\n\t}\n}\n\nfunc h() {\n}\n\nfunc g() {\n\tif x {\n\t\treturn\n\t}\n}\n"},
+       "func f() {\n\tif x {\n\t\treturn\n\t}\n}\n\nfunc h() {\n}\n\nfunc g() {\n\tif x "
+       "{\n\t\treturn\n\t}\n}\n"},
   };
   diffModel m;
   m.set(nullptr, nullptr, true);
@@ -121,11 +122,13 @@ std::string filed(const diffModel& m, const rope::Text& t) {
   TempDir dir;
   WriteAll(dir / "f", filed(m, m.oldText()));
   WriteAll(dir / "p", patchOf(m));
-  const std::string err =
-      output("cd '" + dir.path() + "' && " + quietGit + " apply --unidiff-zero --whitespace=nowarn p 2>&1 && cat f");
+  const std::string err = output("cd '" + dir.path() + "' && " + quietGit +
+                                 " apply --unidiff-zero --whitespace=nowarn p 2>&1 && cat f");
   const std::string want = filed(m, m.newText());
   if (err == want) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "git apply gave\n" << err << "\nwanted\n" << want << "\npatch\n"
+  return ::testing::AssertionFailure() << "git apply gave\n"
+                                       << err << "\nwanted\n"
+                                       << want << "\npatch\n"
                                        << patchOf(m);
 }
 
@@ -146,7 +149,8 @@ void randomEdit(std::mt19937& rng, Buffer& b) {
   switch (rng() % 6) {
     case 0:
     case 1: {
-      const int64_t at = s.LineStart(line) + int64_t(rng() % uint64_t(s.LineEnd(line) - s.LineStart(line) + 1));
+      const int64_t at =
+          s.LineStart(line) + int64_t(rng() % uint64_t(s.LineEnd(line) - s.LineStart(line) + 1));
       b.Edit({{at, at, rng() % 4 == 0 ? "\n" : "x"}});
       break;
     }
@@ -158,7 +162,8 @@ void randomEdit(std::mt19937& rng, Buffer& b) {
       break;
     }
     case 3: {
-      const int64_t from = int64_t(rng() % uint64_t(lines)), to = std::min(lines - 1, from + int64_t(rng() % 4));
+      const int64_t from = int64_t(rng() % uint64_t(lines)),
+                    to = std::min(lines - 1, from + int64_t(rng() % 4));
       std::string block = s.Slice(s.LineStart(from), s.LineEnd(to)) + "\n";
       if (rng() % 2) block = randomLines(rng, 1 + int(rng() % 3));
       b.Edit({{s.LineStart(line), s.LineStart(line), block}});
@@ -175,7 +180,8 @@ void randomEdit(std::mt19937& rng, Buffer& b) {
   const std::vector<std::string> a = m.lines(m.oldText(), 0, m.count(m.oldText()));
   const std::vector<std::string> b = m.lines(m.newText(), 0, m.count(m.newText()));
   if (auto r = diff::testing::wellFormed(m.hunks(), int64_t(a.size()), int64_t(b.size())); !r) return r;
-  if (diff::testing::applyHunks(a, b, m.hunks()) != b) return ::testing::AssertionFailure() << "rebuilt wrongly";
+  if (diff::testing::applyHunks(a, b, m.hunks()) != b)
+    return ::testing::AssertionFailure() << "rebuilt wrongly";
   return ::testing::AssertionSuccess();
 }
 

@@ -48,9 +48,14 @@ TEST(DiffModel, CountAndLinesInBothModes) {
     std::vector<std::string> lines;
   };
   const tc cases[] = {
-      {"", false, 1, {}},         {"a", false, 1, {"a"}},      {"a\n", false, 2, {"a", ""}},
-      {"a\nb", false, 2, {"a", "b"}}, {"", true, 0, {}},        {"a", true, 1, {"a"}},
-      {"a\n", true, 1, {"a\n"}},  {"a\nb", true, 2, {"a\n", "b"}},
+      {"", false, 1, {}},
+      {"a", false, 1, {"a"}},
+      {"a\n", false, 2, {"a", ""}},
+      {"a\nb", false, 2, {"a", "b"}},
+      {"", true, 0, {}},
+      {"a", true, 1, {"a"}},
+      {"a\n", true, 1, {"a\n"}},
+      {"a\nb", true, 2, {"a\n", "b"}},
   };
   for (const tc& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" eol " << c.eol);
@@ -237,8 +242,16 @@ TEST(DiffModel, FullDiffs) {
     int64_t fulls;
   };
   const std::vector<tc> cases = {
-      {"an edit of the old side", [](twoBuffers& p) { p.a->Edit({{0, 0, "x"}}); }, 2},
-      {"an edit of the new side", [](twoBuffers& p) { p.b->Edit({{0, 0, "x"}}); }, 1},
+      {"an edit of the old side",
+       [](twoBuffers& p) {
+         p.a->Edit({{0, 0, "x"}});
+       },
+       2},
+      {"an edit of the new side",
+       [](twoBuffers& p) {
+         p.b->Edit({{0, 0, "x"}});
+       },
+       1},
       {"more edits than the change log keeps",
        [](twoBuffers& p) {
          for (int i = 0; i < 300; ++i) p.b->Edit({{0, 0, "x"}});
@@ -285,7 +298,8 @@ TEST(DiffModel, WordHighlightsAreCachedUntilTheHunksChange) {
   EXPECT_TRUE(p.m.wordsOf(0, diff::InlineOff).newWords.empty());
   p.b->Edit({{0, 0, "y"}});
   p.m.update();
-  EXPECT_EQ(p.m.wordsOf(0, diff::InlineWords).newWords.at(0), (std::vector<diff::diffRange>{{0, 4}, {10, 13}}));
+  EXPECT_EQ(p.m.wordsOf(0, diff::InlineWords).newWords.at(0),
+            (std::vector<diff::diffRange>{{0, 4}, {10, 13}}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// What the model answers about its hunks: which hunk a line belongs to, the lines they
-// cover, and the edits that make one side of a hunk equal to the other.
+// What the model answers about its lines and hunks: the lines the line diff sees, which
+// hunk a line belongs to, the lines hunks cover, and the edits that make one side of a hunk
+// equal to the other.
 #include <algorithm>
 
 #include "editor/diffmodel/diff_model.h"
+#include "editor/diffmodel/model_lines.h"
 
 namespace kestrava::editor {
 
@@ -17,12 +19,33 @@ int64_t startOf(const rope::Text& t, int64_t line) {
 
 }  // namespace
 
+int64_t diffModel::count(const rope::Text& t) const { return modelCount(eol_, t); }
+
+std::vector<std::string> diffModel::lines(const rope::Text& t, int64_t i, int64_t j) const {
+  std::string flat;
+  std::vector<std::string_view> views;
+  sliceLines(eol_, t, i, j, flat, views);
+  return {views.begin(), views.end()};
+}
+
+bool diffModel::sameLine(const rope::Text& t, int64_t i, int64_t j) const {
+  if (t.Line(i) != t.Line(j)) return false;
+  if (!eol_) return true;
+  // The last line without a break differs from the same text with one.
+  const int64_t last = t.LineCount() - 1;
+  const bool open = t.Len() > 0 && t.ByteAt(t.Len() - 1) != '\n';
+  return (open && i == last) == (open && j == last);
+}
+
+std::vector<diff::Hunk> diffModel::compare(const rope::Text& oldText, const rope::Text& newText) const {
+  return compareTexts(eol_, oldText, newText);
+}
+
 int diffModel::hunkAt(int64_t line, bool oldSide) const {
   auto start = [oldSide](const diff::Hunk& h) { return oldSide ? h.A0 : h.B0; };
   auto end = [oldSide](const diff::Hunk& h) { return oldSide ? h.A1 : h.B1; };
-  auto it = std::partition_point(hunks_.begin(), hunks_.end(), [&](const diff::Hunk& h) {
-    return end(h) <= line && start(h) < line;
-  });
+  auto it = std::partition_point(hunks_.begin(), hunks_.end(),
+                                 [&](const diff::Hunk& h) { return end(h) <= line && start(h) < line; });
   if (it != hunks_.end()) {
     const int64_t s = start(*it), e = end(*it);
     if ((s <= line && line < e) || (s == e && s == line)) return int(it - hunks_.begin());
@@ -89,7 +112,8 @@ const diff::hunkWords& diffModel::wordsOf(int i, uint8_t mode) {
 
 Edit diffModel::hunkEdit(int64_t a0, int64_t a1, int64_t b0, int64_t b1, const rope::Text& source,
                          const rope::Text& target) const {
-  if (eol_) return {startOf(target, b0), startOf(target, b1), source.Slice(startOf(source, a0), startOf(source, a1))};
+  if (eol_)
+    return {startOf(target, b0), startOf(target, b1), source.Slice(startOf(source, a0), startOf(source, a1))};
   const std::string text = a0 < a1 ? source.Slice(source.LineStart(a0), source.LineEnd(a1 - 1)) : "";
   if (b0 < b1 && a0 < a1) return {target.LineStart(b0), target.LineEnd(b1 - 1), text};
   if (b0 < b1) {

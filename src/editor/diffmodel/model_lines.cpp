@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "editor/diffmodel/diff_model.h"
-
 namespace kestrava::editor {
 
 int64_t modelCount(bool eol, const rope::Text& t) {
@@ -47,28 +45,6 @@ std::vector<diff::Hunk> compareTexts(bool eol, const rope::Text& oldText, const 
   sliceLines(eol, oldText, 0, modelCount(eol, oldText), a, la);
   sliceLines(eol, newText, 0, modelCount(eol, newText), b, lb);
   return diff::Lines(la, lb);
-}
-
-int64_t diffModel::count(const rope::Text& t) const { return modelCount(eol_, t); }
-
-std::vector<std::string> diffModel::lines(const rope::Text& t, int64_t i, int64_t j) const {
-  std::string flat;
-  std::vector<std::string_view> views;
-  sliceLines(eol_, t, i, j, flat, views);
-  return {views.begin(), views.end()};
-}
-
-bool diffModel::sameLine(const rope::Text& t, int64_t i, int64_t j) const {
-  if (t.Line(i) != t.Line(j)) return false;
-  if (!eol_) return true;
-  // The last line without a break differs from the same text with one.
-  const int64_t last = t.LineCount() - 1;
-  const bool open = t.Len() > 0 && t.ByteAt(t.Len() - 1) != '\n';
-  return (open && i == last) == (open && j == last);
-}
-
-std::vector<diff::Hunk> diffModel::compare(const rope::Text& oldText, const rope::Text& newText) const {
-  return compareTexts(eol_, oldText, newText);
 }
 
 }  // namespace kestrava::editor
