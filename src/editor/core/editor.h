@@ -22,6 +22,7 @@
 #include "editor/core/keys.h"
 #include "editor/core/snippet.h"
 #include "editor/core/text_input_client.h"
+#include "editor/diffmodel/diff_model.h"
 #include "editor/document/buffer.h"
 #include "editor/document/selection.h"
 #include "editor/view/access_value.h"
@@ -167,15 +168,6 @@ struct markRange {
   friend bool operator==(const markRange&, const markRange&) = default;
 };
 
-// The base and text versions an editor's change model belongs to.
-struct gitDiffKey {
-  const Buffer* base = nullptr;
-  uint64_t baseVersion = 0;
-  const Buffer* buf = nullptr;
-  uint64_t version = 0;
-  friend bool operator==(const gitDiffKey&, const gitDiffKey&) = default;
-};
-
 // A match of the find bar as a byte range.
 using diffRange = diff::diffRange;
 
@@ -305,8 +297,7 @@ class Editor {
   double builtViewH = 0;      // viewH when the element was last built
   std::pair<double, double> builtY{0, 0};  // the band the last fit-content build covered
   int64_t builds = 0, paintedBuild = -1;
-  std::shared_ptr<const changeModel> gitDiff;  // changes against the diff base; none without one
-  gitDiffKey gitDiffOf;                        // the texts gitDiff was computed from
+  std::shared_ptr<diffModel> gitDiff;  // changes against the diff base; none without one
   bool focused = false;
   TimePoint blinkStart{};
   kit::Services services;

@@ -13,6 +13,7 @@
 #include "editor/core/cursors.h"
 #include "editor/core/find.h"
 #include "editor/core/folding.h"
+#include "editor/core/hunks.h"
 #include "editor/core/indent.h"
 #include "editor/core/line_ops.h"
 #include "editor/core/snippet_session.h"
@@ -35,9 +36,6 @@ bool blank(std::string_view s) {
   }
   return true;
 }
-
-// Features that answer these commands arrive with their own code; until then they decline.
-bool declined() { return false; }
 
 // The page size in rows: a viewport of less than three lines, or no line height, pages by 1.
 int pageRows(const Editor& e) {
@@ -530,9 +528,9 @@ bool run(Editor& e, Command c) {
       return true;
     case C::ShowCompletions: return requestCompletions(e, true);
     case C::ShowHover: e.hover.byPointer = false; return requestHover(e, e.sels[e.primary()].head);
-    case C::NextHunk:
-    case C::PreviousHunk:
-    case C::RevertHunk: return declined();
+    case C::NextHunk: return gotoHunk(e, 1);
+    case C::PreviousHunk: return gotoHunk(e, -1);
+    case C::RevertHunk: return revertHunks(e);
     case C::ToggleSoftWrap: return toggle(e, e.toggledWrap);
     case C::ToggleLineNumbers: return toggle(e, e.toggledNumbers);
     default: break;

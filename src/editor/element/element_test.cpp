@@ -206,7 +206,7 @@ TEST(Element, ADiffBaseKeepsTheEditorsOwnChangeMarkers) {
   s.st.DiffBase = NewBuffer("a\nb\nc");
   s.settle();
   ASSERT_TRUE(s.e().gitDiff);
-  EXPECT_TRUE(s.e().gitDiff->hunks.empty()) << "a base equal to the text marks nothing";
+  EXPECT_TRUE(s.e().gitDiff->hunks().empty()) << "a base equal to the text marks nothing";
   s.h.click(s.textPoint(2, 25));  // on line 2
   s.h.type("B").frame();
   s.h.frame();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/core/folding.h"
+#include "editor/core/hunks.h"
 #include "editor/core/wheel.h"
 #include "editor/element/line_paint.h"
 #include "kit/scroll_thumb.h"
@@ -147,19 +148,20 @@ void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r)
     auto extent = [&](double c) { return float(std::max(c / total * H, 2.0)); };
     const double lh = e.view.lineHeight;
 
-    const changeModel* model = e.o.decor ? e.o.decor->changes() : e.o.diffBase ? e.gitDiff.get() : nullptr;
-    if (model) {
-      const bool oldSide = e.o.decor && e.o.decor->oldSide();
-      const size_t n = std::min(model->hunks.size(), maxHunkMarks);
+    const modelSide shown = shownModel(e);
+    if (shown.model) {
+      const bool oldSide = shown.oldSide, own = shown.model == e.gitDiff.get();
+      const std::vector<diff::Hunk>& hunks = shown.model->hunks();
+      const size_t n = std::min(hunks.size(), maxHunkMarks);
       for (size_t i = 0; i < n; ++i) {
-        const diff::Hunk& h = model->hunks[i];
+        const diff::Hunk& h = hunks[i];
         int64_t a = 0, b = 0;
         kit::Color c;
         if (oldSide) {
           if (h.A1 <= h.A0) continue;
           a = h.A0, b = std::max(h.A1, h.A0 + 1), c = e.theme.Deleted;
         } else {
-          if (h.B1 <= h.B0 && e.o.decor) continue;
+          if (h.B1 <= h.B0 && !own) continue;
           a = h.B0, b = std::max(h.B1, h.B0 + 1);
           c = h.A0 == h.A1 ? e.theme.Added : h.B0 == h.B1 ? e.theme.Deleted : e.theme.Modified;
         }

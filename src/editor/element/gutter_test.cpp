@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor/element/git_diff.h"
 #include "editor/element/gutter.h"
 #include "editor/element/testing/painted_editor.h"
 
@@ -117,25 +118,43 @@ TEST(Gutter, MarksSitAtOnePlaceInListOrder) {
 }
 
 TEST(Gutter, ChangeMarkersAgainstTheDiffBase) {
+  for (bool folding : {false, true}) {
+    SCOPED_TRACE(folding ? "with fold chevrons" : "without fold chevrons");
+    options o;
+    o.folding = folding;
+    // Against the base: a line added before line 1, line 3 modified, a line gone before line 5.
+    o.diffBase = NewBuffer("l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7");
+    paintedEditor t("l0\nadded\nl1\nmod\nl3\nl5\nl6\nl7", o);
+    syncGitDiff(t.e);
+    ASSERT_EQ(t.e.gitDiff->hunks().size(), 3u);
+    t.frame();
+    // numbers: one digit + 1.5 characters (+ 0.8 line heights of chevrons) + 6 + 4; the
+    // markers 7 (and the chevrons) left of the right edge.
+    EXPECT_EQ(t.e.gutterW, folding ? 46 : 30);
+    const float x = float(t.e.gutterW) - 7 - (folding ? 16 : 0);
+    const auto added = t.fills(t.th.Added), modified = t.fills(t.th.Modified);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].rect, (kit::Rect{x, 20, 3, 20}));
+    ASSERT_EQ(modified.size(), 1u);
+    EXPECT_EQ(modified[0].rect, (kit::Rect{x, 60, 3, 20}));
+    const auto tri = t.of(K::FillPath);
+    ASSERT_EQ(tri.size(), 1u);
+    EXPECT_EQ(tri[0].color, t.th.Deleted);
+    const std::vector<kit::Point> at = {{x - 1, 97}, {x + 5, 100}, {x - 1, 103}, {0, 0}};
+    EXPECT_EQ(tri[0].points, at) << "pointing right at the top of line 5";
+  }
+}
+
+TEST(Gutter, LinesRemovedAfterTheLastAreMarkedOnIt) {
   options o;
-  o.diffBase = NewBuffer("old");
-  paintedEditor t(lines(8), o);
-  auto model = std::make_shared<changeModel>();
-  model->hunks = {{0, 0, 1, 2}, {2, 3, 3, 4}, {5, 6, 5, 5}};  // added, modified, deleted
-  t.e.gitDiff = model;
+  o.diffBase = NewBuffer("l0\nl1\nl2\nl3");
+  paintedEditor t("l0\nl1", o);
+  syncGitDiff(t.e);
   t.frame();
-  // numbers: one digit + 1.5 characters + 6 + 4 = 30; the markers 7 from the right edge.
-  EXPECT_EQ(t.e.gutterW, 30);
-  const auto added = t.fills(t.th.Added), modified = t.fills(t.th.Modified);
-  ASSERT_EQ(added.size(), 1u);
-  EXPECT_EQ(added[0].rect, (kit::Rect{23, 20, 3, 20}));
-  ASSERT_EQ(modified.size(), 1u);
-  EXPECT_EQ(modified[0].rect.y, 60);
   const auto tri = t.of(K::FillPath);
   ASSERT_EQ(tri.size(), 1u);
-  EXPECT_EQ(tri[0].color, t.th.Deleted);
-  const std::vector<kit::Point> at = {{22, 97}, {28, 100}, {22, 103}, {0, 0}};
-  EXPECT_EQ(tri[0].points, at) << "pointing right at the top of line 5";
+  const float x = float(t.e.gutterW) - 7;
+  EXPECT_EQ(tri[0].points, (std::vector<kit::Point>{{x - 1, 17}, {x + 5, 20}, {x - 1, 23}, {0, 0}}));
 }
 
 TEST(Gutter, Chevrons) {
@@ -201,16 +220,17 @@ TEST(Gutter, AStripedBarIsPaintedOnlyWhereVisible) {
 TEST(Scrollbars, OverviewMarks) {
   // 10,000 lines of 20 px in a 200 px element: a line is 0.02 px of the bar.
   options o;
-  o.diffBase = NewBuffer("");
   std::string text = lines(10000);
-  for (int line : {5000, 2, 1, 0}) text.replace(size_t(line) * 2, 1, "ab");  // three close lines, one far
+  // Lines 100 to 109 are new; three close lines and one far one hold the find matches.
+  text.replace(200, 20, lines(10, "y") + "\n");
+  for (int line : {5000, 2, 1, 0}) text.replace(size_t(line) * 2, 1, "ab");
+  o.diffBase = NewBuffer(std::string(text).erase(203, 20));
   paintedEditor t(text, o);
   t.e.find.open = true;
   t.e.find.query = "ab";
   t.e.diags = {{.Start = 3, .End = 4, .Severity = SeverityHint}};
-  auto model = std::make_shared<changeModel>();
-  model->hunks = {{0, 0, 100, 110}};
-  t.e.gitDiff = model;
+  syncGitDiff(t.e);
+  ASSERT_EQ(t.e.gitDiff->hunks(), (std::vector<diff::Hunk>{{100, 100, 100, 110}}));
   t.frame();
   const auto bars = t.of(K::Scrollbar);
   ASSERT_EQ(bars.size(), 1u) << "the track only: the pointer is away";

@@ -1,13 +1,11 @@
 #pragma once
 // The decorator of an editor: how a side of a diff view changes the way an editor paints
 // and takes pointer input. An editor without one paints plainly. UI thread only.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "diff/lines.h"
 #include "diff/words.h"
 #include "editor/view/block.h"
 #include "editor/view/spans.h"
@@ -33,20 +31,12 @@ struct lineLook {
   std::string sign;  // drawn left of the text ("+" or "-")
 };
 
-// A text's changes against another version: hunks sorted by line, apart.
-struct changeModel {
-  std::vector<diff::Hunk> hunks;
+class diffModel;
 
-  // 0 unchanged, 1 added, 2 modified, 3 lines deleted just before this one.
-  int status(int line) const {
-    auto it = std::upper_bound(hunks.begin(), hunks.end(), int64_t(line),
-                               [](int64_t l, const diff::Hunk& h) { return l < h.B0; });
-    if (it == hunks.begin()) return 0;
-    const diff::Hunk& h = *--it;
-    if (line >= std::max(h.B1, h.B0 + 1)) return 0;
-    if (h.B0 == h.B1) return 3;
-    return h.A0 == h.A1 ? 1 : 2;
-  }
+// A diff model together with the side of it an editor shows.
+struct modelSide {
+  diffModel* model = nullptr;
+  bool oldSide = false;
 };
 
 class decor {
@@ -69,8 +59,9 @@ class decor {
   virtual std::vector<lineSpan> collapsed() { return {}; }
   virtual blockList blocks() { return nullptr; }
   virtual bool oldSide() const { return false; }
-  // The diff view's changes, for the scrollbar's change marks; null for none.
-  virtual const changeModel* changes() { return nullptr; }
+  // The diff view's model and this side of it: the scrollbar's change marks and the hunk
+  // commands use them. No model for none.
+  virtual modelSide changes() { return {}; }
   // Paints a sign as one row with its top left at (x, y).
   virtual void paintSign(kit::Painter&, Editor&, std::string_view, float, float, kit::Color) {}
   // Called at the end of every paint (the unified view ends its old text's frame here).
