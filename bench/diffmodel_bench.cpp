@@ -41,7 +41,8 @@ struct textPair {
 };
 
 fs::path dataDir() {
-  static const fs::path dir = fs::temp_directory_path() / ("kestrava-diffmodel-bench-" + std::to_string(getpid()));
+  static const fs::path dir =
+      fs::temp_directory_path() / ("kestrava-diffmodel-bench-" + std::to_string(getpid()));
   return dir;
 }
 
