@@ -1,6 +1,6 @@
 // The language-server client beside a minimal python3 client (bench/testdata) talking to the
 // same Debian gopls in the same run: start to ready (handshake included) and one hover round
-// trip.
+// trip; and four servers stuck in shutdown closed at once against one after another.
 // Google Benchmark prints the load average in its header; times are wall times of the whole
 // exchange (the servers' own work included), CPU time is this process's only.
 #include <benchmark/benchmark.h>
@@ -142,6 +142,45 @@ void BM_HoverPython(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HoverPython)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Four scripted servers that never answer shutdown: each close runs into the kill at 5 s.
+std::vector<std::shared_ptr<Client>> fourStuckServers(benchmark::State& state) {
+  std::vector<std::shared_ptr<Client>> out;
+  for (int i = 0; i < 4; ++i) {
+    Options o;
+    o.Command = std::string(KESTRAVA_SOURCE_DIR) + "/src/lsp/testdata/ignore_shutdown.py";
+    o.Root = mod().root;
+    auto c = Client::Start(Context::WithTimeout(30s), o);
+    if (!c) {
+      state.SkipWithError(c.error().Text().c_str());
+      return {};
+    }
+    out.push_back(std::move(*c));
+  }
+  return out;
+}
+
+void BM_CloseAllFour(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto clients = fourStuckServers(state);
+    state.ResumeTiming();
+    if (clients.empty()) return;
+    CloseAll(std::move(clients));
+  }
+}
+BENCHMARK(BM_CloseAllFour)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CloseFourInTurn(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto clients = fourStuckServers(state);
+    state.ResumeTiming();
+    if (clients.empty()) return;
+    for (auto& c : clients) c->Close();
+  }
+}
+BENCHMARK(BM_CloseFourInTurn)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

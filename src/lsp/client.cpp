@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/close_all.h"
 #include "base/format.h"
 #include "base/utf8.h"
 #include "lsp/trim.h"
@@ -246,6 +247,18 @@ Result<std::unique_ptr<Client>> Client::Start(const Context& ctx, Options opts) 
 
 void Client::Close() {
   if (p_) p_->close();
+}
+
+void CloseAll(std::vector<std::shared_ptr<Client>> clients) {
+  // A client's own close ends by 5 s with the kill; the margin lets that kill happen before
+  // the wait gives up, so no stuck server outlives the workbench.
+  constexpr Duration bound = std::chrono::milliseconds(5500);
+  std::vector<std::function<void()>> closers;
+  closers.reserve(clients.size());
+  for (auto& c : clients) {
+    if (c) closers.push_back([c = std::move(c)] { c->Close(); });
+  }
+  kestrava::CloseAll(std::move(closers), bound);
 }
 
 Result<std::vector<CompletionItem>> Client::Completion(const Context& ctx, std::string_view uri, Position p) {

@@ -85,4 +85,8 @@ class Client {
   std::string root_;
 };
 
+// Closes every client at once, each on a thread of its own, and returns when all are closed
+// or their common bound has passed (at most about 5.5 s, however many there are). Any thread.
+void CloseAll(std::vector<std::shared_ptr<Client>> clients);
+
 }  // namespace kestrava::lsp

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "base/format.h"
@@ -87,6 +88,64 @@ TEST(Client, ServerThatIgnoresShutdownIsKilledWithItsHelper) {
   for (int i = 0; i < 200 && !(gone(server) && gone(helper)); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(gone(server));
   EXPECT_TRUE(gone(helper));
+}
+
+// Live members of a process group (zombies not counted).
+int groupMembers(pid_t pgid) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string s;
+    std::getline(stat, s);
+    auto close = s.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(s.substr(close + 2));
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == pgid && state != 'Z') ++n;
+  }
+  return n;
+}
+
+TEST(Client, CloseAllAsksEveryServerToShutDownBeforeAnyKill) {
+  sys::testing::TempDir dir;
+  sys::testing::ScopedEnv env("FAKE_LSP_LOG", dir / "log");
+  std::vector<std::shared_ptr<Client>> clients;
+  for (int i = 0; i < 4; ++i) {
+    auto c = Client::Start(Context::WithTimeout(30s), fake("ignore_shutdown.py", {}, {"s" + std::to_string(i)}));
+    ASSERT_TRUE(c) << c.error().Text();
+    clients.push_back(std::move(*c));
+  }
+  CloseAll(std::move(clients));
+  std::ifstream f(dir / "log");
+  std::vector<pid_t> groups;
+  std::vector<double> shutdowns;
+  for (std::string word; f >> word;) {
+    if (word == "pids") {
+      pid_t server = 0, helper = 0;
+      f >> server >> helper;
+      groups.push_back(server);  // each server leads a group of its own
+    } else if (word == "shutdown") {
+      std::string name;
+      double at = 0;
+      f >> name >> at;
+      shutdowns.push_back(at);
+    }
+  }
+  ASSERT_EQ(groups.size(), 4u);
+  ASSERT_EQ(shutdowns.size(), 4u);
+  // A client kills only after its own 3 s wait for the shutdown answer: every request came
+  // before the first kill could have.
+  auto [first, last] = std::minmax_element(shutdowns.begin(), shutdowns.end());
+  EXPECT_LT(*last - *first, 3.0);
+  // The kill is sent; the kernel may take a moment to end the group's members.
+  for (pid_t g : groups) {
+    for (int i = 0; i < 200 && groupMembers(g) > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(groupMembers(g), 0) << "group " << g;
+  }
 }
 
 TEST(Client, LongErrorLineDoesNotBlockTheServer) {
