@@ -116,7 +116,7 @@ TEST(DiskWatch, OutsideChangesByWriterEditsAndEncoding) {
     ASSERT_TRUE(d);
     const fileEncoding enc = d->enc;
     if (c.edits) type(*d, "edit ");
-    d->problems = {{.Severity = 1}};
+    d->problems.emplace_back().Severity = 1;
     const uint64_t version = d->buf->Version();
     ASSERT_TRUE(w.handled([&] { c.change(w, *d, w.at("f.txt")); }));
 
