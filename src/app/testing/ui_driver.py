@@ -18,6 +18,29 @@ from PIL import Image, ImageChops, ImageGrab
 from Xlib import X, display as xdisplay, protocol
 
 
+def bind_keysyms(text):
+    """Binds every character of text that no key produces to a key code without keysyms,
+    for the rest of the X session; answers whether the map changed."""
+    d = xdisplay.Display()
+    first = d.display.info.min_keycode
+    count = d.display.info.max_keycode - first + 1
+    table = d.get_keyboard_mapping(first, count)
+    have = {sym for row in table for sym in row if sym}
+    spare = [first + i for i, row in enumerate(table) if not any(row)]
+    changed = False
+    for ch in dict.fromkeys(text):
+        sym = ord(ch) if ord(ch) < 0x100 else 0x01000000 | ord(ch)
+        if sym in have or ch.isspace() or not spare:
+            continue
+        code = spare.pop()
+        d.change_keyboard_mapping(code, [(sym, sym)])
+        have.add(sym)
+        changed = True
+    d.sync()
+    d.close()
+    return changed
+
+
 def xdo(*args, timeout=30):
     """Runs xdotool; answers its output."""
     return subprocess.run(["xdotool", *args], check=True, timeout=timeout,
@@ -86,6 +109,12 @@ class Program:
         xdo("key", "--delay", str(delay), *keys)
 
     def type(self, text, delay=30):
+        """Types the text. Characters the keyboard map lacks are bound to spare key codes
+        first and the program is given time to read the new map: left to xdotool, each
+        one is bound only while it is typed, and a loaded program that reads its key
+        after the binding is undone gets no character at all."""
+        if bind_keysyms(text):
+            time.sleep(0.5)
         xdo("type", "--delay", str(delay), text)
 
     def click(self, wid, x, y, button=1):
