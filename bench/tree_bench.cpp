@@ -101,7 +101,6 @@ void BM_TreeFlatten(benchmark::State& state) {
   app::App& a = t.h.app();
   for (auto _ : state) {
     a.treeLines.clear();
-    a.treeFolders.clear();
     a.treeNode(a.root, 0);
     benchmark::DoNotOptimize(a.treeLines.data());
   }
@@ -142,7 +141,6 @@ void BM_TreeEveryRowFrame(benchmark::State& state) {
       [&](kit::Frame& f) {
         sidebar(f, a, [&] {
           a.treeLines.clear();
-          a.treeFolders.clear();
           a.treeActive = a.activePath();
           a.treeNode(a.root, 0);
           f.scroll(kit::Axis::Vertical, scroll, [&] {

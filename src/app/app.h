@@ -440,6 +440,8 @@ class App {
   // they point into the listing cache, so they hold only during the pass that made them.
   std::vector<treeLine> treeLines;
   std::vector<std::string> treeFolders;
+  size_t treeFolderCount = 0;  // of treeFolders, during a walk
+  std::string treePath_;       // the walk's scratch path
   std::string treeActive;  // activePath() as the pass found it
   void treeRows(kit::Frame& f);  // flattens the open folders, then builds the rows in view
   // Appends the visible rows of folder's entries, and of its open sub-folders after each.

@@ -43,9 +43,10 @@ std::string upper(std::string_view s) {
 
 // The open cell of a folder, made closed on first look-up.
 bool& openCell(App& a, const std::string& path) {
-  auto& cell = a.open[path];
-  if (!cell) cell = std::make_shared<bool>(false);
-  return *cell;
+  auto it = a.open.find(path);
+  if (it == a.open.end()) it = a.open.emplace(path, nullptr).first;
+  if (!it->second) it->second = std::make_shared<bool>(false);
+  return *it->second;
 }
 
 bool lineIs(const App& a, const treeLine& l, std::string_view path) {
@@ -54,6 +55,16 @@ bool lineIs(const App& a, const treeLine& l, std::string_view path) {
   const size_t sep = folder == "/" ? 0 : 1;
   return path.size() == folder.size() + sep + name.size() && path.starts_with(folder) &&
          (sep == 0 || path[folder.size()] == '/') && path.ends_with(name);
+}
+
+// Written in place: copying a temporary in stalls on reading back its fresh stores, and
+// this runs for every visible row on every pass.
+void addLine(std::vector<treeLine>& lines, uint32_t folder, const dirEntry& e, int depth, bool* cell) {
+  treeLine& l = lines.emplace_back();
+  l.folder = folder;
+  l.entry = &e;
+  l.depth = depth;
+  l.cell = cell;
 }
 
 std::vector<std::string> visiblePaths(const App& a) {
@@ -116,9 +127,11 @@ void App::sidebarPanel(kit::Frame& f) {
 
 void App::treeRows(kit::Frame& f) {
   treeLines.clear();
-  treeFolders.clear();
   treeActive = activePath();
-  if (!root.empty()) treeNode(root, 0);
+  if (root.empty())
+    treeFolders.clear();
+  else
+    treeNode(root, 0);
   if (revealPending) {
     for (size_t i = 0; i < treeLines.size(); i++)
       if (lineIs(*this, treeLines[i], revealPath)) {
@@ -149,20 +162,31 @@ void App::treeRows(kit::Frame& f) {
 }
 
 void App::treeNode(const std::string& folder, int depth) {
-  const auto fi = uint32_t(treeFolders.size());
+  // The folder strings of the last walk are written over, so a pass allocates nothing
+  // for folders it has seen before.
+  if (depth == 0) treeFolderCount = 0;
+  const auto fi = uint32_t(treeFolderCount++);
+  if (fi == treeFolders.size()) treeFolders.emplace_back();
   // Folders below the root are joined from cleaned parts already.
-  treeFolders.push_back(depth == 0 ? sys::CleanPath(folder) : folder);
+  if (depth == 0)
+    treeFolders[fi] = sys::CleanPath(folder);
+  else
+    treeFolders[fi].assign(folder);
   for (const dirEntry& e : entries(folder)) {
     if (e.dir) {
       if (hiddenFolder(e.name)) continue;
-      const std::string path = childPath(treeFolders[fi], e.name);
+      std::string& path = treePath_;
+      path.assign(treeFolders[fi]);
+      if (path != "/") path.push_back('/');
+      path.append(e.name);
       bool& cell = openCell(*this, path);
-      treeLines.push_back({fi, &e, depth, &cell});
-      if (cell) treeNode(path, depth + 1);
+      addLine(treeLines, fi, e, depth, &cell);
+      if (cell) treeNode(path, depth + 1);  // takes its copy of path before reusing it
     } else if (!hiddenFile(e.name)) {
-      treeLines.push_back({fi, &e, depth, nullptr});
+      addLine(treeLines, fi, e, depth, nullptr);
     }
   }
+  if (depth == 0) treeFolders.resize(treeFolderCount);
 }
 
 bool App::treeRow(kit::Frame& f, const std::string& path, std::string_view name, int depth, bool folder,
