@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -50,13 +51,17 @@ struct Terminal::Core {
     char buf[65536];
     auto n = pty->Read(buf, sizeof buf);
     if (!n || *n == 0) return false;
-    std::string answer;
-    {
-      std::lock_guard lock(mu);
-      emu.Feed({buf, *n});
-      answer = emu.TakeOutput();
+    // In slices, so that a paint waiting for the screen waits for one slice at most.
+    constexpr size_t kSlice = 4096;
+    for (size_t at = 0; at < *n; at += kSlice) {
+      std::string answer;
+      {
+        std::lock_guard lock(mu);
+        emu.Feed({buf + at, std::min(kSlice, *n - at)});
+        answer = emu.TakeOutput();
+      }
+      send(std::move(answer));
     }
-    send(std::move(answer));
     askRedraw();
     return true;
   }
