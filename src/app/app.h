@@ -29,6 +29,7 @@
 #include "base/fn_ref.h"
 #include "app/views/menu_entry.h"
 #include "app/views/tree_line.h"
+#include "app/vcs/path_set.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
 #include "editor/document/snapshot.h"
@@ -38,6 +39,7 @@
 #include "kit/menu.h"
 #include "files/index.h"
 #include "git/git.h"
+#include "history/store.h"
 #include "kit/app_menu.h"
 #include "kit/frame.h"
 #include "kit/qt/shell.h"
@@ -610,7 +612,20 @@ class App {
   void lspSync(Doc& d);
   void didSave(Doc& d);
   void applyEdits(Doc& d, const std::vector<lsp::TextEdit>& edits);
+  // Local history (vcs/local_history.cpp). A snapshot of the document on a background task;
+  // the size refusal is shown once per path and process, other failures are logged.
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);
+  // Every frame for the active text document: an "auto" snapshot once its unsaved text has
+  // been left alone for 4 s, at most one a minute.
+  void maybeAutoSnapshot(Doc& d);
+  // True only the first time it is asked for the path in this process. Any thread.
+  bool shouldWarnHistory(const std::string& path);
+  // The unsaved texts left at exit waiting to be put back, and the paths already warned of.
+  std::vector<history::pendingSnap> pendingRestore;
+  pathSet histWarned;
+  void restorePendingNow();
+  // Puts the entry's text into the document as one undoable edit, unsaved.
+  void restoreFromHistory(const std::string& path, const history::histEntry& e);
   // Records the file's state after the workbench's own write in the document's watch.
   void notifySaved(Doc& d);
   // One line of the output panel.

@@ -41,6 +41,11 @@ struct Doc {
   bool opened = false;  // didOpen was sent to its language server
   std::vector<Problem> problems;  // its language server's diagnostics as problem rows
   std::optional<docWatch> watch;  // absent while the file is not watched
+  // Local history: when the current unsaved version was first seen (0 while unmodified),
+  // the buffer version seen last, and when the latest save or auto snapshot was started.
+  int64_t dirtyAt = 0;
+  uint64_t dirtyVer = 0;
+  int64_t lastSnapAt = 0;
 };
 
 }  // namespace kestrava::app

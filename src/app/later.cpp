@@ -42,7 +42,6 @@ void App::coverBackgrounds(Doc&) {}
 // Git, local history and the diff view
 void App::resetGit() {}
 void App::refreshGit() {}
-void App::collectPending() {}
 void App::closeDiffView() {}
 
 // Viewers: until they land, no picture decodes (a viewer shows the file's information).
@@ -50,10 +49,6 @@ bool App::decodeViewer(Doc&) { return false; }
 
 // Output panel: until it lands, its lines go to the log.
 void App::appendOut(std::string_view text) { Logf("%s", text); }
-
-// Local history
-void App::snapshotDirtyOnExit() {}
-void App::snapshotAsync(Doc&, std::string_view, bool) {}
 
 // Terminals, debugging and tasks
 void App::StopDebug() {}
