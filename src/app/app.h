@@ -27,6 +27,7 @@
 #include "app/shell/save_client.h"
 #include "base/clock.h"
 #include "base/fn_ref.h"
+#include "app/files/editor_options.h"
 #include "app/views/menu_entry.h"
 #include "app/views/tree_line.h"
 #include "app/vcs/path_set.h"
@@ -44,6 +45,7 @@
 #include "kit/frame.h"
 #include "kit/qt/shell.h"
 #include "kit/qt/snapshot.h"
+#include "lsp/languages.h"
 #include "kit/theme.h"
 #include "settings/settings.h"
 
@@ -71,6 +73,7 @@ struct breakpoint {
 
 struct sessionState;  // app/shell/session.h
 struct editorMenuCaps;  // views/editor_menu.h
+struct settingsNav;   // app/files/settings_dialog.h
 struct dialogSpec;  // views/dialog.h
 
 // Of the test and coverage runs: what the rail reads of them so far.
@@ -121,6 +124,41 @@ class App {
   editor::Command pendingCmd = editor::Command::None;  // runs after the current frame
   // The current settings, the settings dialog's working copy, the copy last applied.
   settings::settings set, setDlg, applied;
+  // The settings dialog (files/settings_dialog.h): open, its overlay's flag, the page shown
+  // (kept between openings) and the search text.
+  bool setOpen = false, setOpenDlg = false;
+  int64_t setTab = 0;
+  std::string setFilter;
+  // Brings the running workbench in line with s and keeps it as applied; nothing at all
+  // when s equals applied.
+  void applySettings(const settings::settings& s);
+  // Switches the UI language, the shell's locale and the menus; a refused text changes none.
+  void previewLanguage(std::string_view lang);
+  // The options of a new code editor from applied.
+  editorOptions editorSettings() const;
+  bool inlaysOn() const { return applied.InlayHints; }
+  void OpenSettings();
+  void settingsDialog(kit::Frame& f);
+  std::string settingsFilter() const;
+  settingsNav settingsMatches() const;
+  int64_t settingsLangCount() const;
+  int64_t settingsLangIndex(int64_t page) const { return page - 4; }
+  std::optional<lsp::Language> settingsLangAt(int64_t page) const;
+  bool settingsPageValid(int64_t page) const;
+  // The installed families, all and the monospaced ones, read once from the shaper.
+  const std::vector<std::string>& systemFonts(kit::Shaper& sh);
+  const std::vector<std::string>& monoFontFamilies(kit::Shaper& sh);
+  std::vector<std::string> fontsAll, fontsMono;
+  bool fontsRead = false;
+  // Of the language-server pages, empty in later.cpp until they land: the navigation's
+  // language group and the page of a language row.
+  void settingsLangGroup(kit::Frame& f, const settingsNav& nav);
+  void settingsLangPage(kit::Frame& f, const lsp::Language& row);
+  bool langMatchesFilter(const lsp::Language& row, std::string_view filter) const;
+  // Asks for d's inlay hints anew (or clears them when inlaysOn is false); empty in
+  // later.cpp until the hints land, which tells inlaysSeam (tests) meanwhile.
+  void scheduleInlays(Doc& d);
+  std::function<void(Doc&)> inlaysSeam;
   bool wantFocus = false;    // the next frame focuses the active editor
   kit::Theme th;
   bool sidebarOn = true;
@@ -480,8 +518,6 @@ class App {
   std::function<Result<void>(const std::string& path)> revealInFileManager;
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
-  // The kit's segmented control until it lands: one button per label; a click sets index.
-  void segmented(kit::Frame& f, int& index, const std::vector<std::string>& labels);
   void scheduleSymbols(const std::string& query);
   void applyAction(int64_t index);
   void refreshSearch();  // the search branch of refreshPalette
@@ -521,7 +557,6 @@ class App {
   void renameDialog(kit::Frame& f);
   void renameEntryDialog(kit::Frame& f);
   void commitDialog(kit::Frame& f);
-  void settingsDialog(kit::Frame& f);
   void breakpointCondDialog(kit::Frame& f);
   void runConfigDialog(kit::Frame& f);
   void saveSession();
@@ -531,7 +566,6 @@ class App {
   void StopTask();
   void closeAllLSP();
   void loadTranslations();
-  void OpenSettings();
   void OpenQuick();
   void OpenSearch();
   void OpenHistoryView(const std::string& path, bool folder, bool local);
@@ -641,9 +675,6 @@ class App {
   // What the window was last told, so that a frame can sync the title for nothing.
   std::string shownTitle_;
   int shownEdited_ = -1;
-  // Brings applied in line with set (chrome and soft wrap) until the settings dialog's
-  // apply step takes over.
-  void applySettingsStandIn();
 
   std::unique_ptr<kit::qt::SnapshotWriter> snapshots_;
 };

@@ -61,7 +61,6 @@ void App::closeAllLSP() {}
 void App::loadTranslations() {}
 
 // Operations the application menu calls, by the feature that will own them.
-void App::OpenSettings() {}
 void App::TogglePreview() {}
 Result<void> App::openExternal(const std::string&) { return Ok(); }
 void App::RenameSymbol() {}
@@ -139,22 +138,19 @@ void App::searchOptionsRow(kit::Frame&) {}
 void App::replaceRow(kit::Frame&) {}
 void App::replacePreview(kit::Frame&) {}
 
-// The kit's segmented control
-void App::segmented(kit::Frame& f, int& index, const std::vector<std::string>& labels) {
-  f.key("segments").row([&] {
-    for (size_t i = 0; i < labels.size(); ++i) {
-      const bool on = int(i) == index;
-      auto b = f.key(labels[i]).button([&] { f.text(labels[i]).singleLine(); });
-      b.padding(2, 8).radius(4).background(on ? th.hoveredSurface : kit::Color{}).textColor(on ? th.text : th.textMuted);
-      if (b.clicked()) index = int(i);
-    }
-  }).gap(2).border(1, th.border).radius(5).padding(1);
-}
-
-// Dialogs of the project tree and the settings
+// Dialogs of the project tree
 void App::newEntryDialog(kit::Frame&) {}
 void App::renameEntryDialog(kit::Frame&) {}
-void App::settingsDialog(kit::Frame&) {}
+
+// The language-server pages of the settings dialog
+void App::settingsLangGroup(kit::Frame&, const settingsNav&) {}
+void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
+bool App::langMatchesFilter(const lsp::Language&, std::string_view) const { return false; }
+
+// Inlay hints
+void App::scheduleInlays(Doc& d) {
+  if (inlaysSeam) inlaysSeam(d);
+}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fn_ref.h"
 #include "kit/element.h"
@@ -102,6 +103,16 @@ class Frame {
   Element checkBox(bool& on, std::string_view label = {});
   // A text field editing value in place (see text_field.h); the text beam over it.
   Element textField(std::string& value, const TextFieldOptions& options = {});
+  // A row of segments of which index is the chosen one: a click, Enter or Space on a
+  // segment, or Left and Right within the row, chooses; the row's changed() reports it.
+  // An index outside the labels highlights nothing until a choice.
+  Element segmented(int& index, const std::vector<std::string>& labels);
+  // A button showing shown that opens the list of entries below itself (a click, Enter,
+  // Space, Up or Down); in the list Up and Down move, Enter or a click chooses, Escape or
+  // a press elsewhere closes. A choice stores its position in index, reported by the
+  // button's changed(). An index outside the entries (a value they do not hold) is kept
+  // until a choice, the button showing whatever shown says.
+  Element dropDown(int& index, const std::vector<std::string>& entries, std::string_view shown);
   Element custom();  // a leaf for draw callbacks and raw input handlers
   // A picture stretched over the content box, at its intrinsic size unless sized; an
   // empty image gives an empty box. image keeps its colours; icon paints its alpha in

@@ -218,7 +218,7 @@ void App::terminalView(kit::Frame& f) {
       }
       std::vector<std::string> names;
       for (const shellChoice& c : *shells) names.push_back(c.Name);
-      segmented(f, termShellPick, names);
+      f.key("segments").segmented(termShellPick, names).fontSize(look::uiText(11));
       if (termShellPick != cur->shell) {
         cur->shell = termShellPick;
         shellIdx = termShellPick;

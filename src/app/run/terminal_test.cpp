@@ -144,7 +144,11 @@ TEST(TerminalPanel, ChoosingBashRestartsTheSessionWithBash) {
   ASSERT_TRUE(p.ready());
   const auto session = p.h->terms[0];
   const pid_t first = session->t->Pid();
-  p.frames.click(p.frames.center("Bash"));
+  kit::Point bash;  // the chooser's segment, found by its name
+  for (const kit::AccessibleNode& n : p.frames.window.accessibilityTree())
+    if (n.name == "Bash" && n.role == kit::Role::ListItem)
+      bash = {float(n.bounds.x + n.bounds.w / 2), float(n.bounds.y + n.bounds.h / 2)};
+  p.frames.click(bash);
   EXPECT_TRUE(p.until([&] { return session->t && session->t->Pid() != first && session->state == "就绪"; }));
   EXPECT_EQ(p.h->terms.size(), 1u);
   EXPECT_EQ(session->shell, 1);

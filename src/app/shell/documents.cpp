@@ -32,11 +32,7 @@ std::shared_ptr<Doc> App::newDoc(const std::string& path, std::shared_ptr<editor
   st.Buffer = d->buf;
   st.WrapGuides = {120};
   st.Theme = &look::codeTheme(light);
-  st.Font = kit::Font{.family = applied.FontFamily, .size = applied.FontSize};
-  st.LineHeight = applied.LineHeight;
-  st.TabSize = int(applied.TabSize);
-  st.Indent = applied.Spaces ? editor::IndentSpaces : editor::IndentTabs;
-  st.SoftWrap = applied.SoftWrap;
+  setEditorOptions(st, editorSettings());
   bindHooks(d);
   return d;
 }

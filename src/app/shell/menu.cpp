@@ -22,7 +22,7 @@ void App::editCommand(editor::Command c) {
 void App::toggleInlayHints() {
   set.InlayHints = !set.InlayHints;
   settings::saveSettings(set);
-  applySettingsStandIn();
+  applySettings(set);
 }
 
 bool App::acceleratorAllowed(kit::Chord c) {

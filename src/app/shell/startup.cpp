@@ -95,20 +95,10 @@ void App::applyChrome(const settings::settings& s) {
   }
 }
 
-// Until the settings dialog's apply step lands, the new record is applied here: the
-// chrome when the light flag changed, and every editor's soft wrap.
-void App::applySettingsStandIn() {
-  const bool chrome = set.Light != applied.Light || set.Accent != applied.Accent ||
-                      set.UIFontFamily != applied.UIFontFamily || set.UIFontSize != applied.UIFontSize;
-  applied = set;
-  if (chrome) applyChrome(set);
-  for (const auto& d : docs) d->st.SoftWrap = set.SoftWrap;
-}
-
 void App::SetLight(bool l) {
   if (l == light) return;
   set.Light = l;
-  applySettingsStandIn();
+  applySettings(set);
   settings::saveSettings(set);
   if (!win) return;
   saveSession();
@@ -117,7 +107,7 @@ void App::SetLight(bool l) {
 
 void App::ToggleSoftWrap() {
   set.SoftWrap = !set.SoftWrap;
-  applySettingsStandIn();
+  applySettings(set);
   settings::saveSettings(set);
   refresh();
 }
