@@ -646,8 +646,6 @@ class App {
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);
   // Records the file's state after the workbench's own write in the document's watch.
   void notifySaved(Doc& d);
-  // One line of the output panel.
-  void appendOut(std::string_view text);
 
  private:
   std::vector<kit::AppMenuItem> buildMenu();

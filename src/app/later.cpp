@@ -4,7 +4,6 @@
 
 #include "app/app.h"
 #include "app/views/bottom_card.h"
-#include "base/log.h"
 #include "app/views/tool_rail.h"
 #include "i18n/catalog.h"
 #include "editor/element/element.h"
@@ -48,9 +47,6 @@ void App::closeDiffView() {}
 
 // Viewers: until they land, no picture decodes (a viewer shows the file's information).
 bool App::decodeViewer(Doc&) { return false; }
-
-// Output panel: until it lands, its lines go to the log.
-void App::appendOut(std::string_view text) { Logf("%s", text); }
 
 // Local history
 void App::snapshotDirtyOnExit() {}
