@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,10 @@
 #include "kit/qt/snapshot.h"
 #include "lsp/languages.h"
 #include "kit/theme.h"
+#include "lsp/languages.h"
 #include "settings/settings.h"
+#include "task/output_line.h"
+#include "task/task.h"
 
 namespace kestrava::app {
 
@@ -538,6 +542,37 @@ class App {
   void sidebarPanel(kit::Frame& f);
   void outlineView(kit::Frame& f);
   bool running = false;  // a run task of the output panel is running
+  // The output panel (run/output.cpp): the workbench's one message log and its one command.
+  std::deque<task::OutLine> out;  // oldest first; at most kOutMax after each appendOut
+  int64_t outSel = -1;            // the selected line, -1 for none
+  kit::ListState outState;        // follows its end (New sets it)
+  std::shared_ptr<task::Task> run;
+  std::chrono::system_clock::time_point runStart{};
+  std::string installLang;  // the language whose server install is the current task
+  void appendOut(std::string_view text);
+  void startTask(const std::string& label, const std::string& program, const std::vector<std::string>& args);
+  // An empty folder is the temporary folder; env entries are given in name order.
+  void startTaskIn(const std::string& label, const std::string& folder, const std::map<std::string, std::string>* env,
+                   const std::string& program, const std::vector<std::string>& args);
+  void startInstallTask(const lsp::Language& lang);
+  // Moves the task's lines to the UI thread until its queue closes. A background task's.
+  void pump(std::shared_ptr<task::Task> t);
+  void finishTask(const std::shared_ptr<task::Task>& t);
+  void finishInstall(int code);
+  void jumpTo(const std::optional<task::SourceLoc>& loc);
+  void panelPanel(kit::Frame& f);
+  void runView(kit::Frame& f);
+  void outRow(kit::Frame& f, int64_t i);
+  void panelEmpty(kit::Frame& f, std::string_view text);
+  // Pages of other features, each its empty page until it lands.
+  void problemView(kit::Frame& f);
+  void debugView(kit::Frame& f);
+  void breakpointView(kit::Frame& f);
+  void testView(kit::Frame& f);
+  void coverageView(kit::Frame& f);
+  // The cached server paths are looked up afresh; a language's server restarted.
+  void forgetProbePaths();
+  void restartLSPLang(const std::string& id);
   testState test;
   coverState cover;
   gitState gst;
@@ -662,8 +697,6 @@ class App {
   void restoreFromHistory(const std::string& path, const history::histEntry& e);
   // Records the file's state after the workbench's own write in the document's watch.
   void notifySaved(Doc& d);
-  // One line of the output panel.
-  void appendOut(std::string_view text);
 
  private:
   std::vector<kit::AppMenuItem> buildMenu();

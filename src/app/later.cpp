@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/views/bottom_card.h"
-#include "base/log.h"
+#include "app/views/tool_rail.h"
 #include "i18n/catalog.h"
 #include "editor/element/element.h"
 #include "settings/recent.h"
@@ -47,15 +47,14 @@ void App::closeDiffView() {}
 // Viewers: until they land, no picture decodes (a viewer shows the file's information).
 bool App::decodeViewer(Doc&) { return false; }
 
-// Output panel: until it lands, its lines go to the log.
-void App::appendOut(std::string_view text) { Logf("%s", text); }
 
 // Terminals, debugging and tasks
 void App::StopDebug() {}
-void App::StopTask() {}
 
 // Language servers
 void App::closeAllLSP() {}
+void App::forgetProbePaths() {}
+void App::restartLSPLang(const std::string&) {}
 
 // Documentation translation
 void App::loadTranslations() {}
@@ -82,8 +81,6 @@ void App::DebugNext() {}
 void App::DebugStepIn() {}
 void App::DebugStepOut() {}
 bool App::debugging() { return false; }
-void App::ClearOutput() {}
-void App::TogglePanel() {}
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}
 void App::CloseDiff() {}
@@ -112,13 +109,12 @@ std::string App::gitCode(const std::string&) { return {}; }
 std::string_view gitBadge(std::string_view) { return {}; }
 kit::Color gitColor(const kit::Theme& th, std::string_view) { return th.text; }
 
-// The bottom panel's pages: until they land, an empty panel at its height.
-void App::panelBody(kit::Frame& f) { f.key("panelBody").column([] {}).fillWidth().height(panelHeight(f)).noShrink(); }
-float App::panelHeight(kit::Frame& f) {
-  panelH = std::max(std::min(panelH, panelMaxH(f)), 96.f);
-  return panelH;
-}
-void App::statusPanelHint(kit::Frame&) {}
+// The bottom panel's pages: until each lands, its empty page with the page's name.
+void App::problemView(kit::Frame& f) { panelEmpty(f, panelPageName(1)); }
+void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
+void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
+void App::testView(kit::Frame& f) { panelEmpty(f, panelPageName(5)); }
+void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
 std::string App::testTabLabel() { return std::string(i18n::T("panel.test")); }
 std::string App::coverStatText(const std::string&) { return {}; }

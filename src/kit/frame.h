@@ -47,6 +47,14 @@ struct ListState {
   // Scrolls just far enough that the row comes into view when the list is next built.
   void reveal(int row) { revealRow = row; }
   int revealRow = -1;
+  // Set by the owner for logs: while the list sits at its end it stays there as rows are
+  // added; scrolled away it stays put, and scrolled back to the end it follows again.
+  bool followEnd = false;
+  // The selected row, -1 for none; a click on a row selects it. changed is true in the one
+  // pass in which a click changed selected.
+  int selected = -1;
+  bool changed = false;
+  int lastRows = -1;  // the rows of the previous build, -1 before the first
 };
 
 class Frame {

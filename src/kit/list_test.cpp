@@ -1,6 +1,7 @@
 // Virtualised lists: 100,000 rows of which only those in view are built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -88,6 +89,69 @@ TEST_F(ListFixture, RevealingARowThatIsNotBuilt) {
   state.reveal(5);  // already in view: nothing moves
   redraw();
   EXPECT_EQ(state.scroll.offset.y, 3 * RowH);
+}
+
+
+// A log that grows: rows are added between frames, and clicks pick a row.
+struct GrowingList : ::testing::Test {
+  ListState state;
+  int rows = 5;
+  std::vector<bool> changes;  // state.changed after each pass's build
+  Harness h{[this](Frame& f) {
+    f.column([&] {
+      f.key("log").list(rows, RowH, state, [&](int i) { f.text("line " + std::to_string(i)); }).height(200);
+      changes.push_back(state.changed);
+    });
+  }};
+  void grow(int n) {
+    rows += n;
+    h.window.services().redraw();
+    h.frame();
+  }
+  float end() const { return float(rows) * RowH - 200; }
+};
+
+TEST_F(GrowingList, FollowsItsEndOnlyWhileItSitsThere) {
+  state.followEnd = true;
+  h.frame();
+  grow(0);
+  EXPECT_EQ(state.scroll.offset.y, 0);  // all rows fit
+  grow(95);
+  EXPECT_EQ(state.scroll.offset.y, end());
+  grow(50);
+  EXPECT_EQ(state.scroll.offset.y, end());
+  h.wheel({50, 50}, 0, -300).frame();  // the reader scrolls back: the list stays put
+  const float kept = state.scroll.offset.y;
+  EXPECT_EQ(kept, end() - 300);
+  grow(50);
+  EXPECT_EQ(state.scroll.offset.y, kept);
+  EXPECT_TRUE(state.followEnd);
+  h.wheel({50, 50}, 0, 1e6f).frame();  // back at the end: following again
+  grow(10);
+  EXPECT_EQ(state.scroll.offset.y, end());
+}
+
+TEST_F(GrowingList, WithoutFollowEndTheOffsetStays) {
+  h.frame();
+  grow(200);
+  EXPECT_EQ(state.scroll.offset.y, 0);
+}
+
+TEST_F(GrowingList, AClickSelectsARowAndReportsTheChangeOnce) {
+  h.frame();
+  grow(0);
+  changes.clear();
+  h.click({50, 2 * RowH + 5});
+  EXPECT_EQ(state.selected, 2);
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), true), 1);
+  changes.clear();
+  h.click({50, 2 * RowH + 5});  // the same row again: no change
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), true), 0);
+  h.click({50, 4 * RowH + 5});
+  EXPECT_EQ(state.selected, 4);
+  rows = 3;  // the selected row went away
+  grow(0);
+  EXPECT_EQ(state.selected, -1);
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ struct Workspace {
     return h.drainUntil([&] { return h->diskChecks > before; }) && h.settle();
   }
   // The output panel's lines so far.
-  std::vector<std::string> notes() const {
+  std::vector<std::string> notes() {
     std::vector<std::string> out;
-    for (const auto& l : log.Lines())
-      if (l.starts_with("文件已")) out.push_back(l);
+    for (const auto& l : h->out)
+      if (l.Text.starts_with("文件已")) out.push_back(l.Text);
     return out;
   }
   size_t questions() { return h.window().record().messages.size(); }

@@ -36,6 +36,7 @@ Result<void> setIcon(MainWindow& w, bool light) {
 std::unique_ptr<App> App::New() {
   auto a = std::make_unique<App>();
   a->panelOrder = normalizePanelOrder({});
+  a->outState.followEnd = true;
   a->set = settings::loadSettings();
   a->applied = a->set;
   if (!i18n::SetLang(a->set.Language)) i18n::SetLang("zh-CN");

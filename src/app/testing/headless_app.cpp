@@ -110,17 +110,20 @@ void RecordingWindow::startResize(kit::qt::ResizeEdge edge) {
 
 int RecordingWindow::drain() {
   int ran = 0;
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(mu_);
-      if (queue_.empty()) return ran;
-      fn = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    fn();
-    ran++;
+  while (runNext()) ran++;
+  return ran;
+}
+
+bool RecordingWindow::runNext() {
+  std::function<void()> fn;
+  {
+    std::lock_guard lock(mu_);
+    if (queue_.empty()) return false;
+    fn = std::move(queue_.front());
+    queue_.pop_front();
   }
+  fn();
+  return true;
 }
 
 int RecordingWindow::advance(Duration d) {

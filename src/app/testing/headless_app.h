@@ -55,6 +55,8 @@ class RecordingWindow final : public MainWindow {
 
   // Runs the queued closures, and those they queue, until none is left; answers how many ran.
   int drain();
+  // Runs the oldest queued closure alone; false when none is queued.
+  bool runNext();
   // Moves the clock on, queues the delayed closures that came due, then drains.
   int advance(Duration d);
   // Drains until done answers true, waiting for background tasks' posts meanwhile; false

@@ -1,0 +1,46 @@
+// The run page: the output lines in a list that follows its end; one click on a line that
+// names a source location opens the file there.
+#include <cmath>
+
+#include "app/app.h"
+#include "app/run/output.h"
+#include "i18n/catalog.h"
+#include "look/ui_scale.h"
+
+namespace kestrava::app {
+
+void App::runView(kit::Frame& f) {
+  if (out.empty()) {
+    panelEmpty(f, i18n::T("panel.noOutput"));
+    return;
+  }
+  outState.selected = int(outSel);
+  f.key("output")
+      .list(int(out.size()), std::round(look::uiText(18)), outState, [&](int i) { outRow(f, i); })
+      .grow()
+      .fillWidth()
+      .padding(0, 10)
+      .role(kit::Role::List);
+  outSel = outState.selected;
+  if (outState.changed && outSel >= 0 && out[size_t(outSel)].Loc) jumpTo(out[size_t(outSel)].Loc);
+}
+
+void App::outRow(kit::Frame& f, int64_t i) {
+  const task::OutLine& l = out[size_t(i)];
+  f.row([&] {
+     if (l.At != std::chrono::system_clock::time_point{}) {
+       f.text(clockText(l.At)).fontSize(look::uiText(11)).textColor(th.textMuted).noShrink();
+       f.box().width(8).noShrink();
+     }
+     f.text(l.Text).fontSize(look::uiText(12)).textColor(outColour(th, l.Kind)).singleLine();
+   })
+      .fillWidth()
+      .fillHeight()
+      .alignItems(kit::Align::Center)
+      .padding(0, l.Kind == task::OutCommand ? 0 : 14)
+      .background(i == outSel ? th.selection : kit::Color{})
+      .role(kit::Role::ListItem)
+      .selected(i == outSel);
+}
+
+}  // namespace kestrava::app
