@@ -33,6 +33,12 @@ struct Bench {
     EXPECT_TRUE(d) << (d ? "" : d.error().Text());
     return d ? *d : nullptr;
   }
+  // The output panel's lines so far.
+  std::vector<std::string> notes() {
+    std::vector<std::string> out;
+    for (const auto& l : h->out) out.push_back(l.Text);
+    return out;
+  }
   std::vector<std::string> alerts() {
     std::vector<std::string> out;
     for (const auto& m : h.window().record().messages) out.push_back(m.title + ": " + m.message);
@@ -84,13 +90,12 @@ TEST(SaveSnapshot, NoneWhenOffOrTruncatedOrTooLarge) {
 
   // Over the limit: nothing stored, and the size message shown once for the path.
   auto big = w.open(w.a / "big.txt", std::string(history::kMaxSnapshotBytes + 1, 'x'));
-  LogCapture log;
   for (int i = 0; i < 2; ++i) {
     w.h->snapshotAsync(*big, "save", false);
     ASSERT_TRUE(w.h.settle());
   }
   EXPECT_TRUE(history::listHistory(big->path).empty());
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{"本地历史：big.txt 超过 4 MB 上限（当前 4.0 MB），该文件不会有历史快照"});
+  EXPECT_EQ(w.notes(), std::vector<std::string>{"本地历史：big.txt 超过 4 MB 上限（当前 4.0 MB），该文件不会有历史快照"});
   EXPECT_FALSE(w.h->shouldWarnHistory(big->path));
   EXPECT_TRUE(w.h->shouldWarnHistory(d->path));
   EXPECT_FALSE(w.h->shouldWarnHistory(d->path));
@@ -159,10 +164,8 @@ TEST(Pending, UnsavedTextsComeBackWithTheirWorkspace) {
   // Until the restore has run (a crash before it), the entries stay too.
   w.h->setRoot(w.a.string());
   EXPECT_EQ(history::loadPending().size(), 2u);
-  LogCapture log;
   w.h.advance(std::chrono::milliseconds(600));
-  EXPECT_NE(log.Text().find("已恢复 2 个上次未保存的文件（内容在编辑器里，尚未写盘，确认后请保存）。"), std::string::npos)
-      << log.Text();
+  EXPECT_EQ(w.notes(), std::vector<std::string>{"已恢复 2 个上次未保存的文件（内容在编辑器里，尚未写盘，确认后请保存）。"});
   ASSERT_EQ(w.h->docs.size(), 2u);
   for (const auto& [path, text] : {std::pair{w.a / "one.go", "package one\n// one\n"},
                                    std::pair{w.a / "sub/two.go", "package two\n// two\n"}}) {
@@ -222,9 +225,8 @@ TEST(RestoreFromHistory, OneUndoStepAndTheOutputPanel) {
   auto e = history::listHistory(d->path).at(0);
   append(*d, "new\n");
   w.h->histView.open = true;
-  LogCapture log;
   w.h->restoreFromHistory(d->path, e);
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{"已从本地历史恢复 f.txt（" + history::historyTime(e.Time) + "），尚未保存。"});
+  EXPECT_EQ(w.notes(), std::vector<std::string>{"已从本地历史恢复 f.txt（" + history::historyTime(e.Time) + "），尚未保存。"});
   EXPECT_EQ(d->buf->String(), "old\n");
   EXPECT_FALSE(w.h->histView.open);
   EXPECT_TRUE(w.h->panel);
