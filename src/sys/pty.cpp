@@ -14,7 +14,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 
 extern char** environ;
 
@@ -27,6 +26,17 @@ std::vector<char*> cStrings(std::vector<std::string>& list) {
   for (std::string& s : list) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
+}
+
+// A process may exit while /proc is walked: its stat then reads as nothing (a stream would throw).
+std::string readProcStat(const char* pid) {
+  const std::string path = std::string("/proc/") + pid + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[1024];
+  const ssize_t got = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  return got > 0 ? std::string(buf, size_t(got)) : std::string();
 }
 
 std::string keyOf(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
@@ -127,8 +137,7 @@ void Pty::HangUpSession() {
     char* end;
     const long pid = strtol(e->d_name, &end, 10);
     if (*end != 0 || pid <= 0 || pid == sid) continue;
-    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), {});
+    const std::string stat = readProcStat(e->d_name);
     // "pid (name) state ppid pgrp session ...": the name may hold anything but ends at the last ")".
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
