@@ -93,6 +93,20 @@ struct gitState {
   git::Info info;
   git::LineCounts stats;  // by workspace-relative "/" path
   bool busy = false;      // a refresh is running
+  bool again = false;     // asked for while busy: one more refresh follows the running one
+};
+
+// The git runs behind the workbench's git features, called on workers; tests put fakes in.
+struct gitRunner {
+  std::function<git::Info(const std::string& folder)> load = git::Load;
+  std::function<std::optional<git::LineCounts>(const std::string& folder)> numstat = git::Numstat;
+  std::function<Result<void>(const std::string& folder, const std::vector<std::string>& paths)> stage =
+      git::StagePaths;
+  std::function<Result<void>(const std::string& folder, const std::string& message,
+                             const std::vector<std::string>& paths)>
+      commit = git::Commit;
+  std::function<git::Outcome(const std::string& folder)> pull = git::Pull;
+  std::function<git::Outcome(const std::string& folder)> push = git::Push;
 };
 
 // A remembered workspace as the welcome screen lists it.
@@ -550,6 +564,10 @@ class App {
   std::chrono::system_clock::time_point runStart{};
   std::string installLang;  // the language whose server install is the current task
   void appendOut(std::string_view text);
+  // A line of a fixed kind, unclassified and without a time, as features report.
+  void pushOut(task::OutLine line);
+  // Opens the bottom panel on its output page, raising a low panel.
+  void showOutputPage();
   void startTask(const std::string& label, const std::string& program, const std::vector<std::string>& args);
   // An empty folder is the temporary folder; env entries are given in name order.
   void startTaskIn(const std::string& label, const std::string& folder, const std::map<std::string, std::string>* env,
@@ -576,6 +594,21 @@ class App {
   testState test;
   coverState cover;
   gitState gst;
+  // Git state and commit dialog (vcs/git_state.cpp, vcs/commit_dialog.cpp).
+  gitRunner gitRun;
+  int64_t gitGen = 0;  // counts workspace switches; a refresh's result is applied only in its own
+  // The commit dialog: its open flags, the message, the changed files relative to the
+  // workspace (sorted), their ticks and status codes.
+  bool commitOpen = false, commitDlg = false;
+  std::string commitMsg;
+  std::vector<std::string> commitFiles;
+  std::map<std::string, bool> commitSel;
+  std::map<std::string, std::string> commitCode;
+  int64_t commitChecked() const;
+  // Commits the ticked files on a worker; with none ticked it alerts and the dialog stays.
+  void confirmCommit();
+  // The end of a pull or push ("拉取" or "推送"): its lines in the output panel, a refresh.
+  void gitOpDone(const std::string& name, const git::Outcome& o);
   // The bottom panel at panelHeight.
   void panelBody(kit::Frame& f);
   // panelH kept within [96, panelMaxH] and stored back.

@@ -39,9 +39,7 @@ void App::ToggleBreakpoint(const std::string&, int) {}
 bool App::hasCoverage() { return false; }
 void App::coverBackgrounds(Doc&) {}
 
-// Git, local history and the diff view
-void App::resetGit() {}
-void App::refreshGit() {}
+// The diff view
 void App::closeDiffView() {}
 
 // Viewers: until they land, no picture decodes (a viewer shows the file's information).
@@ -84,9 +82,6 @@ bool App::debugging() { return false; }
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}
 void App::CloseDiff() {}
-void App::OpenCommit() {}
-void App::gitPull() {}
-void App::gitPush() {}
 
 // Views that take the editor's place, and what the editor area calls around the editor
 void App::historyView(kit::Frame&) {}
@@ -99,15 +94,12 @@ void App::viewerArea(kit::Frame&, Doc&, bool) {}
 void App::outlineView(kit::Frame&) {}
 
 // The project tree's neighbours: its menus, expanding, the Shift-click selection and
-// revealing a folder; and git, which gives no status codes, badges or colours until it lands.
+// revealing a folder.
 std::vector<menuEntry> App::treeEntries(const std::string&, bool) { return {}; }
 std::vector<menuEntry> App::addEntries() { return {}; }
 void App::ExpandAll() {}
 void App::selectRange(const std::string&, const std::vector<std::string>&) {}
 void App::revealDir(const std::string&) {}
-std::string App::gitCode(const std::string&) { return {}; }
-std::string_view gitBadge(std::string_view) { return {}; }
-kit::Color gitColor(const kit::Theme& th, std::string_view) { return th.text; }
 
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::problemView(kit::Frame& f) { panelEmpty(f, panelPageName(1)); }
@@ -150,9 +142,6 @@ void App::scheduleInlays(Doc& d) {
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}
-
-// Git commit
-void App::commitDialog(kit::Frame&) {}
 
 // Run configurations and breakpoint conditions
 void App::runConfigDialog(kit::Frame&) {}

@@ -42,8 +42,10 @@ kit::Color outColour(const kit::Theme& th, task::OutKind k) {
   }
 }
 
-void App::appendOut(std::string_view text) {
-  out.push_back(task::parseOutLine(text));
+void App::appendOut(std::string_view text) { pushOut(task::parseOutLine(text)); }
+
+void App::pushOut(task::OutLine line) {
+  out.push_back(std::move(line));
   if (out.size() <= kOutMax) return;
   const auto drop = int64_t(out.size() - kOutMax);
   out.erase(out.begin(), out.begin() + drop);
@@ -174,6 +176,12 @@ void App::TogglePanel() {
   if (panel && panelH < 80) panelH = 168;
   saveSession();
   refresh();
+}
+
+void App::showOutputPage() {
+  panel = true;
+  panelTab = 0;
+  if (panelH < 80) panelH = 168;
 }
 
 void App::jumpTo(const std::optional<task::SourceLoc>& loc) {
