@@ -261,6 +261,9 @@ struct MenuState;  // menu_state.h
 struct InputState {
   std::optional<Point> pointerPos;
   Mods mods = 0;
+  // Held at this frame's last press or release: a click's modifiers, even when their keys
+  // were let go before the frame ran.
+  Mods clickMods = 0;
   ElementId focused = 0;              // 0: none
   std::vector<ElementId> focusChain;  // focused element and its ancestors
   ElementId pressedId = 0;            // capture while the primary button is held

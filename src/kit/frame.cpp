@@ -17,6 +17,7 @@ const std::string& Frame::locale() const { return c_->locale; }
 Shaper& Frame::shaper() const { return *c_->shaper; }
 Services Frame::services() const { return Services(c_->services); }
 Mods Frame::modifiers() const { return c_->input.mods; }
+Mods Frame::clickModifiers() const { return c_->input.clickMods; }
 std::optional<Point> Frame::pointer() const { return c_->input.pointerPos; }
 
 bool Frame::shortcut(Chord ch) {

@@ -72,6 +72,7 @@ class Frame {
   Shaper& shaper() const;
   Services services() const;
   Mods modifiers() const;                // modifier keys held now
+  Mods clickModifiers() const;           // held at this frame's last press or release
   std::optional<Point> pointer() const;  // pointer position in the window, if inside
   // A key-down of the chord in this frame that no element has consumed yet; taking it
   // hides it from the elements that would see it later.

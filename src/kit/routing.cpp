@@ -271,9 +271,9 @@ void ProcessEvents(WindowCore& c, std::vector<InputEvent>& events) {
   const InputEvent* before = nullptr;
   for (const InputEvent& ev : events) {
     if (auto* d = ev.as<PointerDown>())
-      c.input.mods = d->mods, r.down(ev, *d);
+      c.input.mods = c.input.clickMods = d->mods, r.down(ev, *d);
     else if (auto* u = ev.as<PointerUp>())
-      c.input.mods = u->mods, r.up(ev, *u);
+      c.input.mods = c.input.clickMods = u->mods, r.up(ev, *u);
     else if (auto* m = ev.as<PointerMove>())
       c.input.mods = m->mods, r.move(ev, *m);
     else if (auto* w = ev.as<Wheel>())

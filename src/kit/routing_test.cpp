@@ -189,6 +189,21 @@ TEST(Routing, TheTextOfAConsumedKeyIsDropped) {
   }
 }
 
+TEST(Routing, AClickKeepsItsModifiersWhenTheirReleaseCameInTheSameFrame) {
+  bool clicked = false;
+  Mods held = 0, atClick = 0;
+  Harness h([&](Frame& f) {
+    if (f.key("leaf").button([] {}).size(50, 50).clicked())
+      clicked = true, held = f.modifiers(), atClick = f.clickModifiers();
+  });
+  h.frame();
+  const Point p = h.center("leaf");
+  h.press(p, PrimaryButton, 1, ModCtrl).release(p, PrimaryButton, ModCtrl).modifiers(0).frame();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(atClick, ModCtrl);
+  EXPECT_EQ(held, 0);
+}
+
 TEST(Routing, AModifierReleaseUpdatesTheModifiersHeldNow) {
   Log log;
   Mods seen = 0;

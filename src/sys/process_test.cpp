@@ -143,7 +143,11 @@ TEST(Spawn, ChildLeadsItsOwnSessionWithOnlyTheStandardDescriptors) {
   // A descriptor opened without close-on-exec must not reach the child either.
   Fd leaky(open("/dev/null", O_RDONLY));
   ASSERT_TRUE(leaky);
-  SpawnOptions o = shell("ls /proc/$$/fd; cat /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; cat");
+  // The shell reads its own signal state with builtins: a forked reader could look while the shell
+  // still blocks every signal around its fork.
+  SpawnOptions o = shell(
+      "ls /proc/$$/fd; cat /proc/$$/stat;"
+      " while read k v; do case $k in SigBlk:|SigIgn:) echo \"$k $v\";; esac; done < /proc/$$/status; cat");
   o.out = Stdio::Pipe;
   o.err = Stdio::Output;
   auto p = Process::Spawn(o);

@@ -238,7 +238,7 @@ bool App::treeRow(kit::Frame& f, const std::string& path, std::string_view name,
                  .cursor(kit::CursorShape::PointingHand);
   if (row.rightClicked()) openPop(row, treeEntries(path, folder));
   if (!row.clicked()) return false;
-  const kit::Mods mods = f.modifiers();
+  const kit::Mods mods = f.clickModifiers();
   if (mods & kit::ModCtrl) {
     if (it != sel.end() && it->second)
       sel.erase(it);
