@@ -23,6 +23,7 @@
 #include "app/doc.h"
 #include "app/palette/palette_state.h"
 #include "app/run/term_session.h"
+#include "app/run/test_state.h"
 #include "app/shell/instance.h"
 #include "app/shell/main_window.h"
 #include "app/shell/save_client.h"
@@ -80,10 +81,7 @@ struct editorMenuCaps;  // views/editor_menu.h
 struct settingsNav;   // app/files/settings_dialog.h
 struct dialogSpec;  // views/dialog.h
 
-// Of the test and coverage runs: what the rail reads of them so far.
-struct testState {
-  bool running = false;  // a test run is going
-};
+// Of the coverage run: what the rail reads of it so far.
 struct coverState {
   bool running = false;  // a coverage run is going
 };
@@ -591,7 +589,33 @@ class App {
   // The cached server paths are looked up afresh; a language's server restarted.
   void forgetProbePaths();
   void restartLSPLang(const std::string& id);
+  // Test runs and the result tree (run/tests.cpp, run/test_view.cpp, run/test_cursor.cpp).
   testState test;
+  bool testRace = false, testBench = false;  // the tests page's switches, not saved
+  std::string modName, modRoot;  // the module path of go.mod, and the root it was read in
+  task::TestFlags testFlags() const;
+  // Runs the tree for a package pattern ("./..." when empty); alerts without a workspace.
+  void RunTestTree(const std::string& pattern);
+  // Runs one test (with its subtest path) of one package.
+  void runOneTest(const std::string& pkg, const std::string& name);
+  // Starts go with the arguments (the test flags put in) as the tree's run, replacing the
+  // running one; the output panel's command is left alone.
+  void startTest(std::vector<std::string> args);
+  // The run's reader, on a background task: events to the UI thread in batches.
+  void readTests(std::shared_ptr<task::Task> t);
+  void finishTest(const std::shared_ptr<task::Task>& t, const std::deque<std::string>& plain);
+  void applyTestEvent(const task::TestEvent& e);
+  // The plain go test command in the output panel.
+  void RunTests();
+  // Where a failure location printed by go test lies: under the package's folder, else the
+  // first indexed file of that base name (relative to the root), else the folder's path.
+  std::string resolveTestFile(const std::string& pkg, const std::string& file);
+  // The module path of the root's go.mod, "" without one.
+  std::string modulePrefix();
+  void testHeader(kit::Frame& f);
+  void testRows(kit::Frame& f);
+  void testRow(kit::Frame& f, int64_t i, std::string_view mod);
+  void testDetail(kit::Frame& f, int64_t i);
   coverState cover;
   gitState gst;
   // Git state and commit dialog (vcs/git_state.cpp, vcs/commit_dialog.cpp).

@@ -3,6 +3,7 @@
 // workspace changes. UI thread only; background tasks keep the path (or a weak_ptr),
 // never a raw pointer.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ struct Doc {
   int64_t dirtyAt = 0;
   uint64_t dirtyVer = 0;
   int64_t lastSnapAt = 0;
+  // The test functions' lines (from 0) and names, and the buffer version they were found
+  // in; none until the first scan.
+  std::optional<std::map<int, std::string>> testFuncs;
+  uint64_t testVer = 0;
 };
 
 }  // namespace kestrava::app

@@ -70,8 +70,6 @@ void App::RunBuild() {}
 void App::OpenRunConfigs() {}
 void App::RunProgram() {}
 void App::RunTestAction() {}
-void App::runCurrentPackageTests() {}
-void App::runTestAtCursor() {}
 void App::RunCoverage() {}
 void App::StartDebug() {}
 void App::DebugContinue() {}
@@ -105,10 +103,8 @@ void App::revealDir(const std::string&) {}
 void App::problemView(kit::Frame& f) { panelEmpty(f, panelPageName(1)); }
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
-void App::testView(kit::Frame& f) { panelEmpty(f, panelPageName(5)); }
 void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
-std::string App::testTabLabel() { return std::string(i18n::T("panel.test")); }
 std::string App::coverStatText(const std::string&) { return {}; }
 
 // Status texts of the language servers and git, and the viewers' status bar

@@ -1,7 +1,6 @@
 #include "task/test_funcs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,17 +24,24 @@ void eachLine(std::string_view text, F f) {
 }
 
 // Line feeds in [p, p+n), eight bytes at a time: the rescan after a keystroke counts the lines
-// of the whole text.
+// of the whole text. Each byte lane of acc counts its hits; the lanes are summed before one
+// can overflow.
 int64_t countLF(const char* p, size_t n) {
   constexpr uint64_t lf = 0x0a0a0a0a0a0a0a0aULL, low7 = 0x7f7f7f7f7f7f7f7fULL;
   int64_t count = 0;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    w ^= lf;  // a line feed byte is now zero
-    uint64_t nonzero = (((w & low7) + low7) | w) & ~low7;
-    count += 8 - std::popcount(nonzero);
+  while (i + 8 <= n) {
+    uint64_t acc = 0;
+    for (int k = 0; k < 255 && i + 8 <= n; k++, i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      w ^= lf;  // a line feed byte is now zero
+      const uint64_t nonzero = (((w & low7) + low7) | w) & ~low7;
+      acc += (~nonzero & ~low7) >> 7;
+    }
+    // Pairs of lanes into 16-bit lanes (at most 510 each), then their sum.
+    const uint64_t pairs = (acc & 0x00ff00ff00ff00ffULL) + ((acc >> 8) & 0x00ff00ff00ff00ffULL);
+    count += int64_t((pairs * 0x0001000100010001ULL) >> 48);
   }
   for (; i < n; ++i) count += p[i] == '\n';
   return count;

@@ -71,7 +71,8 @@ void App::panelPanel(kit::Frame& f) {
      }
    })
       .fillWidth()
-      .fillHeight();
+      .fillHeight()
+      .minHeight(0);  // a long page scrolls inside the panel instead of stretching it
 }
 
 void App::panelEmpty(kit::Frame& f, std::string_view text) {
