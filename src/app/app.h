@@ -719,8 +719,15 @@ class App {
   void refreshGit();
   void collectPending();
   void closeDiffView();
-  // A viewer's picture from raw; false when it does not decode.
-  bool decodeViewer(Doc& d);
+  // The viewer's picture: an SVG document's current text parsed into svg, an image
+  // document's raw bytes decoded into img; other kinds do nothing. On failure the error,
+  // and the field is left as it was.
+  Result<void> decodeViewer(Doc& d);
+  // A small button of the viewer bar; a click runs action.
+  void viewerButton(kit::Frame& f, std::string_view label, bool active, const std::function<void()>& action);
+  void zoomButtons(kit::Frame& f, Doc& d);
+  // A clickable segment of the breadcrumb in the colour.
+  void crumbButton(kit::Frame& f, std::string_view label, const std::function<void()>& action, kit::Color colour);
   // Watching the file of an open text document (files/disk_watch.cpp): startWatch once per
   // document with a window; stopWatch when its tab closes or its path changes.
   void startWatch(Doc& d);

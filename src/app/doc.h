@@ -14,6 +14,7 @@
 #include "editor/document/buffer.h"
 #include "files/encoding.h"
 #include "files/kinds.h"
+#include "kit/image.h"
 
 namespace kestrava::app {
 
@@ -39,6 +40,9 @@ struct Doc {
   int64_t size = 0;    // the file's size when opened
   bool preview = false;  // the viewer shows the rendered form
   std::string raw;     // the file's bytes, viewer kinds only
+  kit::Image img;      // an image document's decoded bitmap, empty when none
+  kit::Image svg;      // an SVG document's picture as last parsed, empty when none
+  float zoom = 0;      // the picture's scale: 0 fits it to the area, else its factor
   bool opened = false;  // didOpen was sent to its language server
   std::vector<Problem> problems;  // its language server's diagnostics as problem rows
   std::optional<docWatch> watch;  // absent while the file is not watched

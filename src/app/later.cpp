@@ -42,9 +42,6 @@ void App::coverBackgrounds(Doc&) {}
 // The diff view
 void App::closeDiffView() {}
 
-// Viewers: until they land, no picture decodes (a viewer shows the file's information).
-bool App::decodeViewer(Doc&) { return false; }
-
 
 // Terminals, debugging and tasks
 void App::StopDebug() {}
@@ -58,8 +55,6 @@ void App::restartLSPLang(const std::string&) {}
 void App::loadTranslations() {}
 
 // Operations the application menu calls, by the feature that will own them.
-void App::TogglePreview() {}
-Result<void> App::openExternal(const std::string&) { return Ok(); }
 void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
@@ -85,19 +80,15 @@ void App::CloseDiff() {}
 void App::historyView(kit::Frame&) {}
 void App::renderDiff(kit::Frame&) {}
 void App::decorate(Doc&) {}
-void App::breadcrumb(kit::Frame&, Doc&) {}
-void App::viewerArea(kit::Frame&, Doc&, bool) {}
 
 // Outline
 void App::outlineView(kit::Frame&) {}
 
-// The project tree's neighbours: its menus, expanding, the Shift-click selection and
-// revealing a folder.
+// The project tree's neighbours: its menus, expanding and the Shift-click selection.
 std::vector<menuEntry> App::treeEntries(const std::string&, bool) { return {}; }
 std::vector<menuEntry> App::addEntries() { return {}; }
 void App::ExpandAll() {}
 void App::selectRange(const std::string&, const std::vector<std::string>&) {}
-void App::revealDir(const std::string&) {}
 
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::problemView(kit::Frame& f) { panelEmpty(f, panelPageName(1)); }
@@ -107,10 +98,9 @@ void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
 std::string App::coverStatText(const std::string&) { return {}; }
 
-// Status texts of the language servers and git, and the viewers' status bar
+// Status texts of the language servers and git
 std::string App::lspStatus(Doc*) { return {}; }
 std::string App::diffStatText(const std::string&) { return {}; }
-void App::viewerStatusBar(kit::Frame&, Doc&) {}
 
 // Go to symbol and code actions in the palette
 void App::scheduleSymbols(const std::string&) {}

@@ -8,6 +8,7 @@
 #include "app/shell/doc_file.h"
 #include "app/shell/paths.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "editor/syntax/language.h"
 #include "look/code_themes.h"
 #include "lsp/uri.h"
@@ -78,14 +79,17 @@ Result<std::shared_ptr<Doc>> App::loadDoc(const std::string& path) {
   if (file->viewer) {
     d->raw = std::move(file->raw);
     d->st.ReadOnly = true;
-    decodeViewer(*d);
+    if (auto r = decodeViewer(*d); !r) {
+      Logf("查看器解码失败，改显示文件信息：%s: %v", path, r.error());
+      d->img = d->svg = {};
+    }
     docs.push_back(d);
     active = path;
     syncTitle();
     saveSession();
     return d;
   }
-  if (d->kind == files::fileKind::SVG && decodeViewer(*d)) d->preview = true;
+  if (d->kind == files::fileKind::SVG && decodeViewer(*d)) d->preview = true;  // else its source shows
   docs.push_back(d);
   active = path;
   syncTitle();

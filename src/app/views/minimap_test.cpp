@@ -113,8 +113,8 @@ TEST(Minimap, TheBandMarksTheVisiblePart) {
 }
 
 TEST(Minimap, AClickOnACellScrollsItsFirstLineToTheTop) {
-  // 915 pixels of window leave the editor 800 (the status bar takes 24).
-  Tabs t({}, {1000, 915});
+  // 937 pixels of window leave the editor 800 (the status bar takes 24, the breadcrumb 22).
+  Tabs t({}, {1000, 937});
   auto d = t.open("long.go", lines(10000));
   t.w.redraw();
   t.w.frames.settle();

@@ -52,7 +52,7 @@ struct TreeBench : testing::Workbench {
     const kit::Rect r = *row(rel);
     kit::Color c;
     for (const PaintOp& op : frames.painter.of(PaintOp::Kind::DrawLine))
-      if (op.rect.y > r.y && op.rect.y <= r.bottom() && op.rect.x >= r.x) c = op.color;
+      if (op.rect.y > r.y && op.rect.y <= r.bottom() && op.rect.x >= r.x && op.rect.x < r.x + r.w) c = op.color;
     return c;
   }
   std::vector<std::string> selection() {
