@@ -255,8 +255,13 @@ TEST(Viewers, AnImageThatDoesNotDecodeShowsItsInformation) {
 TEST(Viewers, TheStatusBarSegments) {
   Tabs t;
   English en;
-  t.w->gst.info.OK = true;
-  t.w->gst.info.Branch = "main";
+  // The branch as a finished git refresh leaves it (the workspace is no repository).
+  auto onBranch = [&](bool ok) {
+    t.settle();
+    t.w->gst.info.OK = ok;
+    t.w->gst.info.Branch = "main";
+    t.w.redraw();
+  };
   auto seg = [&] {
     Texts out;
     const auto bar = t.w.frames.rect("viewerStatusBar");
@@ -267,7 +272,7 @@ TEST(Viewers, TheStatusBarSegments) {
     return out;
   };
   t.open("a.pdf", "%PDF-1.4\n");
-  t.settle();
+  onBranch(true);
   Texts s = seg();
   ASSERT_GE(s.size(), 4u) << ::testing::PrintToString(s);
   EXPECT_EQ(s[0], "PDF document");
@@ -277,14 +282,13 @@ TEST(Viewers, TheStatusBarSegments) {
 
   auto md = t.open("r.md", "x\n");
   md->preview = true;
-  t.settle();
+  onBranch(true);
   s = seg();
   ASSERT_GE(s.size(), 3u) << ::testing::PrintToString(s);
   EXPECT_EQ(s[0], "Markdown");
   EXPECT_EQ(s[1], "2 B");
   EXPECT_EQ(s[2], "⎇ main") << "a rendered text document is not read-only";
-  t.w->gst.info.OK = false;
-  t.settle();
+  onBranch(false);
   EXPECT_FALSE(has(seg(), "⎇ main"));
 }
 

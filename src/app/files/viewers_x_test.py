@@ -110,7 +110,7 @@ def settled(p, wid, name):
     xdo("mousemove", "--sync", "--window", str(wid), *map(str, AWAY))
     time.sleep(0.8)
     kept = os.path.join(out_dir, name)
-    shutil.copyfile(p.wait_snapshot(start), kept)
+    shutil.copyfile(p.wait_snapshot(start, limit=90), kept)
     check(not blank(kept), f"{name} shows something")
     wrong = check_golden(kept, os.path.join(testdata, name))
     check(wrong is None, f"{name}: {wrong}")
@@ -120,7 +120,7 @@ def settled(p, wid, name):
 ws = fixture()
 with Program([program, ws], snapshot=os.path.join(out_dir, "viewers_start.png")) as p:
     p.window("^Kestrava — viewers$")
-    p.wait_snapshot()
+    p.wait_snapshot(limit=90)  # a loaded machine may take long for the first frame
 
     wid = hand_over(p, os.path.join(ws, "photo.png"))
     settled(p, wid, "viewer_picture.png")
