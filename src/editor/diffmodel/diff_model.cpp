@@ -72,6 +72,17 @@ bool diffModel::takeJob() {
   return true;
 }
 
+void diffModel::assume(std::vector<diff::Hunk> hunks) {
+  job_.reset();
+  const Snapshot a = old_ ? old_->Snapshot() : Snapshot(), b = new_ ? new_->Snapshot() : Snapshot();
+  oldText_ = a.Text();
+  newText_ = b.Text();
+  oldVer_ = old_ ? int64_t(a.Version()) : -1;
+  newVer_ = new_ ? int64_t(b.Version()) : -1;
+  hunks_ = std::move(hunks);
+  bump();
+}
+
 void diffModel::full(const rope::Text& oldText, const rope::Text& newText, int64_t oldVer, int64_t newVer) {
   ++fulls_;
   oldText_ = oldText;

@@ -58,6 +58,9 @@ class diffModel {
   // A complete diff of the two texts, at once or by a background job.
   void full(const rope::Text& oldText, const rope::Text& newText, int64_t oldVer, int64_t newVer);
   std::vector<diff::Hunk> compare(const rope::Text& oldText, const rope::Text& newText) const;
+  // Takes hunks computed elsewhere (a patch's) as those of the two buffers' current texts;
+  // no diff runs while the buffers stay unchanged.
+  void assume(std::vector<diff::Hunk> hunks);
 
   // The model's lines of a text: with eol off every break starts a line (the empty text has
   // one); with eol on a line keeps its break, so a last line without one differs from it.

@@ -141,7 +141,11 @@ void children(Editor& e, kit::Frame& f) {
   if (e.hover.shown) hoverAnchor = anchorAt(e, f, "code hover anchor", e.hover.start);
   buildReplacements(e, f, [&e](const kit::Wheel& w) { return wheel(e, w); });
   // A diff side builds its own block widgets; its bars come from the diff view.
-  if (!(e.o.decor && e.o.decor->isDiffSide())) buildBars(e, f);
+  if (e.o.decor && e.o.decor->isDiffSide()) {
+    e.o.decor->buildBlocks(f, e);
+  } else {
+    buildBars(e, f);
+  }
   if (caret) buildCompletions(e, f, *caret);
   if (hoverAnchor) buildHover(e, f, *hoverAnchor);
 }

@@ -13,6 +13,7 @@
 #include "kit/geometry.h"
 
 namespace kestrava::kit {
+class Frame;
 class Painter;
 struct InputEvent;
 }  // namespace kestrava::kit
@@ -66,6 +67,9 @@ class decor {
   virtual void paintSign(kit::Painter&, Editor&, std::string_view, float, float, kit::Color) {}
   // Called at the end of every paint (the unified view ends its old text's frame here).
   virtual void endFrame() {}
+  // Builds the elements that stand over the editor's visible lines (annotations, buttons),
+  // as children of the editor's element.
+  virtual void buildBlocks(kit::Frame&, Editor&) {}
 
   // What screen readers learn of a diff side. The change holding a line, negative outside
   // every change; whether the model knows a change.
