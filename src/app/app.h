@@ -41,6 +41,7 @@
 #include "kit/events.h"
 #include "kit/menu.h"
 #include "files/index.h"
+#include "files/replace.h"
 #include "git/git.h"
 #include "history/store.h"
 #include "kit/app_menu.h"
@@ -532,6 +533,25 @@ class App {
   // manager's reveal (empty: sys::RevealInFileManager, on a background task).
   std::function<Result<void>(std::string_view text)> clipboardWrite;
   std::function<Result<void>(const std::string& path)> revealInFileManager;
+
+  // Search and replace in files (search/).
+  // The workspace's files relative to root, "/" separators: the index's list when it is
+  // ready for root, else a fresh walk by the index's rules that stops past 20,000 paths.
+  // Any thread: a background task passes the root it was started with.
+  files::fileList workspaceFiles(const std::string& root);
+  // abs relative to the workspace root, "/" separators; abs itself when it cannot be.
+  std::string relOf(std::string_view abs);
+  // The replace plan of a pattern over the open documents' texts and root's files that are
+  // not open; the compile error when the pattern does not compile. Reads files and the
+  // index only, so a background task runs it with the root and the texts it was given.
+  Result<files::replacePlan> buildReplacePlan(const std::string& root, const files::openTexts& open,
+                                              std::string_view pattern, std::string_view replacement,
+                                              bool useRegex, bool matchCase, bool wholeWord);
+  // Carries a plan out: open documents change in their buffers, each as one undo step and
+  // unsaved; other files are rewritten in their own encoding; a truncated plan also
+  // replaces in the files it did not list. Each file changes at most once.
+  files::replaceResult applyReplacePlan(std::string_view pattern, std::string_view replacement, bool useRegex,
+                                        bool matchCase, bool wholeWord, const files::replacePlan& plan);
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void scheduleSymbols(const std::string& query);

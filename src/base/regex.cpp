@@ -45,7 +45,14 @@ bool extractRef(std::string_view t, std::string_view& name, int& num, size_t& le
 }  // namespace
 
 Result<Regex> Regex::Compile(std::string_view pattern, bool caseInsensitive) {
+  return compile(pattern, caseInsensitive, false);
+}
+
+Result<Regex> Regex::CompileNoNewline(std::string_view pattern) { return compile(pattern, false, true); }
+
+Result<Regex> Regex::compile(std::string_view pattern, bool caseInsensitive, bool noNewline) {
   RE2::Options opts;
+  opts.set_never_nl(noNewline);
   opts.set_log_errors(false);
   opts.set_case_sensitive(!caseInsensitive);
   opts.set_perl_classes(true);
@@ -76,8 +83,11 @@ Regex Regex::MustCompile(std::string_view pattern) {
 int Regex::NumGroups() const { return re_->NumberOfCapturingGroups(); }
 
 std::optional<RegexMatch> Regex::Find(std::string_view text, int64_t from) const {
+  return find(text, from, NumGroups() + 1);
+}
+
+std::optional<RegexMatch> Regex::find(std::string_view text, int64_t from, int n) const {
   if (from < 0 || size_t(from) > text.size()) return std::nullopt;
-  int n = NumGroups() + 1;
   std::vector<re2::StringPiece> sub(static_cast<size_t>(n));
   re2::StringPiece in(text.data(), text.size());
   if (!re_->Match(in, size_t(from), text.size(), RE2::UNANCHORED, sub.data(), n)) return std::nullopt;
@@ -91,11 +101,11 @@ std::optional<RegexMatch> Regex::Find(std::string_view text, int64_t from) const
   return m;
 }
 
-std::vector<RegexMatch> Regex::FindAll(std::string_view text, int limit) const {
-  std::vector<RegexMatch> out;
+template <class Each>
+void Regex::walk(std::string_view text, int groups, Each each) const {
   int64_t pos = 0, prevEnd = -1, size = int64_t(text.size());
-  while ((limit < 0 || int(out.size()) < limit) && pos <= size) {
-    auto m = Find(text, pos);
+  while (pos <= size) {
+    auto m = find(text, pos, groups);
     if (!m) break;
     bool accept = true;
     if (m->end() == pos) {
@@ -106,9 +116,36 @@ std::vector<RegexMatch> Regex::FindAll(std::string_view text, int limit) const {
       pos = m->end();
     }
     prevEnd = m->end();
-    if (accept) out.push_back(std::move(*m));
+    if (accept && !each(std::move(*m))) break;
   }
+}
+
+std::vector<RegexMatch> Regex::FindAll(std::string_view text, int limit) const {
+  std::vector<RegexMatch> out;
+  if (limit == 0) return out;
+  walk(text, NumGroups() + 1, [&](RegexMatch&& m) {
+    out.push_back(std::move(m));
+    return limit < 0 || int(out.size()) < limit;
+  });
   return out;
+}
+
+std::vector<RegexMatch> Regex::FindAllWhole(std::string_view text) const {
+  std::vector<RegexMatch> out;
+  walk(text, 1, [&](RegexMatch&& m) {
+    out.push_back(std::move(m));
+    return true;
+  });
+  return out;
+}
+
+int64_t Regex::CountAll(std::string_view text) const {
+  int64_t n = 0;
+  walk(text, 1, [&](RegexMatch&&) {
+    ++n;
+    return true;
+  });
+  return n;
 }
 
 bool Regex::Matches(std::string_view text) const { return Find(text).has_value(); }

@@ -33,6 +33,9 @@ class Regex {
  public:
   // Compiles a pattern; `caseInsensitive` adds (?i).
   static Result<Regex> Compile(std::string_view pattern, bool caseInsensitive = false);
+  // Compiles a pattern that never matches a line feed, even where it names one (an escape,
+  // a negated class, "." under (?s)); only \C, any byte, still can.
+  static Result<Regex> CompileNoNewline(std::string_view pattern);
   // A pattern that is a constant of the program: one that does not compile is a build
   // fault, reported on stderr before the program stops.
   static Regex MustCompile(std::string_view pattern);
@@ -42,6 +45,10 @@ class Regex {
   // Successive non-overlapping matches, as Go's FindAllStringSubmatchIndex: an empty match
   // right after the previous match is skipped. limit < 0 means no limit.
   std::vector<RegexMatch> FindAll(std::string_view text, int limit = -1) const;
+  // FindAll without the groups: each match holds the whole match only, which is faster.
+  std::vector<RegexMatch> FindAllWhole(std::string_view text) const;
+  // How many matches FindAll finds.
+  int64_t CountAll(std::string_view text) const;
   bool Matches(std::string_view text) const;
 
   // Expands a template for one match: $1, ${1}, $name, ${name}, $$ for a dollar sign.
@@ -56,6 +63,13 @@ class Regex {
   const std::string& Pattern() const { return *pattern_; }
 
  private:
+  static Result<Regex> compile(std::string_view pattern, bool caseInsensitive, bool noNewline);
+  // The leftmost-first match at or after from with its first n groups (the whole match is 0).
+  std::optional<RegexMatch> find(std::string_view text, int64_t from, int n) const;
+  // FindAll's walk, calling each(match) for every accepted match until it returns false.
+  template <class Each>
+  void walk(std::string_view text, int groups, Each each) const;
+
   std::shared_ptr<const re2::RE2> re_;
   std::shared_ptr<const std::vector<std::string>> names_;
   std::shared_ptr<const std::string> pattern_;

@@ -77,7 +77,7 @@ void indexState::resetIndex(const std::string& root) {
 
 indexView indexState::indexSnapshot() const {
   std::lock_guard lock(mu_);
-  return {files_, ready_};
+  return {files_, ready_, root_};
 }
 
 bool indexState::indexTruncated() const {

@@ -33,6 +33,7 @@ struct quickItem {
 struct indexView {
   fileList files;  // never null
   bool ready = false;
+  std::string root;  // the root the list is of
 };
 
 class indexState {
