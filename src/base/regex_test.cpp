@@ -72,5 +72,31 @@ TEST(Regex, QuoteMetaMatchesLiterally) {
   EXPECT_EQ(m->end(), int64_t(2 + lit.size()));
 }
 
+TEST(Regex, WholeMatchesAndCountsAgreeWithFindAll) {
+  for (const char* p : {"x*", "a|ab", "(a)(b)?", "\\b"}) {
+    auto re = Regex::Compile(p);
+    ASSERT_TRUE(re);
+    for (std::string_view text : {"", "xax", "abab a", "a b\nab"}) {
+      auto all = re->FindAll(text);
+      auto whole = re->FindAllWhole(text);
+      ASSERT_EQ(whole.size(), all.size()) << p << " on " << text;
+      for (size_t i = 0; i < all.size(); i++) {
+        EXPECT_EQ(whole[i].start(), all[i].start());
+        EXPECT_EQ(whole[i].end(), all[i].end());
+      }
+      EXPECT_EQ(re->CountAll(text), int64_t(all.size()));
+    }
+  }
+}
+
+TEST(Regex, NoNewlineNeverMatchesALineFeed) {
+  for (const char* p : {"a\\sb", "a[^x]b", "(?s)a.b", "a\\nb", "a\\x{0A}b", "a\\Wb", "a[[:space:]]b"}) {
+    auto re = Regex::CompileNoNewline(p);
+    ASSERT_TRUE(re) << p;
+    EXPECT_FALSE(re->Matches("a\nb")) << p;
+    EXPECT_TRUE(Regex::Compile(p)->Matches("a\nb")) << p;
+  }
+}
+
 }  // namespace
 }  // namespace kestrava
