@@ -204,6 +204,23 @@ class DiffState {
   // (side, start, end, present).
   std::tuple<DiffSide, int, int, bool> SelectedLines() const;
   void SetSelectedLines(DiffSide side, int start, int end, bool present);
+  // The side the caret operations act on: the old one side by side when it was focused last.
+  DiffSide ActiveSide() const;
+  void GoToHunk(int hunk);
+  void Focus();
+  double ScrollY() const;
+  void SetScrollY(double y);
+  double ViewportHeight() const;
+  bool Run(Command c);
+  void Find(std::string_view text);
+  int64_t Cursor();
+  Pos CursorPos();
+  // (hunk, inside): the hunk holding the caret's line, else the last one before it.
+  std::pair<int, bool> CurrentHunk();
+  void ExpandAll();
+  void CollapseAll();
+  // The top of a line of one side in its editor's document.
+  double LineTop(DiffSide side, int line);
 
   // What the view keeps; set by its own operations only.
   diffModel model;
@@ -223,6 +240,7 @@ class DiffState {
   std::vector<diffGap> gapList;
   std::optional<diffPartial> partial;
   std::string endMark;
+  editor::sharedScroll scroll;
 
   // Creates missing buffers, ends patch mode that belongs to other buffers, rebinds and
   // updates the model, and keeps the revealed spans on the lines they were made for.
@@ -235,6 +253,9 @@ class DiffState {
   void selectLine(DiffSide side, int line, bool extend);
   // The hunk whose actions show: under the pointer, else at the new side's caret; -1.
   int activeHunk();
+  // Reveals hidden lines of the run whose first old line is key: the last step of them
+  // (direction below 1), the first step, or all.
+  void expand(int key, int direction, bool all);
   // Renews the decorators' owner and flags (the unified layout's single editor is side 1).
   void renewSides();
 
