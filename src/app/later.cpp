@@ -79,7 +79,6 @@ void App::CloseDiff() {}
 // Views that take the editor's place, and what the editor area calls around the editor
 void App::historyView(kit::Frame&) {}
 void App::renderDiff(kit::Frame&) {}
-void App::decorate(Doc&) {}
 
 // Outline
 void App::outlineView(kit::Frame&) {}

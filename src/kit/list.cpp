@@ -32,7 +32,9 @@ Element Frame::list(int rows, float rowHeight, ListState& st, RowFn row) {
     const float prevMax = std::max(0.f, float(std::max(st.lastRows, 0)) * rowHeight - view);
     if (st.lastRows < 0 || s.offset.y >= prevMax - 0.5f) s.offset.y = maxOff;
   }
-  st.lastRows = rows;
+  // Until a layout gave the real room, the guess above may exceed it: the next build then
+  // still goes to the end.
+  st.lastRows = s.viewport.h > 0 ? rows : -1;
   reveal(st, rows, rowHeight, view);
   st.revealRow = -1;
   s.offset.y = std::clamp(s.offset.y, 0.f, maxOff);

@@ -131,6 +131,18 @@ TEST_F(GrowingList, FollowsItsEndOnlyWhileItSitsThere) {
   EXPECT_EQ(state.scroll.offset.y, end());
 }
 
+TEST_F(GrowingList, AFullLogShownFirstSitsAtItsEnd) {
+  // The first build guesses the room from the window (600), more than the list gets.
+  state.followEnd = true;
+  rows = 100;
+  h.frame();
+  grow(0);
+  EXPECT_EQ(state.scroll.offset.y, end());
+  EXPECT_EQ(state.end, rows);
+  grow(5);
+  EXPECT_EQ(state.scroll.offset.y, end());
+}
+
 TEST_F(GrowingList, WithoutFollowEndTheOffsetStays) {
   h.frame();
   grow(200);

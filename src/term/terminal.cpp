@@ -27,6 +27,9 @@ struct Terminal::Core {
   pid_t pid = 0;
 
   mutable std::mutex mu;  // the emulator
+  // Taken before mu by the reader for each slice and by a snapshot: a waiting snapshot gets
+  // the screen after the current slice, not after the whole flood (mu is not fair).
+  std::mutex turn;
   Emulator emu;
   std::mutex writeMu;  // one writer to the master at a time
   std::mutex redrawMu;  // the callback, cleared by Close
@@ -51,12 +54,15 @@ struct Terminal::Core {
     char buf[65536];
     auto n = pty->Read(buf, sizeof buf);
     if (!n || *n == 0) return false;
-    // In slices, so that a paint waiting for the screen waits for one slice at most.
-    constexpr size_t kSlice = 4096;
+    // In slices, so that a paint waiting for the screen waits for one slice at most: a line
+    // feed on a full screen moves every cell, so 512 bytes of short lines take a few ms.
+    constexpr size_t kSlice = 512;
     for (size_t at = 0; at < *n; at += kSlice) {
       std::string answer;
       {
+        std::unique_lock first(turn);
         std::lock_guard lock(mu);
+        first.unlock();
         emu.Feed({buf + at, std::min(kSlice, *n - at)});
         answer = emu.TakeOutput();
       }
@@ -138,7 +144,9 @@ Terminal::~Terminal() { Close(); }
 
 void Terminal::Snapshot(Screen& out) {
   core_->pending = false;
+  std::unique_lock first(core_->turn);
   std::lock_guard lock(core_->mu);
+  first.unlock();
   core_->emu.Snapshot(out);
 }
 

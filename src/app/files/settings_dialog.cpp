@@ -181,7 +181,9 @@ void editorPage(App& a, kit::Frame& f) {
       .fillWidth()
       .padding(12)
       .radius(6)
-      .background(a.th.surface);
+      // The dialog's card is the surface colour: the box takes the text fields' colour so it
+      // stands out from the card.
+      .background(a.th.background);
 }
 
 void savePage(App& a, kit::Frame& f) {

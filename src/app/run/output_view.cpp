@@ -17,6 +17,7 @@ void App::runView(kit::Frame& f) {
   outState.selected = int(outSel);
   f.key("output")
       .list(int(out.size()), std::round(look::uiText(18)), outState, [&](int i) { outRow(f, i); })
+      .height(0)  // the panel's room decides its height, never the rows': only those in view are built
       .grow()
       .fillWidth()
       .padding(0, 10)

@@ -82,6 +82,18 @@ TEST_F(PanelView, AClickOnALocationLineOpensTheFile) {
   EXPECT_EQ(w->doc()->st.CursorPos(), (editor::Pos{2, 22}));
 }
 
+TEST_F(PanelView, AFullLogBuildsOnlyTheRowsInViewAndShowsItsEnd) {
+  for (int i = 0; i < 8000; i++) w->appendOut("line " + std::to_string(i));
+  open();
+  w.redraw();  // the list's room is known from its first layout on
+  int rows = 0;
+  for (const auto& n : w.frames.window.accessibilityTree()) rows += n.role == kit::Role::ListItem;
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 40);  // a panel's height of rows, not 8,000
+  EXPECT_TRUE(rowAt(w, "line 7999"));
+  EXPECT_FALSE(rowAt(w, "line 0"));
+}
+
 TEST_F(PanelView, TheStatusBarButtonTogglesThePanel) {
   ASSERT_TRUE(w.button(i18n::T("status.panel")));
   w.frames.click(w.frames.center("panelHint"));

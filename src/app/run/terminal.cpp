@@ -226,7 +226,7 @@ void App::terminalView(kit::Frame& f) {
       }
       if (cur->state == "已退出" && f.key("restart").plainButton("重启").clicked()) restartTerm();
       f.key("new");
-      if (look::iconButton(f, "plus", "新建", "新建一个终端（Ctrl+Shift+`）", th.textMuted)) newTerm();
+      if (look::iconButton(f, "new", "新建", "新建一个终端（Ctrl+Shift+`）", th.textMuted)) newTerm();
       if (terms.size() >= 2) {
         f.key("stop");
         if (look::iconButton(f, "stop", "关闭", "关闭当前终端", th.textMuted)) closeTerm(termIdx);

@@ -161,7 +161,10 @@ struct rowPainter {
         ++c;
         continue;
       }
-      narrowText(s, r, c, end);
+      // Blank cells at the end show nothing: shaping them would cost more than the rest.
+      int last = end;
+      while (last > c && s.at(r, last - 1).empty()) --last;
+      if (last > c) narrowText(s, r, c, last);
       c = end;
     }
   }

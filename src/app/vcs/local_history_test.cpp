@@ -4,6 +4,7 @@
 
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
+#include "app/views/workbench_fixture.h"
 #include "base/log.h"
 #include "history/store.h"
 
@@ -145,6 +146,29 @@ TEST(AutoSnapshot, AfterAPauseAtMostOnceAMinute) {
   append(*d, "e");
   EXPECT_EQ(frame(0), 2u);
   EXPECT_EQ(frame(120000), 2u);
+}
+
+// The check runs where the editor area decorates the active document, once per frame built.
+TEST(AutoSnapshot, TakenByTheEditorAreasFrames) {
+  testing::Workbench w;
+  int64_t now = 1'700'000'000'000;
+  auto oldClock = history::setHistoryClock([&] { return now; });
+  const std::string root = w.openWorkspace();
+  writeFile(fs::path(root) / "f.txt", "a\n");
+  auto d = w->loadDoc(root + "/f.txt");
+  ASSERT_TRUE(d);
+  append(**d, "b");
+  auto frame = [&](int64_t ms) {
+    now += ms;
+    w.redraw();
+    EXPECT_TRUE(w.h.settle());
+    return history::listHistory((*d)->path).size();
+  };
+  EXPECT_EQ(frame(0), 0u);
+  EXPECT_EQ(frame(3999), 0u);
+  EXPECT_EQ(frame(1), 1u);
+  EXPECT_EQ(history::listHistory((*d)->path).at(0).Reason, "auto");
+  history::setHistoryClock(oldClock);
 }
 
 TEST(Pending, UnsavedTextsComeBackWithTheirWorkspace) {
