@@ -22,6 +22,7 @@
 
 #include "app/doc.h"
 #include "app/palette/palette_state.h"
+#include "app/run/problems.h"
 #include "app/run/term_session.h"
 #include "app/run/test_state.h"
 #include "app/shell/instance.h"
@@ -598,10 +599,29 @@ class App {
   void jumpTo(const std::optional<task::SourceLoc>& loc);
   void panelPanel(kit::Frame& f);
   void runView(kit::Frame& f);
-  void outRow(kit::Frame& f, int64_t i);
+  kit::Element outRow(kit::Frame& f, int64_t i);
   void panelEmpty(kit::Frame& f, std::string_view text);
-  // Pages of other features, each its empty page until it lands.
+  // The problems page (run/problems.cpp): the workspace check, the merged rows and the page.
+  wsCheckState wsState;
+  int64_t probSel = -1;      // the selected row, -1 for none
+  kit::ListState probState;  // the list's; its selected row is probSel
+  // go.mod at the root or an open .go document.
+  bool hasGo() const;
+  // go vet over the workspace on a worker; nothing while one runs.
+  void RunWorkspaceCheck();
+  // Empties the rows; a check still running for the previous workspace is dropped.
+  void resetWorkspaceCheck();
+  // The open documents' rows in tab order, then the check's rows not already listed (by
+  // path, line and message).
+  std::vector<Problem> allProblems();
   void problemView(kit::Frame& f);
+  kit::Element problemRow(kit::Frame& f, const Problem& p);
+  // The panels' context menus (run/panel_menu.cpp), their texts taken now.
+  std::vector<menuEntry> outputMenuEntries();
+  std::vector<menuEntry> problemMenuEntries(const std::vector<Problem>& rows);
+  // The pop-up menu at the pointer, or at the list without one.
+  void openListPop(kit::Frame& f, kit::Element list, std::vector<menuEntry> entries);
+  // Pages of other features, each its empty page until it lands.
   void debugView(kit::Frame& f);
   void breakpointView(kit::Frame& f);
   void testView(kit::Frame& f);

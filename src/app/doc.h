@@ -15,18 +15,11 @@
 #include "files/encoding.h"
 #include "files/kinds.h"
 #include "kit/image.h"
+#include "task/problem.h"
 
 namespace kestrava::app {
 
-// One row of the problems page.
-struct Problem {
-  std::string Path;  // absolute
-  int64_t Line = 0;  // from 1
-  int64_t Col = 0;   // from 1
-  std::string Text;
-  int Severity = 0;  // 0 error, 1 warning, 2 info, 3 hint
-  std::string Source;  // "vet" for the workspace check, "" for language servers
-};
+using task::Problem;
 
 struct Doc {
   std::string path;  // as first opened (absolute through OpenFile): the tab's identity

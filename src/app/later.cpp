@@ -1,6 +1,7 @@
 // Operations the start-up and shutdown steps call whose features are built later. Each is
 // empty here until its feature's file defines it (and its definition leaves this file).
 #include <algorithm>
+#include <filesystem>
 
 #include "app/app.h"
 #include "app/views/bottom_card.h"
@@ -89,8 +90,15 @@ std::vector<menuEntry> App::addEntries() { return {}; }
 void App::ExpandAll() {}
 void App::selectRange(const std::string&, const std::vector<std::string>&) {}
 
+// Whether the workspace has Go; its owner is the language-server sessions' file.
+bool App::hasGo() const {
+  std::error_code ec;
+  if (!root.empty() && std::filesystem::exists(std::filesystem::symlink_status(sys::JoinPath(root, "go.mod"), ec)))
+    return true;
+  return std::any_of(docs.begin(), docs.end(), [](const auto& d) { return d->path.ends_with(".go"); });
+}
+
 // The bottom panel's pages: until each lands, its empty page with the page's name.
-void App::problemView(kit::Frame& f) { panelEmpty(f, panelPageName(1)); }
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
 void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }

@@ -15,20 +15,23 @@ void App::runView(kit::Frame& f) {
     return;
   }
   outState.selected = int(outSel);
-  f.key("output")
-      .list(int(out.size()), std::round(look::uiText(18)), outState, [&](int i) { outRow(f, i); })
-      .height(0)  // the panel's room decides its height, never the rows': only those in view are built
-      .grow()
-      .fillWidth()
-      .padding(0, 10)
-      .role(kit::Role::List);
+  bool menu = false;
+  auto list = f.key("output")
+                  .list(int(out.size()), std::round(look::uiText(18)), outState,
+                        [&](int i) { panelListRow(outRow(f, i), outState, i, menu); })
+                  .height(0)  // the panel's room decides its height, never the rows': only those in view are built
+                  .grow()
+                  .fillWidth()
+                  .padding(0, 10)
+                  .role(kit::Role::List);
   outSel = outState.selected;
   if (outState.changed && outSel >= 0 && out[size_t(outSel)].Loc) jumpTo(out[size_t(outSel)].Loc);
+  if (menu) openListPop(f, list, outputMenuEntries());
 }
 
-void App::outRow(kit::Frame& f, int64_t i) {
+kit::Element App::outRow(kit::Frame& f, int64_t i) {
   const task::OutLine& l = out[size_t(i)];
-  f.row([&] {
+  return f.row([&] {
      if (l.At != std::chrono::system_clock::time_point{}) {
        f.text(clockText(l.At)).fontSize(look::uiText(11)).textColor(th.textMuted).noShrink();
        f.box().width(8).noShrink();

@@ -43,6 +43,9 @@ void App::panelPanel(kit::Frame& f) {
            look::icon(f, pageIcon(panelTab), 13, th.textMuted);
            f.text(panelPageTitle()).fontSize(look::uiText(12)).textColor(th.textMuted).singleLine();
            f.box().grow();
+           if (panelTab == 1 && hasGo() &&
+               look::iconButton(f, "test", i18n::T("panel.check"), i18n::T("panel.checkHint"), th.textMuted))
+             RunWorkspaceCheck();
            if (panelTab == 0) {
              if (running && look::iconButton(f, "stop", i18n::T("panel.stop"), i18n::T("panel.stopHint"), th.danger))
                StopTask();

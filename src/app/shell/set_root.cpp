@@ -22,6 +22,7 @@ void App::setRoot(const std::string& folder) {
   dirs.clear();
   syncTitle();
   loadConfig();
+  resetWorkspaceCheck();
   loadPHPExe();
   migratePHPCommand();
   resetTerminal();
