@@ -53,6 +53,7 @@
 #include "kit/theme.h"
 #include "lsp/languages.h"
 #include "settings/settings.h"
+#include "sys/trash.h"
 #include "task/output_line.h"
 #include "task/task.h"
 
@@ -520,6 +521,32 @@ class App {
   void ExpandAll();
   void selectRange(const std::string& path, const std::vector<std::string>& visible);
   void revealDir(const std::string& dir);
+  // The tree's operations (files/tree_ops.cpp). A folder's expanded flag, entered collapsed
+  // when first asked for; the visible rows in display order (open folders flattened,
+  // hidden names left out); the paths a row's menu acts on (the sorted selection when it
+  // holds the row, else the row); expanding to 11 levels below folder.
+  bool& folderOpen(const std::string& path);
+  std::vector<std::string> visiblePaths();
+  void visibleUnder(const std::string& folder, std::vector<std::string>& out);
+  std::vector<std::string> targetsFor(const std::string& path);
+  // The folder the header's add menu creates in: the one selected path's folder (itself
+  // for a folder) when it exists, else the root.
+  std::string newEntryFolder();
+  void expandDir(const std::string& folder, int depth);
+  // Asks, then moves the targets to the trash or removes them for good; the documents
+  // inside what went close without a question.
+  void deletePaths(const std::vector<std::string>& targets);
+  void trashPaths(const std::vector<std::string>& targets);
+  void removePaths(const std::vector<std::string>& targets);
+  // After the current frame: closes the documents inside targets, then clears the selection
+  // (all) or takes the targets out of it, and reads the folders again.
+  void afterDelete(const std::vector<std::string>& targets, bool all);
+  // Replaceable in tests: the trash and the permanent removal of one path.
+  std::function<std::expected<void, sys::trashFailure>(const std::vector<std::string>&)> trashSeam;
+  std::function<Result<void>(const std::string& path)> removeSeam;
+  // The new-entry and rename dialogs, opened for a folder or an entry.
+  void beginNew(const std::string& folder, bool dir);
+  void BeginRename(const std::string& path, bool dir);
   std::string gitCode(const std::string& path);
 
   // Editor context menu.
@@ -830,6 +857,9 @@ std::string trimTo(std::string_view s, size_t n);
 // commit dialog share them.
 std::string_view gitBadge(std::string_view code);
 kit::Color gitColor(const kit::Theme& th, std::string_view code);
+
+// Whether path is one of targets or lies inside one ("/" boundaries, letter case counting).
+bool underAny(std::string_view path, const std::vector<std::string>& targets);
 
 // The background of a rail-style button: the accent faintly when active, the background
 // colour when hovered, else none.

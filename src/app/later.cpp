@@ -84,11 +84,9 @@ void App::renderDiff(kit::Frame&) {}
 // Outline
 void App::outlineView(kit::Frame&) {}
 
-// The project tree's neighbours: its menus, expanding and the Shift-click selection.
-std::vector<menuEntry> App::treeEntries(const std::string&, bool) { return {}; }
-std::vector<menuEntry> App::addEntries() { return {}; }
-void App::ExpandAll() {}
-void App::selectRange(const std::string&, const std::vector<std::string>&) {}
+// The new-entry and rename dialogs of the tree.
+void App::beginNew(const std::string&, bool) {}
+void App::BeginRename(const std::string&, bool) {}
 
 // Whether the workspace has Go; its owner is the language-server sessions' file.
 bool App::hasGo() const {

@@ -81,9 +81,7 @@ void App::revealDir(const std::string& dir) {
   const std::string clean = sys::CleanPath(dir);
   const std::string top = sys::CleanPath(root);
   for (std::string at = clean; within(top, at) && at != top;) {
-    auto& cell = open[at];
-    if (!cell) cell = std::make_shared<bool>(false);
-    *cell = true;
+    folderOpen(at) = true;
     const std::string up = sys::DirName(at);
     if (up == at) break;
     at = up;

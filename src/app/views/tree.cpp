@@ -19,14 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Tool folders and build outputs never show (names compared exactly).
-bool hiddenFolder(std::string_view n) {
-  return n == ".git" || n == ".idea" || n == ".kestrava" || n == "node_modules";
-}
-bool hiddenFile(std::string_view n) {
-  return n.starts_with("__debug_bin") || n.ends_with(".exe") || n.ends_with(".test");
-}
-
 std::string upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -39,14 +31,6 @@ std::string upper(std::string_view s) {
     i += size_t(d.size);
   }
   return out;
-}
-
-// The open cell of a folder, made closed on first look-up.
-bool& openCell(App& a, const std::string& path) {
-  auto it = a.open.find(path);
-  if (it == a.open.end()) it = a.open.emplace(path, nullptr).first;
-  if (!it->second) it->second = std::make_shared<bool>(false);
-  return *it->second;
 }
 
 bool lineIs(const App& a, const treeLine& l, std::string_view path) {
@@ -65,13 +49,6 @@ void addLine(std::vector<treeLine>& lines, uint32_t folder, const dirEntry& e, i
   l.entry = &e;
   l.depth = depth;
   l.cell = cell;
-}
-
-std::vector<std::string> visiblePaths(const App& a) {
-  std::vector<std::string> out;
-  out.reserve(a.treeLines.size());
-  for (const treeLine& l : a.treeLines) out.push_back(childPath(a.treeFolders[l.folder], l.entry->name));
-  return out;
 }
 
 // Every row is as high as a line of the name's text plus the row's padding (the 14-pixel
@@ -174,15 +151,15 @@ void App::treeNode(const std::string& folder, int depth) {
     treeFolders[fi].assign(folder);
   for (const dirEntry& e : entries(folder)) {
     if (e.dir) {
-      if (hiddenFolder(e.name)) continue;
+      if (hiddenTreeFolder(e.name)) continue;
       std::string& path = treePath_;
       path.assign(treeFolders[fi]);
       if (path != "/") path.push_back('/');
       path.append(e.name);
-      bool& cell = openCell(*this, path);
+      bool& cell = folderOpen(path);
       addLine(treeLines, fi, e, depth, &cell);
       if (cell) treeNode(path, depth + 1);  // takes its copy of path before reusing it
-    } else if (!hiddenFile(e.name)) {
+    } else if (!hiddenTreeFile(e.name)) {
       addLine(treeLines, fi, e, depth, nullptr);
     }
   }
@@ -249,7 +226,7 @@ bool App::treeRow(kit::Frame& f, const std::string& path, std::string_view name,
     return false;
   }
   if (mods & kit::ModShift) {
-    selectRange(path, visiblePaths(*this));
+    selectRange(path, visiblePaths());
     refresh();
     return false;
   }
@@ -270,7 +247,7 @@ void App::RevealActive() {
   const std::string r = sys::CleanPath(root), p = sys::CleanPath(d->path);
   if (!within(r, p)) return;
   for (std::string dir = sys::DirName(p); within(r, dir); dir = sys::DirName(dir)) {
-    openCell(*this, dir) = true;
+    folderOpen(dir) = true;
     if (dir == r) break;
   }
   revealPath = p;

@@ -3,6 +3,7 @@
 // path is its folder's path and its entry's name; it is built only for the rows in view.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrava::app {
 
@@ -14,6 +15,14 @@ struct treeLine {
   int depth = 0;
   bool* cell = nullptr;  // a folder's open cell; null for a file
 };
+
+// Tool folders and build outputs never show in the tree (names compared exactly).
+inline bool hiddenTreeFolder(std::string_view n) {
+  return n == ".git" || n == ".idea" || n == ".kestrava" || n == "node_modules";
+}
+inline bool hiddenTreeFile(std::string_view n) {
+  return n.starts_with("__debug_bin") || n.ends_with(".exe") || n.ends_with(".test");
+}
 
 // folder joined with name, as the path joining would give it for a cleaned folder and a
 // plain name.

@@ -192,6 +192,9 @@ struct MessageBoxOptions {
   // The answer when the box is closed or Escape is pressed, and when the shell ends or
   // the window goes before the box was answered; -1 when none is given.
   int cancelIndex = -1;
+  // The button that destroys something (-1 for none); carried for shells that mark it,
+  // Qt's boxes show it as any other, in its place.
+  int destructiveIndex = -1;
 };
 
 // From a background thread: opens the box on the UI thread and blocks the caller only,
