@@ -25,6 +25,7 @@
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
 #include "app/run/test_state.h"
+#include "app/run/runners.h"
 #include "app/shell/instance.h"
 #include "app/shell/main_window.h"
 #include "app/shell/save_client.h"
@@ -683,6 +684,50 @@ class App {
   void testRows(kit::Frame& f);
   void testRow(kit::Frame& f, int64_t i, std::string_view mod);
   void testDetail(kit::Frame& f, int64_t i);
+  // Build, Run and Test commands (run/runners.cpp, run/runners.h).
+  std::optional<std::map<runCacheKey, runCached>> runCache;  // the page bar's answers
+  const runnerRow* runnerFor();
+  std::optional<taskCmd> runnerCmd(runAction act, bool exec);
+  std::optional<taskCmd> cachedRunCmd(runAction act);
+  void execRun(runAction act);
+  void execTaskCmd(const taskCmd& c);
+  std::string lookTool(std::initializer_list<std::string_view> names);
+  std::string localTool(std::string_view name);
+  static bool fileExists(const std::string& path);
+  bool hasCargo();
+  std::string pkgScript(const std::string& folder, std::string_view name);
+  std::optional<std::string> mainPkgDir(Doc& d);
+  std::optional<taskCmd> goBuild(bool exec);
+  std::optional<taskCmd> goRun(bool exec);
+  std::optional<taskCmd> goTest(bool exec);
+  std::optional<taskCmd> tsBuild(bool exec);
+  std::optional<taskCmd> nodeRun(bool exec);
+  std::optional<taskCmd> npmTest(bool exec);
+  std::optional<taskCmd> phpLint(bool exec);
+  std::optional<taskCmd> phpRun(bool exec);
+  std::optional<taskCmd> pyCompile(bool exec);
+  std::optional<taskCmd> pyRun(bool exec);
+  std::optional<taskCmd> cargoBuild(bool exec);
+  std::optional<taskCmd> cargoRun(bool exec);
+  std::optional<taskCmd> cargoTest(bool exec);
+  // Run configurations (run/run_config.cpp).
+  task::configsFile cfgs{{task::defaultConfig()}, 0};
+  runConfigDialogState cfgDlg;
+  // Seam of saveConfig, empty in the program: writes the bytes to the temporary file.
+  std::function<Result<void>(int fd, std::string_view bytes)> cfgFill;
+  std::string configPath();
+  void saveConfig();
+  std::string cfgWorkDir(const task::runConfig& c);
+  task::runConfig& activeCfg();  // the active one, the list and index made valid first
+  void commitCfg();
+  void deleteActiveCfg();
+  void runConfigBody(kit::Frame& f);
+  // Of the server sessions, the least the runners need until they land (lang/lsp_sessions.cpp):
+  // the languages whose marker files the root holds, and whether the workspace has Go.
+  std::vector<lsp::Language> workspaceLangs(const std::string& folder);
+  bool hasGo();
+  // Of the PHP interpreter discovery, the least the runners need until it lands: php on PATH.
+  std::string phpExePath();
   coverState cover;
   gitState gst;
   // Git state and commit dialog (vcs/git_state.cpp, vcs/commit_dialog.cpp).

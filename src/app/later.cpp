@@ -35,7 +35,6 @@ void App::didSave(Doc&) {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
-void App::loadConfig() {}
 void App::ToggleBreakpoint(const std::string&, int) {}
 bool App::hasCoverage() { return false; }
 void App::coverBackgrounds(Doc&) {}
@@ -59,13 +58,8 @@ void App::loadTranslations() {}
 void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
-void App::RunModTidy() {}
 void App::restartLSP() {}
 void App::PreheatDocs() {}
-void App::RunBuild() {}
-void App::OpenRunConfigs() {}
-void App::RunProgram() {}
-void App::RunTestAction() {}
 void App::RunCoverage() {}
 void App::StartDebug() {}
 void App::DebugContinue() {}
@@ -135,7 +129,6 @@ void App::scheduleInlays(Doc& d) {
 void App::renameDialog(kit::Frame&) {}
 
 // Run configurations and breakpoint conditions
-void App::runConfigDialog(kit::Frame&) {}
 void App::breakpointCondDialog(kit::Frame&) {}
 
 

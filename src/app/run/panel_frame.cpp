@@ -47,6 +47,15 @@ void App::panelPanel(kit::Frame& f) {
                look::iconButton(f, "test", i18n::T("panel.check"), i18n::T("panel.checkHint"), th.textMuted))
              RunWorkspaceCheck();
            if (panelTab == 0) {
+             if (auto c = cachedRunCmd(actBuild);
+                 c && look::iconButton(f.key("build"), "build", i18n::T("panel.build"), c->label, th.textMuted))
+               execRun(actBuild);
+             if (auto c = cachedRunCmd(actRun);
+                 c && look::iconButton(f.key("run"), "run", i18n::T("panel.run"), c->label, th.accent))
+               execRun(actRun);
+             if (auto c = cachedRunCmd(actTest);
+                 c && look::iconButton(f.key("test"), "test", i18n::T("panel.test"), c->label, th.textMuted))
+               RunTestAction();
              if (running && look::iconButton(f, "stop", i18n::T("panel.stop"), i18n::T("panel.stopHint"), th.danger))
                StopTask();
              if (look::iconButton(f, "clear", i18n::T("panel.clear"), i18n::T("panel.clearHint"), th.textMuted))
