@@ -723,9 +723,8 @@ class App {
   void deleteActiveCfg();
   void runConfigBody(kit::Frame& f);
   // Of the server sessions, the least the runners need until they land (lang/lsp_sessions.cpp):
-  // the languages whose marker files the root holds, and whether the workspace has Go.
+  // the languages whose marker files the root holds.
   std::vector<lsp::Language> workspaceLangs(const std::string& folder);
-  bool hasGo();
   // Of the PHP interpreter discovery, the least the runners need until it lands: php on PATH.
   std::string phpExePath();
   coverState cover;

@@ -1,5 +1,5 @@
-// Server sessions: for now only the workspace's languages by their marker files and whether
-// the workspace has Go, which the runners ask.
+// Server sessions: for now only the workspace's languages by their marker files, which the
+// runners ask.
 #include <filesystem>
 
 #include "app/app.h"
@@ -26,13 +26,6 @@ std::vector<lsp::Language> App::workspaceLangs(const std::string& folder) {
       break;
     }
   return out;
-}
-
-bool App::hasGo() {
-  if (!root.empty() && fileExists(sys::JoinPath(root, "go.mod"))) return true;
-  for (const auto& d : docs)
-    if (d->path.ends_with(".go")) return true;
-  return false;
 }
 
 }  // namespace kestrava::app
