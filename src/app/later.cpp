@@ -14,11 +14,6 @@ namespace kestrava::app {
 
 
 // Language servers and their features in the editor
-void App::closeWorkspaceLSP() {}
-void App::ensureWorkspaceLSP() {}
-void App::ensureLSP(Doc&) {}
-void App::lspOpen(Doc&) {}
-void App::lspClose(Doc&) {}
 void App::complete(Doc&, const editor::CompletionRequest&) {}
 void App::hover(Doc&, const editor::HoverRequest&) {}
 void App::definition(Doc&, int64_t) {}
@@ -28,9 +23,6 @@ void App::CodeActions() {}
 void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
-std::shared_ptr<saveClient> App::lspFor(Doc&) { return nullptr; }
-void App::lspSync(Doc&) {}
-void App::didSave(Doc&) {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
@@ -46,11 +38,6 @@ void App::closeDiffView() {}
 // Terminals, debugging and tasks
 void App::StopDebug() {}
 
-// Language servers
-void App::closeAllLSP() {}
-void App::forgetProbePaths() {}
-void App::restartLSPLang(const std::string&) {}
-
 // Documentation translation
 void App::loadTranslations() {}
 
@@ -59,7 +46,6 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
 void App::RunModTidy() {}
-void App::restartLSP() {}
 void App::PreheatDocs() {}
 void App::RunBuild() {}
 void App::OpenRunConfigs() {}
@@ -98,8 +84,7 @@ void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
 std::string App::coverStatText(const std::string&) { return {}; }
 
-// Status texts of the language servers and git
-std::string App::lspStatus(Doc*) { return {}; }
+// Status texts of git
 std::string App::diffStatText(const std::string&) { return {}; }
 
 // Go to symbol and code actions in the palette
@@ -119,12 +104,6 @@ void App::renameEntryDialog(kit::Frame&) {}
 // The language-server pages of the settings dialog
 void App::settingsLangGroup(kit::Frame&, const settingsNav&) {}
 void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
-bool App::langMatchesFilter(const lsp::Language&, std::string_view) const { return false; }
-
-// Inlay hints
-void App::scheduleInlays(Doc& d) {
-  if (inlaysSeam) inlaysSeam(d);
-}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}
