@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/lang/server_lookup.h"
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
 #include "base/format.h"
@@ -20,6 +22,27 @@
 #include "lsp/client.h"
 
 namespace kestrava::app::testing {
+
+// Sets an environment variable while it lives, then restores it.
+class envGuard {
+ public:
+  envGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    setenv(name, value.c_str(), 1);
+  }
+  ~envGuard() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  envGuard(const envGuard&) = delete;
+  envGuard& operator=(const envGuard&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 inline std::string unhex(std::string_view h) {
   std::string out;
@@ -40,6 +63,7 @@ struct fakeServers {
         home("HOME", dir),
         logVar("FAKE_LSP_LOG", log),
         ctlVar("FAKE_LSP_DIR", ctl) {
+    setServerLookup({});  // the fake servers are found on the PATH set here
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(ctl);
     for (const char* n : names) std::filesystem::create_symlink(KESTRAVA_FAKE_SERVER, bin + "/" + n);

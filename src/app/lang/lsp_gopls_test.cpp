@@ -52,6 +52,7 @@ TEST(Gopls, SessionDiagnosticsHintsRestartAndExit) {
   envGuard home("HOME", scratch + "/home"), gopath("GOPATH", scratch + "/gopath"),
       gocache("GOCACHE", scratch + "/gocache"), proxy("GOPROXY", "off"), flags("GOFLAGS", "-mod=mod"),
       toolchain("GOTOOLCHAIN", "local");
+  setServerLookup({});  // the real gopls from PATH
   h->clock = &h.window().clock;
   const std::string root = scratch + "/w";
   testing::writeFile(root + "/go.mod", "module example.com/w\n\ngo 1.19\n");

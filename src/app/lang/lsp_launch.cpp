@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/app.h"
+#include "app/lang/server_lookup.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "i18n/catalog.h"
@@ -83,6 +84,15 @@ goBinState& goBin() {
   return s;
 }
 
+struct lookupOverride {
+  std::mutex mu;
+  serverLookupFn fn;
+};
+lookupOverride& lookup() {
+  static lookupOverride l;
+  return l;
+}
+
 std::string cargoBin() {
   if (const char* c = std::getenv("CARGO_HOME"); c && *c) return sys::JoinPath(c, "bin");
   if (const char* h = std::getenv("HOME"); h && *h) return sys::JoinPath(sys::JoinPath(h, ".cargo"), "bin");
@@ -147,7 +157,16 @@ void learnGoBin() {
   });
 }
 
+void setServerLookup(serverLookupFn fn) {
+  std::lock_guard lock(lookup().mu);
+  lookup().fn = std::move(fn);
+}
+
 std::optional<std::string> findServerProgram(std::string_view command) {
+  {
+    std::lock_guard lock(lookup().mu);
+    if (lookup().fn) return lookup().fn(command);
+  }
   if (auto p = sys::LookPath(command)) return *p;
   if (command.find('/') != std::string_view::npos) return std::nullopt;
   std::string goDir;

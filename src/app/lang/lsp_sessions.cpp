@@ -103,7 +103,7 @@ Result<std::shared_ptr<lsp::Client>> App::startServer(const serverStart& job) {
       postTo(win, [=] { app->onLSPExit(id, root, gen); });
     };
     // A program found only in Go's or cargo's bin folder is started by its full path.
-    o.Command = sys::LookPath(cand.Command) ? cand.Command : *program;
+    o.Command = sys::LookPath(cand.Command).value_or("") == *program ? cand.Command : *program;
     o.Args = cand.Args;
     o.InitOptions = job.initOptions;
     o.Name = cand.Command;

@@ -53,8 +53,6 @@ bool waitFor(const std::function<bool()>& done) {
 
 TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // No Go server is found: Ctrl+S writes at once instead of waiting for a format pass.
-  testing::envGuard path("PATH", testing::kNoServersPath);
   testing::HeadlessApp h;
   const std::string file = h.home() + "/proj/main.go";
   testing::writeFile(file, "package main\n");

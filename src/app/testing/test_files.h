@@ -1,9 +1,7 @@
 #pragma once
 // Files and commands for the workbench's tests.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,30 +27,5 @@ inline std::string runCommand(const std::string& cmd) {
   pclose(f);
   return out;
 }
-
-// Sets an environment variable while it lives, then restores it.
-class envGuard {
- public:
-  envGuard(const char* name, const std::string& value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    setenv(name, value.c_str(), 1);
-  }
-  ~envGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  envGuard(const envGuard&) = delete;
-  envGuard& operator=(const envGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// A PATH on which no language server (and nothing else) is found, for tests that open
-// documents of a language without wanting its server.
-inline constexpr const char* kNoServersPath = "/nonexistent/kestrava-no-servers";
 
 }  // namespace kestrava::app::testing

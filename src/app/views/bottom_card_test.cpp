@@ -94,8 +94,7 @@ TEST(PanelSplitter, MaxHeightWithAndWithoutAFrame) {
 
 // The bottom card's texts from left to right, and the colour each is painted in.
 struct StatusBar {
-  // No server is found: a Go document's server segment stays at its start's text.
-  testing::envGuard path{"PATH", testing::kNoServersPath};
+  // The test workbench finds no server: a Go document's segment stays at its start's text.
   Workbench w{{1320, 860}};
   std::string root = w.openWorkspace("ws");
 
