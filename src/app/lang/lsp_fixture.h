@@ -94,7 +94,13 @@ struct fakeServers {
   }
 };
 
-inline bool alive(pid_t pid) { return kill(pid, 0) == 0; }
+// Running, not only waiting to be collected.
+inline bool alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 struct lspSession {
   HeadlessApp h;

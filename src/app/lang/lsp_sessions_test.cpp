@@ -125,9 +125,13 @@ TEST(Sessions, AnAbandonedStartIsShutDownWhenItsResultComes) {
     ASSERT_TRUE(s.h.settle());
     EXPECT_EQ(s.fake.count("start", "gopls"), c.ready + 1);
     EXPECT_EQ(s->lsps.size(), c.ready);
-    size_t running = 0;
-    for (pid_t pid : s.fake.pids("gopls")) running += testing::alive(pid);
-    EXPECT_EQ(running, c.ready);
+    // The closed one is gone once its waiter has collected it.
+    auto running = [&] {
+      size_t n = 0;
+      for (pid_t pid : s.fake.pids("gopls")) n += testing::alive(pid);
+      return n;
+    };
+    EXPECT_TRUE(s.waitFor([&] { return running() == c.ready; })) << running();
   }
 }
 

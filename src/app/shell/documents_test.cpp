@@ -333,8 +333,8 @@ TEST(KeyHook, CtrlFOpensTheFindBarInTheFrameAfter) {
   // command posted after the frame has run.
   EXPECT_EQ(w.h->pendingCmd, editor::Command::None);
   EXPECT_FALSE(d->st.ed().find.open);
-  for (int i = 0; i < 500 && w.h.drain() == 0; i++) std::this_thread::sleep_for(2ms);
-  EXPECT_TRUE(d->st.ed().find.open);
+  // Other posts (the Go server's start among them) may run before it.
+  EXPECT_TRUE(w.h.drainUntil([&] { return d->st.ed().find.open; }));
   // A newer pending command replaces an older one.
   w.h->RunEditorCmd(editor::Command::FindNext);
   w.h->RunEditorCmd(editor::Command::FindReplace);
