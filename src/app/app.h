@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/doc.h"
+#include "app/lang/lsp_session.h"
 #include "app/palette/palette_state.h"
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
@@ -50,9 +51,9 @@
 #include "kit/frame.h"
 #include "kit/qt/shell.h"
 #include "kit/qt/snapshot.h"
-#include "lsp/languages.h"
 #include "kit/theme.h"
 #include "lsp/languages.h"
+#include "lsp/rpc.h"
 #include "settings/settings.h"
 #include "sys/trash.h"
 #include "task/output_line.h"
@@ -174,11 +175,6 @@ class App {
   // language group and the page of a language row.
   void settingsLangGroup(kit::Frame& f, const settingsNav& nav);
   void settingsLangPage(kit::Frame& f, const lsp::Language& row);
-  bool langMatchesFilter(const lsp::Language& row, std::string_view filter) const;
-  // Asks for d's inlay hints anew (or clears them when inlaysOn is false); empty in
-  // later.cpp until the hints land, which tells inlaysSeam (tests) meanwhile.
-  void scheduleInlays(Doc& d);
-  std::function<void(Doc&)> inlaysSeam;
   bool wantFocus = false;    // the next frame focuses the active editor
   kit::Theme th;
   bool sidebarOn = true;
@@ -633,8 +629,6 @@ class App {
   wsCheckState wsState;
   int64_t probSel = -1;      // the selected row, -1 for none
   kit::ListState probState;  // the list's; its selected row is probSel
-  // go.mod at the root or an open .go document.
-  bool hasGo() const;
   // go vet over the workspace on a worker; nothing while one runs.
   void RunWorkspaceCheck();
   // Empties the rows; a check still running for the previous workspace is dropped.
@@ -654,9 +648,6 @@ class App {
   void breakpointView(kit::Frame& f);
   void testView(kit::Frame& f);
   void coverageView(kit::Frame& f);
-  // The cached server paths are looked up afresh; a language's server restarted.
-  void forgetProbePaths();
-  void restartLSPLang(const std::string& id);
   // Test runs and the result tree (run/tests.cpp, run/test_view.cpp, run/test_cursor.cpp).
   testState test;
   bool testRace = false, testBench = false;  // the tests page's switches, not saved
@@ -722,9 +713,6 @@ class App {
   void commitCfg();
   void deleteActiveCfg();
   void runConfigBody(kit::Frame& f);
-  // Of the server sessions, the least the runners need until they land (lang/lsp_sessions.cpp):
-  // the languages whose marker files the root holds.
-  std::vector<lsp::Language> workspaceLangs(const std::string& folder);
   // Of the PHP interpreter discovery, the least the runners need until it lands: php on PATH.
   std::string phpExePath();
   coverState cover;
@@ -753,7 +741,6 @@ class App {
   std::string testTabLabel();
   std::string coverStatText(const std::string& path);
   std::string diffStatText(const std::string& path);
-  std::string lspStatus(Doc* d);
   void viewerStatusBar(kit::Frame& f, Doc& d);
   void paletteView(kit::Frame& f);
   void newEntryDialog(kit::Frame& f);
@@ -767,7 +754,6 @@ class App {
   void closeTermViews();
   void StopDebug();
   void StopTask();
-  void closeAllLSP();
   void loadTranslations();
   void OpenQuick();
   void OpenSearch();
@@ -789,7 +775,6 @@ class App {
   void DebugStepOut();
   bool debugging();  // a debugging session exists
   void RunModTidy();
-  void restartLSP();
   void PreheatDocs();
   void ClearOutput();
   void TogglePanel();
@@ -806,11 +791,6 @@ class App {
   void openLastWorkspace();
   void restoreSession(const std::string& root);
   void applyPendingCursor();
-  void closeWorkspaceLSP();
-  void ensureWorkspaceLSP();
-  void ensureLSP(Doc& d);
-  void lspOpen(Doc& d);
-  void lspClose(Doc& d);
   void complete(Doc& d, const editor::CompletionRequest& r);
   void hover(Doc& d, const editor::HoverRequest& r);
   void definition(Doc& d, int64_t offset);
@@ -851,11 +831,82 @@ class App {
   // On a background task: reload with t (read now) or keep the edits.
   void askConflict(Doc& d, diskText t);
   int64_t diskChecks = 0;  // onDiskChange runs, for tests that wait for one
-  // The running language-server client of the document's language, or null.
-  std::shared_ptr<saveClient> lspFor(Doc& d);
-  void lspSync(Doc& d);
-  void didSave(Doc& d);
   void applyEdits(Doc& d, const std::vector<lsp::TextEdit>& edits);
+  // Language servers (lang/): one session per language for the open workspace, each
+  // document kept in step with its server, diagnostics and inlay hints brought back.
+  std::map<std::string, std::shared_ptr<lsp::Client>> lsps;   // ready clients by language id
+  std::map<std::string, std::shared_ptr<lspRunStat>> lspRuns;  // by language id, made on first use
+  std::vector<lsp::Language> wsLangs;  // the workspace's languages in marker order
+  // PATH lookups of server commands: trimmed command -> full path ("" = not found); none
+  // until the first probe, and again after dropProbeCache.
+  std::optional<std::map<std::string, std::string>> langProbePath;
+  // Handed to every server started from now on; none refuses the servers' edits.
+  lsp::ApplyEditFn lspApplyEdit;
+  // The server table's row of a document of an editable kind, or none.
+  std::optional<lsp::Language> lspLang(const Doc* d) const;
+  // The ready client of the document's language, or null.
+  std::shared_ptr<lsp::Client> lspFor(const Doc& d) const;
+  std::shared_ptr<lspRunStat> lspRun(const std::string& id);
+  // Starts the language's server unless it is ready, starting, switched off, or no
+  // workspace is open.
+  void ensureLSP(const std::optional<lsp::Language>& lang);
+  // wsLangs detected anew for root, and each started.
+  void ensureWorkspaceLSP();
+  // The launch, on a background task: the candidates in order until one is found.
+  static Result<std::shared_ptr<lsp::Client>> startServer(const serverStart& job);
+  // A start's outcome, on the UI thread.
+  void serverStarted(const serverStart& job, const std::shared_ptr<lspRunStat>& rec,
+                     Result<std::shared_ptr<lsp::Client>> r);
+  // The exit rule, posted by the client's exit callback: a server that ran 10 s or more is
+  // started again.
+  void onLSPExit(const std::string& id, const std::string& root, int64_t gen);
+  void restartLSP();
+  void restartLSPLang(const std::string& id);
+  // Every document with a language marked not opened.
+  void resetDocsForLSP();
+  // The documents of that language (every language for "") marked not opened.
+  void markNotOpened(const std::string& id);
+  // The workspace switch: every client closed on its own task, the records and languages
+  // forgotten.
+  void resetLSPForSwitch();
+  // Application exit: every client closed at once under one bound. Blocks up to about 5.5 s.
+  void closeAllLSP();
+  // The server paths are looked up afresh at the next probe.
+  void dropProbeCache();
+  // The status text of the document's language (null: of the workspace's first language
+  // that has one).
+  std::string lspStatus(Doc* d);
+  // The ready clients ordered by language id.
+  std::vector<std::shared_ptr<lsp::Client>> lspAll() const;
+  static std::vector<lsp::Language> workspaceLangs(const std::string& root);
+  bool hasGo() const;
+  // Launch settings (lang/lsp_launch.cpp).
+  std::string lspServerName(const lsp::Language& lang) const;
+  // (full path, found) of a server command: PATH, then Go's and cargo's bin folders; cached.
+  std::pair<std::string, bool> probeServerPath(std::string_view command);
+  bool probeServer(std::string_view command) { return probeServerPath(command).second; }
+  // (command line that would be launched, its program found), under the dialog's copy.
+  std::pair<std::string, bool> langLaunchLine(const std::optional<lsp::Language>& lang, bool disabled,
+                                              std::string_view command, std::string_view args);
+  langState langStatus(const std::optional<lsp::Language>& lang, bool disabled, std::string_view command,
+                       std::string_view args);
+  std::string langArgsHint(const std::optional<lsp::Language>& lang, bool disabled, std::string_view command,
+                           std::string_view args) const;
+  bool langMatchesFilter(const lsp::Language& row, std::string_view filter) const;
+  // Document synchronisation and diagnostics (lang/lsp_sync.cpp).
+  void lspOpen(Doc& d);
+  // The pending edits as one change; nothing when the version is the one sent.
+  void lspSync(Doc& d);
+  void lspClose(Doc& d);
+  void didSave(Doc& d);
+  void applyDiagnostics(const std::string& uri, int64_t version, const std::vector<lsp::Diagnostic>& list);
+  std::shared_ptr<Doc> findDocByURI(std::string_view uri);
+  // Inlay hints (lang/inlays.cpp): asked 350 ms after a change, retried while empty.
+  void scheduleInlays(Doc& d);
+  void requestInlays(Doc& d, int64_t gen);
+  void requestInlaysTry(Doc& d, int64_t gen, int attempt);
+  // Told of every scheduleInlays call first (tests).
+  std::function<void(Doc&)> inlaysSeam;
   // Local history (vcs/local_history.cpp). A snapshot of the document on a background task;
   // the size refusal is shown once per path and process, other failures are logged.
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);

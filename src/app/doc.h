@@ -15,6 +15,7 @@
 #include "files/encoding.h"
 #include "files/kinds.h"
 #include "kit/image.h"
+#include "lsp/protocol.h"
 #include "task/problem.h"
 
 namespace kestrava::app {
@@ -36,8 +37,15 @@ struct Doc {
   kit::Image img;      // an image document's decoded bitmap, empty when none
   kit::Image svg;      // an SVG document's picture as last parsed, empty when none
   float zoom = 0;      // the picture's scale: 0 fits it to the area, else its factor
-  bool opened = false;  // didOpen was sent to its language server
-  std::vector<Problem> problems;  // its language server's diagnostics as problem rows
+  // Its language server's view: didOpen sent to the current server, the buffer version
+  // last sent (0 = none) and the snapshot of that version, the last published diagnostics
+  // as received and as problem rows, and the generation of the newest inlay request.
+  bool opened = false;
+  uint64_t sent = 0;
+  editor::Snapshot prev;
+  std::vector<lsp::Diagnostic> diags;
+  std::vector<Problem> problems;
+  int64_t inlayGen = 0;
   std::optional<docWatch> watch;  // absent while the file is not watched
   // Local history: when the current unsaved version was first seen (0 while unmodified),
   // the buffer version seen last, and when the latest save or auto snapshot was started.

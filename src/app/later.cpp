@@ -15,11 +15,6 @@ namespace kestrava::app {
 
 
 // Language servers and their features in the editor
-void App::closeWorkspaceLSP() {}
-void App::ensureWorkspaceLSP() {}
-void App::ensureLSP(Doc&) {}
-void App::lspOpen(Doc&) {}
-void App::lspClose(Doc&) {}
 void App::complete(Doc&, const editor::CompletionRequest&) {}
 void App::hover(Doc&, const editor::HoverRequest&) {}
 void App::definition(Doc&, int64_t) {}
@@ -29,9 +24,6 @@ void App::CodeActions() {}
 void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
-std::shared_ptr<saveClient> App::lspFor(Doc&) { return nullptr; }
-void App::lspSync(Doc&) {}
-void App::didSave(Doc&) {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
@@ -46,11 +38,6 @@ void App::closeDiffView() {}
 // Terminals, debugging and tasks
 void App::StopDebug() {}
 
-// Language servers
-void App::closeAllLSP() {}
-void App::forgetProbePaths() {}
-void App::restartLSPLang(const std::string&) {}
-
 // Documentation translation
 void App::loadTranslations() {}
 
@@ -58,7 +45,6 @@ void App::loadTranslations() {}
 void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
-void App::restartLSP() {}
 void App::PreheatDocs() {}
 void App::RunCoverage() {}
 void App::StartDebug() {}
@@ -82,14 +68,6 @@ void App::outlineView(kit::Frame&) {}
 void App::beginNew(const std::string&, bool) {}
 void App::BeginRename(const std::string&, bool) {}
 
-// Whether the workspace has Go; its owner is the language-server sessions' file.
-bool App::hasGo() const {
-  std::error_code ec;
-  if (!root.empty() && std::filesystem::exists(std::filesystem::symlink_status(sys::JoinPath(root, "go.mod"), ec)))
-    return true;
-  return std::any_of(docs.begin(), docs.end(), [](const auto& d) { return d->path.ends_with(".go"); });
-}
-
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
@@ -97,8 +75,7 @@ void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
 std::string App::coverStatText(const std::string&) { return {}; }
 
-// Status texts of the language servers and git
-std::string App::lspStatus(Doc*) { return {}; }
+// Status texts of git
 std::string App::diffStatText(const std::string&) { return {}; }
 
 // Go to symbol and code actions in the palette
@@ -118,12 +95,6 @@ void App::renameEntryDialog(kit::Frame&) {}
 // The language-server pages of the settings dialog
 void App::settingsLangGroup(kit::Frame&, const settingsNav&) {}
 void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
-bool App::langMatchesFilter(const lsp::Language&, std::string_view) const { return false; }
-
-// Inlay hints
-void App::scheduleInlays(Doc& d) {
-  if (inlaysSeam) inlaysSeam(d);
-}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}

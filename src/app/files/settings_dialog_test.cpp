@@ -202,7 +202,7 @@ TEST_F(SettingsDialog, SearchListsPagesByTitle) {
   const Case cases[] = {
       {"", {"Appearance", "Editor", "Save & History", "Language & Docs"}, 5},
       {"  EDIT ", {"Editor"}, 0},
-      {"go", {}, 0},
+      {"go", {}, 1},  // the Go server's entry, by its name
       {"xyz", {}, 0},
       {"lang", {"Language & Docs"}, 5},
   };
@@ -216,7 +216,6 @@ TEST_F(SettingsDialog, SearchListsPagesByTitle) {
     EXPECT_EQ(nav(), c.pages);
     EXPECT_EQ(a().settingsMatches().langs.size(), c.langs);
     for (const std::string& p : c.pages) EXPECT_TRUE(node(p, kit::Role::Button)) << p;
-    // Until the language entries have a matcher, "go" finds none of them either.
     EXPECT_EQ(has("No matching settings"), c.pages.empty() && c.langs == 0);
     EXPECT_TRUE(has("Keep local history (snapshot after save)"));  // the page stays
   }

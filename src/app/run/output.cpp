@@ -91,7 +91,7 @@ void App::startTaskIn(const std::string& label, const std::string& folder,
 
 void App::startInstallTask(const lsp::Language& lang) {
   if (lang.Install.Tool.empty()) return;
-  forgetProbePaths();
+  dropProbeCache();
   const std::string label = lang.Name + " · " + std::string(i18n::T("settings.langs.install"));
   startTaskIn(label, "", nullptr, lang.Install.Tool, lang.Install.Args);
   // Marked only once started, so that the replacement step above cannot clear it.
@@ -148,7 +148,7 @@ void App::finishInstall(int code) {
   if (installLang.empty()) return;
   const std::string id = std::move(installLang);
   installLang.clear();
-  forgetProbePaths();
+  dropProbeCache();
   auto lang = lsp::LangByID(id);
   if (!lang) return;
   if (code != 0) {

@@ -94,7 +94,7 @@ Result<std::shared_ptr<Doc>> App::loadDoc(const std::string& path) {
   active = path;
   syncTitle();
   if (hasCoverage()) coverBackgrounds(*d);
-  ensureLSP(*d);
+  ensureLSP(lspLang(d.get()));
   lspOpen(*d);
   startWatch(*d);
   if (!restoring) saveSession();

@@ -333,9 +333,8 @@ TEST(KeyHook, CtrlFOpensTheFindBarInTheFrameAfter) {
   // command posted after the frame has run.
   EXPECT_EQ(w.h->pendingCmd, editor::Command::None);
   EXPECT_FALSE(d->st.ed().find.open);
-  // Other work of the workspace (the git refresh) posts closures of its own meanwhile.
-  for (int i = 0; i < 500 && !d->st.ed().find.open; i++) w.h.drain(), std::this_thread::sleep_for(2ms);
-  EXPECT_TRUE(d->st.ed().find.open);
+  // Other posts (the Go server's start among them) may run before it.
+  EXPECT_TRUE(w.h.drainUntil([&] { return d->st.ed().find.open; }));
   // A newer pending command replaces an older one.
   w.h->RunEditorCmd(editor::Command::FindNext);
   w.h->RunEditorCmd(editor::Command::FindReplace);

@@ -38,7 +38,7 @@ void App::SaveAll() {
 void App::saveDoc(Doc& d) {
   auto client = lspFor(d);
   if (client && d.opened && (set.OrganizeImports || set.FormatOnSave))
-    return formatBeforeSave({.client = std::move(client),
+    return formatBeforeSave({.client = saveClientOf(std::move(client)),
                              .uri = d.uri,
                              .path = d.path,
                              .version = d.buf->Version(),

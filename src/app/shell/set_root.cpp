@@ -11,7 +11,7 @@ namespace kestrava::app {
 
 void App::setRoot(const std::string& folder) {
   saveSession();
-  closeWorkspaceLSP();
+  resetLSPForSwitch();
   // The dropped documents' watches go with them; their servers are being closed.
   for (const auto& d : docs) stopWatch(*d);
   root = folder;

@@ -1,5 +1,7 @@
 #include "app/testing/headless_app.h"
 
+#include "app/lang/server_lookup.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +160,9 @@ HeadlessApp::HeadlessApp(std::vector<std::pair<std::string, std::string>> env, s
     std::filesystem::create_directories(configDir());
     std::ofstream(configDir() + "/settings.json") << settingsJson;
   }
+  // No language server is found: a test that wants one provides it (setServerLookup({})
+  // searches PATH again).
+  setServerLookup([](std::string_view) { return std::nullopt; });
   app_ = App::New();
   win_ = std::make_shared<RecordingWindow>();
   app_->win = win_;
@@ -167,6 +172,7 @@ HeadlessApp::~HeadlessApp() {
   // Background tasks (the index walk among them) hold the App: it goes after them.
   for (int i = 0; i < 10000 && App::tasksRunning() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   app_.reset();
+  setServerLookup({});
   std::error_code ec;
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);
 }

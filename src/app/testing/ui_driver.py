@@ -47,11 +47,35 @@ def xdo(*args, timeout=30):
                           capture_output=True, text=True).stdout
 
 
+# The commands of the language-server table: no X test starts a real server, so that what
+# the window shows does not depend on how fast one starts.
+SERVERS = {"gopls", "typescript-language-server", "intelephense", "phpactor", "pyright-langserver",
+           "rust-analyzer"}
+
+
+def path_without_servers(home):
+    """A folder under home holding a link to every program on PATH but the language servers
+    (the first of each name, as PATH finds it), for use as the whole PATH."""
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder, exist_ok=True)
+    for d in os.environ.get("PATH", "").split(os.pathsep):
+        if not os.path.isabs(d) or not os.path.isdir(d):
+            continue
+        for name in os.listdir(d):
+            link = os.path.join(folder, name)
+            target = os.path.join(d, name)
+            if name in SERVERS or os.path.lexists(link) or not os.access(target, os.X_OK):
+                continue
+            os.symlink(target, link)
+    return folder
+
+
 class Program:
     """A program started with fresh XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and
-    XDG_RUNTIME_DIR folders (so it never hands over to a workbench outside the test) and,
-    when `snapshot` is given, --snapshot SNAPSHOT before its arguments. `env` is its whole
-    environment, for a second start of the same instance."""
+    XDG_RUNTIME_DIR folders (so it never hands over to a workbench outside the test), a PATH
+    on which no language server is found and, when `snapshot` is given, --snapshot SNAPSHOT
+    before its arguments. `env` is its whole environment, for a second start of the same
+    instance."""
 
     def __init__(self, argv, snapshot=None, env=None, home=None):
         self.home = home or tempfile.mkdtemp(prefix="kestrava-ui-")
@@ -64,6 +88,7 @@ class Program:
             os.makedirs(e[var], exist_ok=True)
         e["XDG_RUNTIME_DIR"] = os.path.join(self.home, "run")
         os.makedirs(e["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        e["PATH"] = path_without_servers(self.home)
         e.update(env or {})
         self.env = e
         if snapshot and os.path.exists(snapshot):

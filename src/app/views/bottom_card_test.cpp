@@ -94,6 +94,7 @@ TEST(PanelSplitter, MaxHeightWithAndWithoutAFrame) {
 
 // The bottom card's texts from left to right, and the colour each is painted in.
 struct StatusBar {
+  // The test workbench finds no server: a Go document's segment stays at its start's text.
   Workbench w{{1320, 860}};
   std::string root = w.openWorkspace("ws");
 
@@ -136,7 +137,7 @@ TEST(StatusBar, SegmentsOfDocuments) {
     std::function<void(App&, Doc&)> setup;
     Texts want;
   } cases[] = {
-      {"start", "a.go", "package a\n", {}, {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "Go"}},
+      {"start", "a.go", "package a\n", {}, {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "gopls 启动中…", "Go"}},
       {"after é", "é.txt", "é\n", [](App&, Doc& d) { d.st.GoTo({0, 2}); },
        {"行 1，列 3", "2 行", "UTF-8", "LF", "0", "0", "纯文本"}},
       {"CRLF", "crlf.txt", "a\r\nb\r\n", {}, {"行 1，列 1", "3 行", "UTF-8", "CRLF", "0", "0", "纯文本"}},
@@ -153,15 +154,15 @@ TEST(StatusBar, SegmentsOfDocuments) {
        {"行 1，列 1", "1 行", "UTF-8", "LF", "只读·已截断", "0", "0", "纯文本"}},
       {"problems", "p.go", "package p\n",
        [](App&, Doc& d) { d.problems = {{.Severity = 0}, {.Severity = 1}, {.Severity = 1}, {.Severity = 3}}; },
-       {"行 1，列 1", "2 行", "UTF-8", "LF", "1", "2", "Go"}},
+       {"行 1，列 1", "2 行", "UTF-8", "LF", "1", "2", "gopls 启动中…", "Go"}},
       {"clean work tree", "g.go", "package g\n",
        [](App& a, Doc&) { a.gst.info = {.OK = true, .Branch = "main"}; },
-       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ main", "Go"}},
+       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ main", "gopls 启动中…", "Go"}},
       {"3 changes", "h.go", "package h\n",
        [](App& a, Doc&) { a.gst.info = {.OK = true, .Branch = "功能", .Dirty = 3}; },
-       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ 功能", "3 处改动", "Go"}},
+       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ 功能", "3 处改动", "gopls 启动中…", "Go"}},
       {"outside git", "o.go", "package o\n", [](App& a, Doc&) { a.gst.info = {.Branch = "main", .Dirty = 3}; },
-       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "Go"}},
+       {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "gopls 启动中…", "Go"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
