@@ -61,6 +61,11 @@
 
 namespace kestrava::app {
 
+// The new content of each Go file a move changes, by its path after the move.
+using goMovePlan = std::map<std::string, std::string>;
+// Writes one file of a plan whole.
+using goMoveWriter = std::function<Result<void>(const std::string& path, std::string_view data)>;
+
 // One entry of a folder listing in the project tree.
 struct dirEntry {
   std::string name;
@@ -923,6 +928,17 @@ class App {
   void restoreFromHistory(const std::string& path, const history::histEntry& e);
   // Records the file's state after the workbench's own write in the document's watch.
   void notifySaved(Doc& d);
+  // Go sources following a rename or move (files/go_move.cpp). The plan, made before the
+  // entry moves: the new content of every Go file the move changes, by its path after the
+  // move; empty when the move touches no Go code or the root has no module.
+  goMovePlan planGoMoveEdits(const std::string& oldPath, const std::string& newPath);
+  // Writes the plan in path order, each file whole or not at all (writer, WriteFileAtomic by
+  // default); on the first failure every file already written gets its old bytes back, in
+  // reverse order, and the error is returned, with any restore that failed named in it.
+  Result<void> applyGoMoveEdits(const goMovePlan& plan, const goMoveWriter& writer = {});
+  // Open documents of planned paths without unsaved edits take the new content as saved;
+  // their watch is stamped and their language server told.
+  void syncGoMoveBuffers(const goMovePlan& plan);
 
  private:
   std::vector<kit::AppMenuItem> buildMenu();
