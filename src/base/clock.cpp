@@ -9,9 +9,10 @@ class Steady final : public Clock {
 };
 }  // namespace
 
+// Never destroyed: threads that run while the process exits (the file watcher's reader) still ask it.
 const Clock& SystemClock() {
-  static const Steady clock;
-  return clock;
+  static const Steady* clock = new Steady;
+  return *clock;
 }
 
 }  // namespace kestrava

@@ -107,7 +107,8 @@ def hand_over(p, path):
 def settled(p, wid, name):
     """The painting once at rest, kept in the build folder as name and compared with its golden."""
     start = time.time()
-    xdo("mousemove", "--sync", "--window", str(wid), *map(str, AWAY))
+    # No --sync: xdotool waits for a motion that never comes when the pointer is there already.
+    xdo("mousemove", "--window", str(wid), *map(str, AWAY))
     time.sleep(0.8)
     kept = os.path.join(out_dir, name)
     shutil.copyfile(p.wait_snapshot(start, limit=90), kept)
