@@ -1,14 +1,18 @@
 #pragma once
 // A generated 100 MB build log (compiler locations, test verdicts and long lines, as a large
 // go build and test print them), written once per process to the temporary folder, and the
-// CPU seconds of the process and its reaped children.
+// CPU seconds of the process and its reaped children; cat of it into a pipe as the plain peer.
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include "sys/process.h"
 
 namespace kestrava::bench {
 
@@ -47,6 +51,31 @@ inline const std::string& buildLog() {
     return p;
   }();
   return path;
+}
+
+// The plain peer: cat of the file into a pipe, its lines counted as they come.
+inline long catLines(const std::string& path) {
+  sys::SpawnOptions o;
+  o.program = "cat";
+  o.args = {path};
+  o.out = sys::Stdio::Pipe;
+  auto p = sys::Process::Spawn(o);
+  if (!p) std::abort();
+  sys::Fd out = (*p)->TakeStdout();
+  static char buf[65536];
+  long n = 0;
+  for (;;) {
+    auto got = sys::ReadSome(out.Get(), buf, sizeof buf);
+    if (!got || *got == 0) break;
+    const char* at = buf;
+    const char* end = buf + *got;
+    while (const void* nl = memchr(at, '\n', size_t(end - at))) {
+      ++n;
+      at = static_cast<const char*>(nl) + 1;
+    }
+  }
+  (*p)->Reap();
+  return n;
 }
 
 inline double cpuSeconds() {

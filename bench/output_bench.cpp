@@ -106,26 +106,7 @@ void BM_CatIntoAPipe(benchmark::State& state) {
   const std::string& log = bench::buildLog();
   long lines = 0;
   timed(state, "pipe", [&](benchmark::State&) {
-    sys::SpawnOptions o;
-    o.program = "cat";
-    o.args = {log};
-    o.out = sys::Stdio::Pipe;
-    auto p = sys::Process::Spawn(o);
-    if (!p) std::abort();
-    sys::Fd out = (*p)->TakeStdout();
-    static char buf[65536];
-    lines = 0;
-    for (;;) {
-      auto got = sys::ReadSome(out.Get(), buf, sizeof buf);
-      if (!got || *got == 0) break;
-      const char* at = buf;
-      const char* end = buf + *got;
-      while (const void* nl = memchr(at, '\n', size_t(end - at))) {
-        ++lines;
-        at = static_cast<const char*>(nl) + 1;
-      }
-    }
-    (*p)->Reap();
+    lines = bench::catLines(log);
   });
   state.counters["lines"] = double(lines);
 }

@@ -73,29 +73,7 @@ void BM_TaskLines(benchmark::State& state) {
 }
 
 void BM_PlainSplitPeer(benchmark::State& state) {
-  measure(state, "plain", [](const std::string& log) {
-    sys::SpawnOptions o;
-    o.program = "cat";
-    o.args = {log};
-    o.out = sys::Stdio::Pipe;
-    auto p = sys::Process::Spawn(o);
-    if (!p) std::abort();
-    sys::Fd out = (*p)->TakeStdout();
-    static char buf[65536];
-    long n = 0;
-    while (true) {
-      auto got = sys::ReadSome(out.Get(), buf, sizeof buf);
-      if (!got || *got == 0) break;
-      const char* at = buf;
-      const char* end = buf + *got;
-      while (const void* nl = memchr(at, '\n', size_t(end - at))) {
-        ++n;
-        at = static_cast<const char*>(nl) + 1;
-      }
-    }
-    (*p)->Reap();
-    return n;
-  });
+  measure(state, "plain", [](const std::string& log) { return bench::catLines(log); });
 }
 
 BENCHMARK(BM_TaskLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
