@@ -12,6 +12,7 @@
 #include "app/files/doc_watch.h"
 #include "editor/core/state.h"
 #include "editor/document/buffer.h"
+#include "editor/view/marks.h"
 #include "files/encoding.h"
 #include "files/kinds.h"
 #include "kit/image.h"
@@ -56,6 +57,8 @@ struct Doc {
   // in; none until the first scan.
   std::optional<std::map<int, std::string>> testFuncs;
   uint64_t testVer = 0;
+  // Coverage colouring of the lines, handed to the editor on every frame.
+  std::vector<editor::LineBackground> coverBG;
 };
 
 }  // namespace kestrava::app
