@@ -176,10 +176,33 @@ class App {
   const std::vector<std::string>& monoFontFamilies(kit::Shaper& sh);
   std::vector<std::string> fontsAll, fontsMono;
   bool fontsRead = false;
-  // Of the language-server pages, empty in later.cpp until they land: the navigation's
-  // language group and the page of a language row.
+  // The language-server pages (lang/settings_langs.cpp): the navigation's language group,
+  // expanded or not, and the tab shown on every language page (0 General, 1 Server, 2
+  // Diagnostics).
+  bool langNavOpen = false;
+  int64_t langTab = 0;
   void settingsLangGroup(kit::Frame& f, const settingsNav& nav);
+  void settingsLangNavItem(kit::Frame& f, int64_t page, const lsp::Language& row);
   void settingsLangPage(kit::Frame& f, const lsp::Language& row);
+  std::vector<std::string> langTabTitles() const;
+  int64_t settingsTabs(kit::Frame& f, const std::vector<std::string>& titles, int64_t current);
+  void langGeneralTab(kit::Frame& f, const lsp::Language& row, bool& disabled, std::string& command,
+                      std::string& args);
+  void langServerTab(kit::Frame& f, const lsp::Language& row, bool& disabled, std::string& command,
+                     std::string& args);
+  void langDiagTab(kit::Frame& f, const lsp::Language& row, bool& disabled, std::string& command,
+                   std::string& args);
+  void phpRow(kit::Frame& f);
+  void langInstallRow(kit::Frame& f, const lsp::Language& row);
+  void langCandidatesCard(kit::Frame& f, const lsp::Language& row);
+  void browseServerCommand(const lsp::Language& row);
+  void browsePHPExe();
+  std::string langStatusText(std::string_view name, bool found, bool disabled) const;
+  std::string langDetailLine(const lsp::Language& row) const;
+  kit::Color langStatusColor(const langState& st) const;
+  // The command or argument field with the focus (langTypedKey) keeps what was typed, a
+  // trailing blank included, so that several words can be typed; the stored value is trimmed.
+  std::string langTypedKey, langTyped;
   bool wantFocus = false;    // the next frame focuses the active editor
   kit::Theme th;
   bool sidebarOn = true;
@@ -718,8 +741,19 @@ class App {
   void commitCfg();
   void deleteActiveCfg();
   void runConfigBody(kit::Frame& f);
-  // Of the PHP interpreter discovery, the least the runners need until it lands: php on PATH.
+  // The workspace's PHP interpreter (lang/php.cpp): the choice ("" follows PATH), kept in
+  // "php-%x.json" of the configuration folder.
+  std::string phpExe;
+  std::string phpConfigPath();
+  void savePHPExe();
+  // The settings page's choice: stored, saved, and a ready php server restarted.
+  void setPHPExe(const std::string& path);
+  // The choice while it names a file, else php on PATH, else "php".
   std::string phpExePath();
+  std::string phpVersion();
+  // The PHP server's storage folder and its configuration answer for a version. Any thread.
+  static std::string phpStoragePath(const std::string& version);
+  static lsp::ConfigFn phpLSPConfig(const std::string& version);
   coverState cover;
   gitState gst;
   // Git state and commit dialog (vcs/git_state.cpp, vcs/commit_dialog.cpp).
@@ -898,6 +932,9 @@ class App {
   std::string langArgsHint(const std::optional<lsp::Language>& lang, bool disabled, std::string_view command,
                            std::string_view args) const;
   bool langMatchesFilter(const lsp::Language& row, std::string_view filter) const;
+  // The server's install command as a task of the output panel; the language restarts
+  // when it succeeds. An install tool not on PATH is alerted.
+  void installServer(const std::optional<lsp::Language>& lang);
   // Document synchronisation and diagnostics (lang/lsp_sync.cpp).
   void lspOpen(Doc& d);
   // The pending edits as one change; nothing when the version is the one sent.

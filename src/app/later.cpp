@@ -22,8 +22,6 @@ void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*)
 void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
 void App::CodeActions() {}
 void App::OpenSymbols() {}
-void App::loadPHPExe() {}
-void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
@@ -92,9 +90,6 @@ void App::replacePreview(kit::Frame&) {}
 void App::newEntryDialog(kit::Frame&) {}
 void App::renameEntryDialog(kit::Frame&) {}
 
-// The language-server pages of the settings dialog
-void App::settingsLangGroup(kit::Frame&, const settingsNav&) {}
-void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}

@@ -9,6 +9,7 @@
 #include "app/views/dialog.h"
 #include "i18n/catalog.h"
 #include "look/colors.h"
+#include "lsp/php_installs.h"
 #include "look/icons.h"
 #include "look/ui_scale.h"
 #include "settings/settings_file.h"
@@ -310,8 +311,9 @@ std::optional<lsp::Language> App::settingsLangAt(int64_t page) const {
   return std::move(table[size_t(i)]);
 }
 
-// The language pages are not drawn yet, so only the fixed pages can be shown.
-bool App::settingsPageValid(int64_t page) const { return page >= 0 && page < settingsPageCount; }
+bool App::settingsPageValid(int64_t page) const {
+  return (page >= 0 && page < settingsPageCount) || (page >= settingsPageCount && settingsLangAt(page));
+}
 
 std::string App::settingsFilter() const {
   std::string_view s = setFilter;
@@ -336,8 +338,12 @@ settingsNav App::settingsMatches() const {
 
 void App::OpenSettings() {
   setDlg = settings::cloneSettings(set);
+  // The language pages show the machine as it is now.
+  dropProbeCache();
+  lsp::refreshPHPInstalls();
   setFilter.clear();
   if (!settingsPageValid(setTab)) setTab = 0;
+  if (setTab >= settingsPageCount) langNavOpen = true;
   setOpen = true;
   refresh();
 }

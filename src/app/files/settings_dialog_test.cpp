@@ -244,7 +244,8 @@ TEST_F(SettingsDialog, OpeningResetsTheCopyTheSearchAndAnInvalidPage) {
   EXPECT_EQ(a().setFilter, "");
   EXPECT_FALSE(a().setDlg.Light);
   EXPECT_TRUE(a().settingsPageValid(3));
-  EXPECT_FALSE(a().settingsPageValid(4));
+  EXPECT_TRUE(a().settingsPageValid(4));  // the first language page
+  EXPECT_FALSE(a().settingsPageValid(4 + a().settingsLangCount()));
   EXPECT_EQ(a().settingsLangAt(4)->ID, lsp::Languages()[0].ID);
   EXPECT_FALSE(a().settingsLangAt(4 + a().settingsLangCount()));
 }

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/lang/server_lookup.h"
+#include "base/format.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "i18n/catalog.h"
@@ -230,6 +231,16 @@ std::string App::langArgsHint(const std::optional<lsp::Language>& lang, bool, st
   else if (!lang->Servers.empty())
     words = lang->Servers[0].Args;
   return words.empty() ? std::string(i18n::T("settings.langs.argsNone")) : joinWords(words);
+}
+
+void App::installServer(const std::optional<lsp::Language>& lang) {
+  if (!lang || lang->Install.Tool.empty()) return;
+  if (probeServer(lang->Install.Tool)) {
+    startInstallTask(*lang);
+    return;
+  }
+  alert(std::string(i18n::T("settings.langs.install")),
+        Sprintf(i18n::T("settings.langs.installNoTool"), lang->Install.Tool));
 }
 
 bool App::langMatchesFilter(const lsp::Language& row, std::string_view filter) const {

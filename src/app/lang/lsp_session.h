@@ -45,6 +45,9 @@ struct serverStart {
   std::vector<lsp::Server> candidates;
   bool userCommand = false;
   std::map<std::string, std::string> initOptions;
+  // The "php" language: the interpreter whose version the server is told (its storage
+  // folder and configuration follow from it).
+  std::string phpExe;
   lsp::ApplyEditFn applyEdit;
   std::weak_ptr<MainWindow> win;  // callbacks post through it while it exists
   class App* app = nullptr;       // reached only through closures posted to win
@@ -80,6 +83,9 @@ std::optional<std::string> findServerProgram(std::string_view command);
 void learnGoBin();
 // Go's bin folder from `go env GOBIN GOPATH`'s two values. Pure.
 std::string goBinDir(std::string_view gobin, std::string_view gopath);
+
+// The PHP server's initialization options: {"storagePath": its storage folder}. Any thread.
+std::map<std::string, std::string> phpInitOptions(const std::string& version);
 
 // The text before its first "\n". Pure.
 std::string firstLine(std::string_view text);

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "i18n/catalog.h"
 #include "lsp/client.h"
+#include "lsp/php_installs.h"
 #include "lsp/uri.h"
 #include "sys/path.h"
 
@@ -66,6 +67,7 @@ void App::ensureLSP(const std::optional<lsp::Language>& lang) {
                   .candidates = lspCandidates(set, *lang),
                   .userCommand = langCommand(set, *lang).given,
                   .initOptions = lang->InitOptions,
+                  .phpExe = lang->ID == "php" ? phpExePath() : std::string(),
                   .applyEdit = lspApplyEdit,
                   .win = win,
                   .app = this};
@@ -82,6 +84,14 @@ void App::ensureWorkspaceLSP() {
 
 Result<std::shared_ptr<lsp::Client>> App::startServer(const serverStart& job) {
   learnGoBin();
+  std::map<std::string, std::string> initOptions = job.initOptions;
+  lsp::ConfigFn configuration;
+  if (job.id == "php") {
+    // Asked here, on the start's own task: the version may have to come from the interpreter.
+    const std::string version = lsp::phpVersionOf(job.phpExe);
+    initOptions = phpInitOptions(version);
+    configuration = phpLSPConfig(version);
+  }
   Error notFound = lsp::ServerNotFound(job.candidates.empty() ? lsp::LangByID(job.id).value_or(lsp::Language{}).Name
                                                               : job.candidates.back().Command);
   for (const auto& cand : job.candidates) {
@@ -105,7 +115,8 @@ Result<std::shared_ptr<lsp::Client>> App::startServer(const serverStart& job) {
     // A program found only in Go's or cargo's bin folder is started by its full path.
     o.Command = sys::LookPath(cand.Command).value_or("") == *program ? cand.Command : *program;
     o.Args = cand.Args;
-    o.InitOptions = job.initOptions;
+    o.InitOptions = initOptions;
+    o.Configuration = configuration;
     o.Name = cand.Command;
     o.OnApplyEdit = job.applyEdit;
     auto c = lsp::Client::Start(lsp::Context::WithTimeout(kAttemptLimit), std::move(o));

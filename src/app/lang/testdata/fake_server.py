@@ -74,6 +74,7 @@ def offset(text, pos):
 
 
 def initialize(msg):
+    record("init", name, hexof(json.dumps(msg["params"].get("initializationOptions"), sort_keys=True)))
     mode = control(name + ".init") or ""
     if mode.startswith("slow"):
         time.sleep(float(mode.split()[1]))
