@@ -90,7 +90,6 @@ void App::replacePreview(kit::Frame&) {}
 void App::newEntryDialog(kit::Frame&) {}
 void App::renameEntryDialog(kit::Frame&) {}
 
-
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}
 
