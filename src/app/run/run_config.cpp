@@ -156,7 +156,8 @@ void App::runConfigBody(kit::Frame& f) {
       .gap(4)
       .fillWidth();
   auto field = [&](std::string_view key, std::string& value) {
-    dialogRow(f, T(key), [&] { f.key(key).textField(value).fontSize(look::uiText(13)).grow(); }).fillWidth();
+    dialogRow(f, T(key), [&] { dialogField(f, f.key(key).textField(value).fontSize(look::uiText(13)).grow()); })
+        .fillWidth();
   };
   field("run.name", cfgDlg.draft.Name);
   field("run.program", cfgDlg.draft.Program);
@@ -168,7 +169,8 @@ void App::runConfigBody(kit::Frame& f) {
     f.text(T("run.stopOnEntry")).fontSize(look::uiText(11)).textColor(th.textMuted).singleLine();
   });
   f.text(T("run.env")).fontSize(look::uiText(11)).textColor(th.textMuted).singleLine();
-  f.key("env").textField(cfgDlg.draft.Env, {.multiLine = true}).fillWidth().height(84).fontSize(look::uiText(12));
+  dialogField(f, f.key("env").textField(cfgDlg.draft.Env, {.multiLine = true}).fillWidth().height(84))
+      .fontSize(look::uiText(12));
 }
 
 }  // namespace kestrava::app

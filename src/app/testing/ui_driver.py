@@ -140,7 +140,7 @@ class Program:
         after the binding is undone gets no character at all."""
         if bind_keysyms(text):
             time.sleep(0.5)
-        xdo("type", "--delay", str(delay), text)
+        xdo("type", "--delay", str(delay), "--", text)  # "--": a text may begin with "-"
 
     def click(self, wid, x, y, button=1):
         """A click at (x, y) inside the window."""

@@ -66,13 +66,9 @@ void commitBody(App& a, kit::Frame& f) {
   f.key("commitMessage").element([&](kit::Element box) {
     // The field takes the keyboard in the first pass that builds it, each time the dialog opens.
     bool& built = box.state<bool>();
-    auto field = f.key("commitField").textField(a.commitMsg, {.focus = !built})
+    auto field = dialogField(f, f.key("commitField").textField(a.commitMsg, {.focus = !built}))
                      .fillWidth()
                      .fontSize(look::uiText(13))
-                     .padding(5, 8)
-                     .radius(6)
-                     .border(1, a.th.border)
-                     .background(a.th.background)
                      .accessibleName(T("dialog.commit"));
     built = true;
     if (field.submitted()) a.confirmCommit();

@@ -81,6 +81,11 @@ bool App::dialogButtonEl(kit::Frame& f, std::string_view label, bool primary, bo
   return b.disabled(disabled).clicked();
 }
 
+kit::Element dialogField(kit::Frame& f, kit::Element field) {
+  const kit::Theme& th = f.theme();
+  return field.padding(5, 8).radius(6).border(1, th.border).background(th.background);
+}
+
 kit::Element dialogRow(kit::Frame& f, std::string_view label, FnRef<void()> build) {
   return f
       .row([&] {

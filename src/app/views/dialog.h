@@ -38,4 +38,8 @@ struct dialogSpec {
 // A body row: the label in a 96 px slot (an empty slot for ""), then what build adds.
 kit::Element dialogRow(kit::Frame& f, std::string_view label, FnRef<void()> build);
 
+// A dialog's text field drawn as a box (padding, rounded border, the window's background),
+// so an empty field shows where to type.
+kit::Element dialogField(kit::Frame& f, kit::Element field);
+
 }  // namespace kestrava::app
