@@ -33,6 +33,7 @@
 #include "base/clock.h"
 #include "base/fn_ref.h"
 #include "app/files/editor_options.h"
+#include "app/files/rename_entry.h"
 #include "app/views/menu_entry.h"
 #include "app/views/tree_line.h"
 #include "app/vcs/path_set.h"
@@ -572,6 +573,24 @@ class App {
   // The new-entry and rename dialogs, opened for a folder or an entry.
   void beginNew(const std::string& folder, bool dir);
   void BeginRename(const std::string& path, bool dir);
+  // New files and folders (files/new_entry.cpp): the dialog's overlay flag, the folder, a
+  // folder or a file, the name as typed, and the example code asked for.
+  bool newOpenDlg = false;
+  std::string newDir;
+  bool newIsDir = false;
+  std::string newName;
+  bool newExample = true;
+  // Creates the dialog's entry; a failure goes to the output panel and the dialog stays.
+  void createEntry();
+  // Renaming and moving entries (files/rename_entry.cpp).
+  renameEntryState renEntry;
+  renameSeams renSeams;
+  // Carries out the dialog's rename or move; every failure is alerted and leaves the disk as
+  // it was.
+  void confirmRenameEntry();
+  // The workbench after oldPath became newPath: documents, their watches and servers, the
+  // active tab, the tree's expansion and selection, title, session and git.
+  void afterRename(const std::string& oldPath, const std::string& newPath);
   std::string gitCode(const std::string& path);
 
   // Editor context menu.

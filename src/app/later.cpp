@@ -62,10 +62,6 @@ void App::renderDiff(kit::Frame&) {}
 // Outline
 void App::outlineView(kit::Frame&) {}
 
-// The new-entry and rename dialogs of the tree.
-void App::beginNew(const std::string&, bool) {}
-void App::BeginRename(const std::string&, bool) {}
-
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
@@ -86,9 +82,6 @@ void App::searchOptionsRow(kit::Frame&) {}
 void App::replaceRow(kit::Frame&) {}
 void App::replacePreview(kit::Frame&) {}
 
-// Dialogs of the project tree
-void App::newEntryDialog(kit::Frame&) {}
-void App::renameEntryDialog(kit::Frame&) {}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}
