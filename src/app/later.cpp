@@ -15,16 +15,10 @@ namespace kestrava::app {
 
 
 // Language servers and their features in the editor
-void App::complete(Doc&, const editor::CompletionRequest&) {}
-void App::hover(Doc&, const editor::HoverRequest&) {}
-void App::definition(Doc&, int64_t) {}
-void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*) {}
-void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
 void App::CodeActions() {}
 void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
-void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
 void App::ToggleBreakpoint(const std::string&, int) {}
@@ -40,11 +34,11 @@ void App::StopDebug() {}
 
 // Documentation translation
 void App::loadTranslations() {}
+std::string App::docTranslation(const std::string& text) { return text; }
 
 // Operations the application menu calls, by the feature that will own them.
 void App::RenameSymbol() {}
 void App::FindReferences() {}
-void App::FormatCurrent() {}
 void App::PreheatDocs() {}
 void App::RunCoverage() {}
 void App::StartDebug() {}
