@@ -115,14 +115,12 @@ editor::Completion toEditorCompletion(const lsp::CompletionItem& item) {
   c.FilterText = item.FilterText;
   c.Kind = completionKind(item.Kind);
   // The editor replaces the word before the caret itself: the edit's range is not needed.
-  if (item.TextEdit && !item.TextEdit->NewText.empty())
-    c.Insert = item.TextEdit->NewText;
-  else if (!item.InsertText.empty())
-    c.Insert = item.InsertText;
-  else
-    c.Insert = item.Label;
+  const std::string& text = item.TextEdit && !item.TextEdit->NewText.empty() ? item.TextEdit->NewText
+                            : !item.InsertText.empty()                      ? item.InsertText
+                                                                            : item.Label;
+  c.Insert = text;
   c.Documentation = item.DocumentationText();
-  applyCompletionSnippet(c, std::string(c.Insert), item.InsertTextFormat);
+  applyCompletionSnippet(c, text, item.InsertTextFormat);
   return c;
 }
 
