@@ -175,7 +175,7 @@ void App::openAt(const std::string& path, lsp::Position p) {
   if (!r) return alert("无法打开", r.error().Text());
   Doc& d = **r;
   const editor::Snapshot snap = d.buf->Snapshot();
-  const int64_t line = std::clamp<int64_t>(p.Line, 0, snap.LineCount() - 1);
+  const int64_t line = std::max<int64_t>(0, std::min(p.Line, snap.LineCount() - 1));
   d.st.GoTo({line, lsp::UTF16ToByte(snap.Line(line), p.Character)});
   d.st.ScrollTo(int(line));
 }

@@ -74,24 +74,27 @@ TEST(Completion, PlainSnippetText) {
 }
 
 TEST(Completion, SnippetsParsedOnceAndRefusedOnesInsertedPlain) {
+  // The cache lives for the process: texts of their own in every run of this test.
+  static int run = 0;
+  const std::string tail = " // " + std::to_string(++run);
   lsp::CompletionItem it;
   it.Label = "Printf";
   it.InsertTextFormat = 2;
-  it.InsertText = "Printf(${1:format string}, ${2:a ...any})$0";
+  it.InsertText = "Printf(${1:format string}, ${2:a ...any})$0" + tail;
   const int64_t before = snippetParses();
   editor::Completion a = toEditorCompletion(it);
   ASSERT_NE(a.Snippet, nullptr);
-  EXPECT_EQ(a.Snippet->Text(), "Printf(format string, a ...any)");
+  EXPECT_EQ(a.Snippet->Text(), "Printf(format string, a ...any)" + tail);
   EXPECT_EQ(toEditorCompletion(it).Snippet, a.Snippet);  // the cache's own
   EXPECT_EQ(snippetParses(), before + 1);
 
   // A variable: the editor's parser refuses it; plain text, and no second parse.
   it.Label = "file";
-  it.InsertText = "name := \"${TM_FILENAME:main.go}\"";
+  it.InsertText = "name := \"${TM_FILENAME:main.go}\"" + tail;
   for (int i = 0; i < 2; i++) {
     editor::Completion b = toEditorCompletion(it);
     EXPECT_EQ(b.Snippet, nullptr);
-    EXPECT_EQ(b.Insert, "name := \"main.go\"");
+    EXPECT_EQ(b.Insert, "name := \"main.go\"" + tail);
   }
   EXPECT_EQ(snippetParses(), before + 2);
 
