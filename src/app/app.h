@@ -889,7 +889,20 @@ class App {
   // On a background task: reload with t (read now) or keep the edits.
   void askConflict(Doc& d, diskText t);
   int64_t diskChecks = 0;  // onDiskChange runs, for tests that wait for one
+  // A server's edits, all computed on the current text, applied as one undo step; a list
+  // with overlapping ranges is refused whole (logged).
   void applyEdits(Doc& d, const std::vector<lsp::TextEdit>& edits);
+  // Completion, hover, definition and formatting (lang/lsp_assist.cpp, lang/completion_view.cpp).
+  // Opens the file (an error is alerted) with one caret at the protocol position, its line
+  // scrolled to the top; a line past the end means the last line.
+  void openAt(const std::string& path, lsp::Position p);
+  // The identifier (ASCII letters, digits, "_") around an offset; (offset, offset) when
+  // there is none or the offset lies outside the text.
+  std::pair<int64_t, int64_t> wordBounds(Doc& d, int64_t offset);
+  // A hover text with its prose in the reader's language (docTranslation).
+  std::string hoverTranslation(const std::string& text);
+  // Documentation text in the reader's language: the translation, or the text itself.
+  std::string docTranslation(const std::string& text);
   // Language servers (lang/): one session per language for the open workspace, each
   // document kept in step with its server, diagnostics and inlay hints brought back.
   std::map<std::string, std::shared_ptr<lsp::Client>> lsps;   // ready clients by language id

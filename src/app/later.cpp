@@ -22,6 +22,8 @@ void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*)
 void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
 void App::CodeActions() {}
 void App::OpenSymbols() {}
+void App::loadPHPExe() {}
+void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
@@ -62,6 +64,10 @@ void App::renderDiff(kit::Frame&) {}
 // Outline
 void App::outlineView(kit::Frame&) {}
 
+// The new-entry and rename dialogs of the tree.
+void App::beginNew(const std::string&, bool) {}
+void App::BeginRename(const std::string&, bool) {}
+
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
@@ -82,6 +88,13 @@ void App::searchOptionsRow(kit::Frame&) {}
 void App::replaceRow(kit::Frame&) {}
 void App::replacePreview(kit::Frame&) {}
 
+// Dialogs of the project tree
+void App::newEntryDialog(kit::Frame&) {}
+void App::renameEntryDialog(kit::Frame&) {}
+
+// The language-server pages of the settings dialog
+void App::settingsLangGroup(kit::Frame&, const settingsNav&) {}
+void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}

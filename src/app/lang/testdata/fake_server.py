@@ -7,6 +7,9 @@ hex of their UTF-8 bytes. $FAKE_LSP_DIR holds what the test wants of it:
                 message on the following lines (the handshake fails with it)
   inlays.json   a list of answers to the inlay requests in turn, the last one repeated;
                 each a list of hints or "error"
+  <method>.json the answer to every request of that method, "/" written as "_" (for example
+                textDocument_hover.json): {"result": ...} or {"error": message}; the request
+                is recorded as "request NAME METHOD URI LINE CHARACTER"
 """
 import json
 import os
@@ -97,6 +100,23 @@ def inlay_hints(msg):
         write({"jsonrpc": "2.0", "id": msg["id"], "result": answer})
 
 
+def scripted(msg):
+    """Answers from the method's control file; False when the test scripted none."""
+    answer = control(msg["method"].replace("/", "_") + ".json")
+    if answer is None:
+        return False
+    p = msg.get("params") or {}
+    pos = p.get("position") or {}
+    record("request", name, msg["method"], (p.get("textDocument") or {}).get("uri", "-"), pos.get("line", "-"),
+           pos.get("character", "-"))
+    answer = json.loads(answer)
+    if "error" in answer:
+        write({"jsonrpc": "2.0", "id": msg["id"], "error": {"code": -32603, "message": answer["error"]}})
+    else:
+        write({"jsonrpc": "2.0", "id": msg["id"], "result": answer["result"]})
+    return True
+
+
 def notification(method, p):
     if method == "textDocument/didOpen":
         d = p["textDocument"]
@@ -131,6 +151,8 @@ while True:
             initialize(m)
         elif method == "textDocument/inlayHint":
             inlay_hints(m)
+        elif scripted(m):
+            pass
         else:
             if method == "shutdown":
                 record("shutdown", name)

@@ -1,0 +1,13 @@
+#pragma once
+// What the language-server requests of the editor share beyond App's operations.
+// Thread contract: pure functions, any thread.
+#include <string>
+#include <string_view>
+
+namespace kestrava::app {
+
+// A hover's Markdown as plain text: the Go code-fence markers go, and outside the fences a
+// backslash that escapes an ASCII punctuation character goes too; nothing else changes.
+std::string markdownToText(std::string_view text);
+
+}  // namespace kestrava::app
