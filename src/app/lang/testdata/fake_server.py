@@ -7,6 +7,8 @@ hex of their UTF-8 bytes. $FAKE_LSP_DIR holds what the test wants of it:
                 message on the following lines (the handshake fails with it)
   inlays.json   a list of answers to the inlay requests in turn, the last one repeated;
                 each a list of hints or "error"
+  symbols.json  the answer to every documentSymbol request: a list of symbols or "error"
+  <name>.wsymbols  the answer to every workspace/symbol request: a list or "error"
 """
 import json
 import os
@@ -96,6 +98,24 @@ def inlay_hints(msg):
         write({"jsonrpc": "2.0", "id": msg["id"], "result": answer})
 
 
+def answer_from(msg, file, default):
+    answer = json.loads(control(file) or default)
+    if answer == "error":
+        write({"jsonrpc": "2.0", "id": msg["id"], "error": {"code": -32603, "message": "no symbols"}})
+    else:
+        write({"jsonrpc": "2.0", "id": msg["id"], "result": answer})
+
+
+def document_symbols(msg):
+    record("symbols", name, msg["params"]["textDocument"]["uri"])
+    answer_from(msg, "symbols.json", "[]")
+
+
+def workspace_symbols(msg):
+    record("wsymbol", name, hexof(msg["params"]["query"]))
+    answer_from(msg, name + ".wsymbols", "[]")
+
+
 def notification(method, p):
     if method == "textDocument/didOpen":
         d = p["textDocument"]
@@ -130,6 +150,10 @@ while True:
             initialize(m)
         elif method == "textDocument/inlayHint":
             inlay_hints(m)
+        elif method == "textDocument/documentSymbol":
+            document_symbols(m)
+        elif method == "workspace/symbol":
+            workspace_symbols(m)
         else:
             if method == "shutdown":
                 record("shutdown", name)
