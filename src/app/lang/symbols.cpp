@@ -3,8 +3,9 @@
 // search's rows only.
 #include "app/lang/symbols.h"
 
+#include <optional>
+
 #include "app/app.h"
-#include "app/shell/paths.h"
 #include "base/log.h"
 #include "lsp/client.h"
 #include "lsp/uri.h"
@@ -18,10 +19,21 @@ using namespace std::chrono_literals;
 constexpr Duration kSymbolsDelay = 180ms;
 constexpr Duration kSymbolsLimit = 6s;
 
-// p relative to r, both cleaned and p within r.
-std::string relativeTo(const std::string& r, const std::string& p) {
+// p relative to r when p is r or lies inside it (both cleaned), as within decides; else none.
+// Comparing the cleaned texts here spares cleaning the root again for every symbol.
+std::optional<std::string_view> relativeTo(std::string_view r, std::string_view p) {
   if (p == r) return ".";
-  return p.substr(r == "/" ? 1 : r.size() + 1);
+  if (r == "/") return p.starts_with('/') ? std::optional(p.substr(1)) : std::nullopt;
+  if (p.size() > r.size() && p.starts_with(r) && p[r.size()] == '/') return p.substr(r.size() + 1);
+  return std::nullopt;
+}
+
+// Servers send clean absolute paths: those skip the cleaning (one scan instead of a copy).
+bool isClean(std::string_view p) {
+  if (!p.starts_with('/') || (p.size() > 1 && p.ends_with('/'))) return false;
+  for (size_t i = p.find('/'); i != std::string_view::npos; i = p.find('/', i + 1))
+    if (i + 1 < p.size() && (p[i + 1] == '/' || p[i + 1] == '.')) return false;
+  return true;
 }
 
 }  // namespace
@@ -47,17 +59,21 @@ std::string_view kindName(int64_t kind) {
 std::vector<paletteItem> symbolRows(const std::vector<lsp::SymbolInformation>& symbols, std::string_view root) {
   const std::string r = sys::CleanPath(root);
   std::vector<paletteItem> rows;
+  rows.reserve(symbols.size());
   for (const lsp::SymbolInformation& s : symbols) {
     const std::string& uri = s.Location.URI.empty() ? s.TargetURI : s.Location.URI;
     std::string path = lsp::URIToPath(uri);
-    if (path.empty() || !within(r, path)) continue;  // the Go installation, the module cache
-    const std::string rel = relativeTo(r, sys::CleanPath(path));
+    if (path.empty()) continue;
+    std::string cleaned;
+    if (!isClean(path)) cleaned = sys::CleanPath(path);
+    const auto rel = relativeTo(r, cleaned.empty() ? std::string_view(path) : std::string_view(cleaned));
+    if (!rel) continue;  // the Go installation, the module cache
     paletteItem& it = rows.emplace_back();
     it.Kind = 1;
-    it.Path = std::move(path);
     it.Line = s.Location.Range.Start.Line + 1;
-    it.Label.append(kindName(s.Kind)).append(" · ").append(rel);
-    it.Hint.append(rel).append(" ").append(s.ContainerName);
+    it.Label.append(kindName(s.Kind)).append(" · ").append(*rel);
+    it.Hint.append(*rel).append(" ").append(s.ContainerName);
+    it.Path = std::move(path);
     it.Text = s.Name;
   }
   return rows;

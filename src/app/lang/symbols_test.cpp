@@ -128,14 +128,16 @@ TEST(SymbolSteps, KindNames) {
 
 TEST(SymbolSteps, RowsOfTheSymbolsInsideTheRoot) {
   const std::string root = "/w/proj";
-  std::vector<lsp::SymbolInformation> in(5);
+  std::vector<lsp::SymbolInformation> in(6);
   in[0] = {"Open", 12, "pkg", {lsp::PathToURI("/w/proj/sub/f.go"), {{9, 0}, {9, 4}}}, ""};
   in[1] = {"Println", 12, "fmt", {lsp::PathToURI("/usr/lib/go/src/fmt/print.go"), {{1, 0}, {1, 1}}}, ""};
   in[2] = {"Linked", 23, "", {"", {{3, 0}, {3, 1}}}, lsp::PathToURI("/w/proj/a b.go")};  // no location URI
   in[3] = {"Sibling", 12, "", {lsp::PathToURI("/w/proj2/x.go"), {}}, ""};  // shares the prefix only
   in[4] = {"Remote", 12, "", {"https://example.com/x.go", {}}, ""};
+  in[5] = {"Dotted", 14, "", {"file:///w/proj/x/../sub//c.go", {{0, 0}, {0, 1}}}, ""};  // cleaned first
   const std::vector<paletteItem> rows = symbolRows(in, root + "/");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].Label, "常量 · sub/c.go");
   EXPECT_EQ(rows[0].Kind, 1);
   EXPECT_EQ(rows[0].Path, "/w/proj/sub/f.go");
   EXPECT_EQ(rows[0].Line, 10);
