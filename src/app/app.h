@@ -22,6 +22,7 @@
 
 #include "app/doc.h"
 #include "app/lang/lsp_session.h"
+#include "app/lang/outline.h"
 #include "app/palette/palette_state.h"
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
@@ -626,7 +627,6 @@ class App {
                                         bool matchCase, bool wholeWord, const files::replacePlan& plan);
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
-  void scheduleSymbols(const std::string& query);
   void applyAction(int64_t index);
   void refreshSearch();  // the search branch of refreshPalette
   void searchOptionsRow(kit::Frame& f);
@@ -981,6 +981,28 @@ class App {
   void requestInlaysTry(Doc& d, int64_t gen, int attempt);
   // Told of every scheduleInlays call first (tests).
   std::function<void(Doc&)> inlaysSeam;
+  // The outline page (lang/outline.cpp): the active document's symbols in pre-order, the
+  // path and buffer version they were asked for, when that was, the highlighted row.
+  std::vector<outlineItem> outline;
+  std::string outlinePath;
+  uint64_t outlineVer = 0;
+  TimePoint outlineAt{};
+  int64_t selectedOutline = -1;  // -1 for none
+  kit::ListState outlineList;
+  // Asks the document's server for its symbols when the page shows, the path or version
+  // changed and 400 ms passed since the last request; the answer replaces outline only
+  // while the document is still the active one.
+  void syncOutline(Doc& d);
+  void outlineEmpty(kit::Frame& f, std::string_view text);
+  void outlineRow(kit::Frame& f, Doc& d, int64_t index, const outlineItem& it, float height);
+  // The caret to the item's start (its UTF-16 column converted on its line), scrolled into
+  // view; nothing for a line outside the buffer.
+  void gotoOutline(Doc& d, const outlineItem& it);
+  // Workspace symbols (lang/symbols.cpp): the palette's symbol mode. scheduleSymbols starts
+  // the search for the query 180 ms later unless a newer one came; searchSymbols asks every
+  // ready server on a worker and hands the rows to takeSymbols.
+  void scheduleSymbols(const std::string& query);
+  void searchSymbols(const std::string& query, int64_t gen);
   // Local history (vcs/local_history.cpp). A snapshot of the document on a background task;
   // the size refusal is shown once per path and process, other failures are logged.
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);

@@ -21,7 +21,6 @@ void App::definition(Doc&, int64_t) {}
 void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*) {}
 void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
 void App::CodeActions() {}
-void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
@@ -61,9 +60,6 @@ void App::CloseDiff() {}
 void App::historyView(kit::Frame&) {}
 void App::renderDiff(kit::Frame&) {}
 
-// Outline
-void App::outlineView(kit::Frame&) {}
-
 // The new-entry and rename dialogs of the tree.
 void App::beginNew(const std::string&, bool) {}
 void App::BeginRename(const std::string&, bool) {}
@@ -78,8 +74,7 @@ std::string App::coverStatText(const std::string&) { return {}; }
 // Status texts of git
 std::string App::diffStatText(const std::string&) { return {}; }
 
-// Go to symbol and code actions in the palette
-void App::scheduleSymbols(const std::string&) {}
+// Code actions in the palette
 void App::applyAction(int64_t) {}
 
 // Search and replace in files

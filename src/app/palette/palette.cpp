@@ -139,7 +139,7 @@ void App::refreshPalette() {
 }
 
 void App::takeSymbols(int64_t gen, std::vector<paletteItem> rows) {
-  if (!pal.symbol || gen != pal.gen) return;
+  if (!pal.open || !pal.symbol || gen != pal.gen) return;
   pal.items = std::move(rows);
   pal.waiting = false;
   pal.sel = 0;

@@ -10,6 +10,8 @@ hex of their UTF-8 bytes. $FAKE_LSP_DIR holds what the test wants of it:
   <method>.json the answer to every request of that method, "/" written as "_" (for example
                 textDocument_hover.json): {"result": ...} or {"error": message}; the request
                 is recorded as "request NAME METHOD URI LINE CHARACTER"
+  symbols.json  the answer to every documentSymbol request: a list of symbols or "error"
+  <name>.wsymbols  the answer to every workspace/symbol request: a list or "error"
 """
 import json
 import os
@@ -115,6 +117,22 @@ def scripted(msg):
     else:
         write({"jsonrpc": "2.0", "id": msg["id"], "result": answer["result"]})
     return True
+def answer_from(msg, file, default):
+    answer = json.loads(control(file) or default)
+    if answer == "error":
+        write({"jsonrpc": "2.0", "id": msg["id"], "error": {"code": -32603, "message": "no symbols"}})
+    else:
+        write({"jsonrpc": "2.0", "id": msg["id"], "result": answer})
+
+
+def document_symbols(msg):
+    record("symbols", name, msg["params"]["textDocument"]["uri"])
+    answer_from(msg, "symbols.json", "[]")
+
+
+def workspace_symbols(msg):
+    record("wsymbol", name, hexof(msg["params"]["query"]))
+    answer_from(msg, name + ".wsymbols", "[]")
 
 
 def notification(method, p):
@@ -153,6 +171,10 @@ while True:
             inlay_hints(m)
         elif scripted(m):
             pass
+        elif method == "textDocument/documentSymbol":
+            document_symbols(m)
+        elif method == "workspace/symbol":
+            workspace_symbols(m)
         else:
             if method == "shutdown":
                 record("shutdown", name)
