@@ -44,9 +44,9 @@ void removeFolder(const std::string& dir) {
 // file name when exactly one does.
 const std::string* matchKey(const coverState& c, const std::string& path) {
   if (!c.mod.empty()) {
-    if (!within(c.root, path) || path.size() <= c.root.size()) return nullptr;
-    const std::string rel = path.substr(c.root.ends_with('/') ? c.root.size() : c.root.size() + 1);
-    auto it = c.files.find(c.mod + "/" + rel);
+    const std::string r = sys::CleanPath(c.root), p = sys::CleanPath(path);
+    if (p.size() <= r.size() || !within(r, p)) return nullptr;
+    auto it = c.files.find(c.mod + "/" + p.substr(r.ends_with('/') ? r.size() : r.size() + 1));
     return it == c.files.end() ? nullptr : &it->first;
   }
   if (auto it = c.files.find(path); it != c.files.end()) return &it->first;

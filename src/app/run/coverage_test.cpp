@@ -157,6 +157,7 @@ TEST_F(Coverage, DocumentsMeetProfileEntries) {
   const Case cases[] = {
       {"root package", kMod, "example.org/kfix/app/main.go:1.1,2.1 1 1\n", "main.go", true},
       {"sub package", kMod, "example.org/kfix/app/p/p.go:1.1,2.1 1 1\n", "p/p.go", true},
+      {"path written loosely", kMod, "example.org/kfix/app/p/p.go:1.1,2.1 1 1\n", "./p//p.go", true},
       {"suffix alone is not enough", kMod, "example.org/other/p/p.go:1.1,2.1 1 1\n", "p/p.go", false},
       {"outside the root", kMod, "example.org/kfix/app/p/p.go:1.1,2.1 1 1\n", elsewhere + "/p/p.go", false},
       {"sibling sharing the prefix", kMod, "example.org/kfix/app/p/p.go:1.1,2.1 1 1\n", root + "x/p/p.go", false},
@@ -247,12 +248,13 @@ TEST_F(Coverage, NoProfileWrittenKeepsTheOldData) {
 }
 
 TEST_F(Coverage, ALateResultOfARunClearedMeanwhileChangesNothing) {
-  // The first call waits for a release file before writing its profile; later ones write at once.
+  // The first call waits for a release file (30 s at most) before writing its profile; later
+  // ones write at once.
   const std::string dir = scratch.path();
   standIn("for a; do case $a in -coverprofile=*) p=${a#-coverprofile=};; esac; done\n"
           "n=$(cat '" + dir + "/count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + dir + "/count'\n"
           "if [ $n = 1 ]; then\n"
-          "  while [ ! -e '" + dir + "/release' ]; do sleep 0.05; done\n"
+          "  i=0; while [ ! -e '" + dir + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
           "  printf 'mode: set\\nfirst/a.go:1.1,2.1 1 1\\n' > \"$p\"\n"
           "else printf 'mode: set\\nsecond/b.go:1.1,2.1 1 0\\n' > \"$p\"; fi\n");
   a.RunCoverage();
