@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/testing/headless_app.h"
 #include "base/format.h"
@@ -19,6 +20,7 @@
 namespace kestrava::app {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::HeadlessApp;
 namespace fs = std::filesystem;
 
@@ -252,13 +254,15 @@ TEST_F(Coverage, ALateResultOfARunClearedMeanwhileChangesNothing) {
   // ones write at once.
   const std::string dir = scratch.path();
   standIn("for a; do case $a in -coverprofile=*) p=${a#-coverprofile=};; esac; done\n"
-          "n=$(cat '" + dir + "/count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + dir + "/count'\n"
+          "n=$(cat '" + dir + "/count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + dir + "/count.new'; mv '" + dir + "/count.new' '" + dir + "/count'\n"
           "if [ $n = 1 ]; then\n"
           "  i=0; while [ ! -e '" + dir + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
           "  printf 'mode: set\\nfirst/a.go:1.1,2.1 1 1\\n' > \"$p\"\n"
           "else printf 'mode: set\\nsecond/b.go:1.1,2.1 1 0\\n' > \"$p\"; fi\n");
   a.RunCoverage();
   ASSERT_TRUE(a.cover.running);
+  // The second call must see the first one's count.
+  for (int i = 0; i < 600 && !fs::exists(dir + "/count"); i++) std::this_thread::sleep_for(50ms);
   a.clearCoverage();
   EXPECT_FALSE(a.cover.running);
   a.RunCoverage();
