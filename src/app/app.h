@@ -58,6 +58,7 @@
 #include "lsp/rpc.h"
 #include "settings/settings.h"
 #include "sys/trash.h"
+#include "task/coverage.h"
 #include "task/output_line.h"
 #include "task/task.h"
 
@@ -93,9 +94,17 @@ struct editorMenuCaps;  // views/editor_menu.h
 struct settingsNav;   // app/files/settings_dialog.h
 struct dialogSpec;  // views/dialog.h
 
-// Of the coverage run: what the rail reads of it so far.
+// Coverage: the last applied profile and the run going now (run/coverage.cpp).
 struct coverState {
   bool running = false;  // a coverage run is going
+  task::coverFiles files;  // by profile file name; empty = no data
+  double all = 0;          // the overall percentage
+  std::string total;       // the page header's summary, "" without statements
+  std::string failMsg;     // the last run's failure summary, "" when it passed
+  // The applied run's workspace root and module path, which documents are matched against.
+  std::string root, mod;
+  int64_t gen = 0;  // the latest run's number, kept through a clear: older results are dropped
+  kit::ScrollState scroll;  // the page's file list
 };
 
 // The workspace's git status as the last refresh left it.
@@ -862,8 +871,15 @@ class App {
   void resetTerminal();
   void ToggleTerminal();
   void ToggleBreakpoint(const std::string& path, int line);
-  bool hasCoverage();
-  void coverBackgrounds(Doc& d);
+  // Coverage runs and their colours (run/coverage.cpp).
+  std::vector<editor::LineBackground> coverBackgrounds(const Doc& d);
+  const task::coverFile* coverFor(const std::string& path);
+  // Takes a profile into cover and the open documents; root and mod are those of its run.
+  void applyCoverage(std::string_view profile, const std::string& root, const std::string& mod);
+  // The end of run gen, posted by its collector: the profile's text, or nothing when unread.
+  void finishCoverage(int64_t gen, int code, const std::vector<std::string>& lines,
+                      const std::optional<std::string>& profile, const std::string& root, const std::string& mod);
+  void clearCoverage();
   void resetGit();
   void refreshGit();
   void collectPending();

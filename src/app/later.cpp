@@ -25,10 +25,8 @@ void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
-// Run configurations, terminals, breakpoints and coverage
+// Run configurations, terminals and breakpoints
 void App::ToggleBreakpoint(const std::string&, int) {}
-bool App::hasCoverage() { return false; }
-void App::coverBackgrounds(Doc&) {}
 
 // The diff view
 void App::closeDiffView() {}
@@ -45,7 +43,6 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
 void App::PreheatDocs() {}
-void App::RunCoverage() {}
 void App::StartDebug() {}
 void App::DebugContinue() {}
 void App::DebugNext() {}
@@ -67,9 +64,7 @@ void App::BeginRename(const std::string&, bool) {}
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
-void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
-std::string App::coverStatText(const std::string&) { return {}; }
 
 // Status texts of git
 std::string App::diffStatText(const std::string&) { return {}; }

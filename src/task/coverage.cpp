@@ -1,7 +1,9 @@
 #include "task/coverage.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 #include "base/format.h"
 #include "task/output_line.h"
@@ -21,21 +23,24 @@ bool decimal(std::string_view s, T& out) {
   return ec == std::errc();
 }
 
-std::vector<std::string_view> fields(std::string_view s) {
-  std::vector<std::string_view> out;
+// The first n fields of s separated by runs of white space; false when it has fewer.
+template <size_t n>
+bool firstFields(std::string_view s, std::array<std::string_view, n>& out) {
   constexpr std::string_view ws = " \t\r\n\v\f";
-  for (size_t b = s.find_first_not_of(ws); b != std::string_view::npos; b = s.find_first_not_of(ws, b)) {
+  size_t b = s.find_first_not_of(ws);
+  for (size_t i = 0; i < n; i++) {
+    if (b == std::string_view::npos) return false;
     size_t e = std::min(s.find_first_of(ws, b), s.size());
-    out.push_back(s.substr(b, e - b));
-    b = e;
+    out[i] = s.substr(b, e - b);
+    b = s.find_first_not_of(ws, e);
   }
-  return out;
+  return true;
 }
 
 // "start.col,end.col stmts count" into a block.
 bool parseBlock(std::string_view text, coverBlock& b) {
-  auto f = fields(text);
-  if (f.size() < 3) return false;
+  std::array<std::string_view, 3> f;
+  if (!firstFields(text, f)) return false;
   size_t comma = f[0].find(',');
   if (comma == std::string_view::npos || f[0].find(',', comma + 1) != std::string_view::npos) return false;
   auto start = lineOfSpan(f[0].substr(0, comma));
@@ -73,6 +78,9 @@ std::string packageSuffix(std::string_view key) {
 
 coverFiles parseCoverProfile(std::string_view text) {
   coverFiles out;
+  // The entries by name as the text holds it, pointing into out's stable nodes: a profile
+  // names each file on many lines, and a lookup by view allocates nothing.
+  std::unordered_map<std::string_view, coverFile*> byName;
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view line = trimSpace(text.substr(0, nl));
@@ -81,10 +89,18 @@ coverFiles parseCoverProfile(std::string_view text) {
     size_t colon = line.rfind(':');
     coverBlock b;
     if (colon == std::string_view::npos || colon == 0 || !parseBlock(line.substr(colon + 1), b)) continue;
-    coverFile& f = out[coverKey(line.substr(0, colon))];
-    f.Blocks.push_back(b);
-    f.Total += b.Stmts;
-    if (b.Count > 0) f.Hit += b.Stmts;
+    const std::string_view name = line.substr(0, colon);
+    coverFile* f;
+    if (auto seen = byName.find(name); seen != byName.end()) {
+      f = seen->second;
+    } else {
+      auto it = out.try_emplace(coverKey(name)).first;
+      f = &it->second;
+      byName.emplace(name, f);
+    }
+    f->Blocks.push_back(b);
+    f->Total += b.Stmts;
+    if (b.Count > 0) f->Hit += b.Stmts;
   }
   return out;
 }

@@ -93,7 +93,7 @@ Result<std::shared_ptr<Doc>> App::loadDoc(const std::string& path) {
   docs.push_back(d);
   active = path;
   syncTitle();
-  if (hasCoverage()) coverBackgrounds(*d);
+  d->coverBG = coverBackgrounds(*d);
   ensureLSP(lspLang(d.get()));
   lspOpen(*d);
   startWatch(*d);
