@@ -27,16 +27,11 @@ void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
 // Run configurations, terminals, breakpoints and coverage
-void App::ToggleBreakpoint(const std::string&, int) {}
 bool App::hasCoverage() { return false; }
 void App::coverBackgrounds(Doc&) {}
 
 // The diff view
 void App::closeDiffView() {}
-
-
-// Terminals, debugging and tasks
-void App::StopDebug() {}
 
 // Documentation translation
 void App::loadTranslations() {}
@@ -47,12 +42,6 @@ void App::FindReferences() {}
 void App::FormatCurrent() {}
 void App::PreheatDocs() {}
 void App::RunCoverage() {}
-void App::StartDebug() {}
-void App::DebugContinue() {}
-void App::DebugNext() {}
-void App::DebugStepIn() {}
-void App::DebugStepOut() {}
-bool App::debugging() { return false; }
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}
 void App::CloseDiff() {}
@@ -69,10 +58,7 @@ void App::beginNew(const std::string&, bool) {}
 void App::BeginRename(const std::string&, bool) {}
 
 // The bottom panel's pages: until each lands, its empty page with the page's name.
-void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
-void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
 void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
-std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
 std::string App::coverStatText(const std::string&) { return {}; }
 
 // Status texts of git
@@ -98,9 +84,6 @@ void App::settingsLangPage(kit::Frame&, const lsp::Language&) {}
 
 // Symbol rename
 void App::renameDialog(kit::Frame&) {}
-
-// Run configurations and breakpoint conditions
-void App::breakpointCondDialog(kit::Frame&) {}
 
 
 }  // namespace kestrava::app
