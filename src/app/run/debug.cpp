@@ -3,6 +3,7 @@
 // stopping. Adapter exchanges run on workers; their results are applied on the UI thread
 // only while their session is still the current one.
 #include <algorithm>
+#include <future>
 
 #include "app/app.h"
 #include "app/run/debug_session.h"
@@ -46,6 +47,31 @@ void closeClient(std::shared_ptr<dap::Client> c, const std::shared_ptr<BlockingQ
   if (c) c->Close();
   c.reset();
   console->Close();
+}
+
+// Runs job on a worker after every job the session queued before it.
+void inOrder(const std::shared_ptr<debugSession>& s, std::function<void()> job) {
+  {
+    std::lock_guard l(s->jobMu);
+    s->jobs.push_back(std::move(job));
+    if (s->jobRunning) return;
+    s->jobRunning = true;
+  }
+  App::Go([s] {
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard l(s->jobMu);
+        if (s->jobs.empty()) {
+          s->jobRunning = false;
+          return;
+        }
+        next = std::move(s->jobs.front());
+        s->jobs.pop_front();
+      }
+      next();
+    }
+  });
 }
 
 }  // namespace
@@ -192,7 +218,7 @@ void App::onDebugEvent(const std::string& event, const std::string& body) {
     std::vector<std::pair<std::string, std::vector<dap::BreakpointSpec>>> files;
     for (const auto& [path, lines] : bps)
       if (auto specs = enabledSpecs(lines); !specs.empty()) files.emplace_back(path, std::move(specs));
-    Go([c, files = std::move(files)] {
+    inOrder(s, [c, files = std::move(files)] {
       for (const auto& [path, specs] : files) (void)c->SetBreakpoints(path, specs);
       (void)c->ConfigurationDone();
     });
@@ -231,9 +257,11 @@ void App::onDebugEvent(const std::string& event, const std::string& body) {
 
 void App::refreshDebugLocation(const std::shared_ptr<debugSession>& s, std::shared_ptr<dap::Client> c, int thread) {
   Go([this, s, c, thread] {
+    // The thread list does not depend on the stack: asked for meanwhile, it saves a round trip.
+    auto threadList = std::async(std::launch::async, [c] { return c->Threads(); });
     auto frames = c->StackTrace(thread, 20);
+    std::vector<dap::Thread> threads = threadList.get().value_or(std::vector<dap::Thread>{});
     if (!frames || frames->empty()) return;
-    std::vector<dap::Thread> threads = c->Threads().value_or(std::vector<dap::Thread>{});
     const dap::Frame top = frames->front();
     std::vector<debugVar> roots;
     if (auto scopes = c->Scopes(top.ID)) {
@@ -355,7 +383,7 @@ void App::pushBreakpoints(const std::string& path) {
   if (!c) return;
   std::vector<dap::BreakpointSpec> specs;
   if (auto it = bps.find(path); it != bps.end()) specs = enabledSpecs(it->second);
-  Go([c, path, specs = std::move(specs)] { (void)c->SetBreakpoints(path, specs); });
+  inOrder(dbg, [c, path, specs = std::move(specs)] { (void)c->SetBreakpoints(path, specs); });
 }
 
 }  // namespace kestrava::app

@@ -3,7 +3,8 @@
 //
 // Thread contract: every field of debugSession is the UI thread's, except `client` and the
 // ended mark, which workers read and write under `mu` only.
-#include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,12 @@ struct debugSession {
   std::optional<task::SourceLoc> loc;  // the current stop position
   std::vector<dap::Thread> threads;
   std::string eval, evalOut;
+
+  // Breakpoint requests waiting for their turn: they go out one after another in the order
+  // they were made, so the adapter always ends with a file's latest list.
+  std::mutex jobMu;
+  std::deque<std::function<void()>> jobs;
+  bool jobRunning = false;
 
   // The program's console lines on their way to the output panel; closed once the client
   // is closed.
