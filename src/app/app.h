@@ -62,6 +62,10 @@
 #include "task/output_line.h"
 #include "task/task.h"
 
+namespace kestrava::dap {
+class Client;
+}
+
 namespace kestrava::app {
 
 // The new content of each Go file a move changes, by its path after the move.
@@ -88,6 +92,26 @@ struct breakpoint {
   bool Enabled = false;
   bool operator==(const breakpoint&) const = default;
 };
+
+// One row of the breakpoints page.
+struct bpRef {
+  std::string Path;
+  int Line = 0;
+  breakpoint BP;
+};
+
+// The breakpoint condition dialog.
+struct bpDialogState {
+  bool open = false;
+  bool dlg = false;  // the dialog frame's own shown flag
+  std::string path;
+  int line = 0;
+  std::string cond;  // the text being edited
+};
+
+struct debugSession;  // run/debug_session.h
+struct debugVar;
+struct debugLaunch;
 
 struct sessionState;  // app/shell/session.h
 struct editorMenuCaps;  // views/editor_menu.h
@@ -841,6 +865,41 @@ class App {
   void DebugStepIn();
   void DebugStepOut();
   bool debugging();  // a debugging session exists
+  // The debug session (run/debug.cpp, run/debug_session.h): absent while none runs.
+  std::shared_ptr<debugSession> dbg;
+  // "continue", "next", "stepIn" or "stepOut" for the stopped thread.
+  void debugStep(std::string_view command);
+  void evaluate(const std::shared_ptr<debugSession>& s);
+  void debugSwitchThread(const std::shared_ptr<debugSession>& s, int id);
+  void toggleVar(const std::shared_ptr<debugSession>& s, const debugVar& v);
+  std::vector<debugVar> visibleVars(const debugSession& s);
+  // The file's enabled breakpoints to the running session.
+  void pushBreakpoints(const std::string& path);
+  // An adapter event of the current session.
+  void onDebugEvent(const std::string& event, const std::string& body);
+  // Stack, threads and variables of a stopped thread, on a worker.
+  void refreshDebugLocation(const std::shared_ptr<debugSession>& s, std::shared_ptr<dap::Client> c, int thread);
+  // Ends a session whose initialize or launch failed. A worker's.
+  void failDebug(const std::shared_ptr<debugSession>& s, const Error& e);
+  void dropDebug(const std::shared_ptr<debugSession>& s);  // when it is still the current one
+  void debugStart(std::shared_ptr<debugSession> s, debugLaunch job);  // the start worker
+  void debugConfigRow(kit::Frame& f);
+  void debugToolbar(kit::Frame& f, const std::shared_ptr<debugSession>& s);
+  void debugEvalRow(kit::Frame& f, const std::shared_ptr<debugSession>& s);
+  void debugDetails(kit::Frame& f, const std::shared_ptr<debugSession>& s);
+  void varRow(kit::Frame& f, const std::shared_ptr<debugSession>& s, const debugVar& v);
+  // Breakpoints (run/breakpoints.cpp).
+  bpDialogState bpDlg;
+  void toggleBreakpoint(const std::string& path, int line);  // 1-based line
+  void setBreakpointCond(const std::string& path, int line, const std::string& cond);
+  void setBreakpointEnabled(const std::string& path, int line, bool on);
+  void deleteBreakpoint(const std::string& path, int line);
+  void afterBreakpointChange(const std::string& path);
+  std::vector<bpRef> allBreakpoints();  // by path (bytes), then line
+  void breakpointRow(kit::Frame& f, const std::string& path, int line, const std::string& cond, bool on);
+  std::string shortPath(const std::string& path);
+  void openCondDialog(const std::string& path, int line, const std::string& cond);
+  void confirmCond();
   void RunModTidy();
   void PreheatDocs();
   void ClearOutput();

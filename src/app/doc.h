@@ -22,6 +22,7 @@
 namespace kestrava::app {
 
 using task::Problem;
+struct decorMemo;  // run/breakpoints.cpp
 
 struct Doc {
   std::string path;  // as first opened (absolute through OpenFile): the tab's identity
@@ -59,6 +60,8 @@ struct Doc {
   uint64_t testVer = 0;
   // Coverage colouring of the lines, handed to the editor on every frame.
   std::vector<editor::LineBackground> coverBG;
+  // What the decoration step last built the editor's marks and backgrounds from.
+  std::shared_ptr<decorMemo> decor;
 };
 
 }  // namespace kestrava::app

@@ -21,12 +21,15 @@ void App::definition(Doc&, int64_t) {}
 void App::renderCompletions(kit::Frame&, kit::Element&, editor::CompletionMenu*) {}
 void App::renderHover(kit::Frame&, kit::Element&, editor::HoverCard*) {}
 void App::CodeActions() {}
+void App::OpenSymbols() {}
 void App::loadPHPExe() {}
 void App::migratePHPCommand() {}
 void App::applyEdits(Doc&, const std::vector<lsp::TextEdit>&) {}
 
-// Run configurations, terminals and breakpoints
+// Run configurations, terminals, breakpoints and coverage
 void App::ToggleBreakpoint(const std::string&, int) {}
+bool App::hasCoverage() { return false; }
+void App::coverBackgrounds(Doc&) {}
 
 // The diff view
 void App::closeDiffView() {}
@@ -43,6 +46,7 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::FormatCurrent() {}
 void App::PreheatDocs() {}
+void App::RunCoverage() {}
 void App::StartDebug() {}
 void App::DebugContinue() {}
 void App::DebugNext() {}
@@ -57,6 +61,9 @@ void App::CloseDiff() {}
 void App::historyView(kit::Frame&) {}
 void App::renderDiff(kit::Frame&) {}
 
+// Outline
+void App::outlineView(kit::Frame&) {}
+
 // The new-entry and rename dialogs of the tree.
 void App::beginNew(const std::string&, bool) {}
 void App::BeginRename(const std::string&, bool) {}
@@ -64,12 +71,15 @@ void App::BeginRename(const std::string&, bool) {}
 // The bottom panel's pages: until each lands, its empty page with the page's name.
 void App::debugView(kit::Frame& f) { panelEmpty(f, panelPageName(2)); }
 void App::breakpointView(kit::Frame& f) { panelEmpty(f, panelPageName(4)); }
+void App::coverageView(kit::Frame& f) { panelEmpty(f, panelPageName(6)); }
 std::string App::debugTabLabel() { return std::string(i18n::T("panel.debug")); }
+std::string App::coverStatText(const std::string&) { return {}; }
 
 // Status texts of git
 std::string App::diffStatText(const std::string&) { return {}; }
 
-// Code actions in the palette
+// Go to symbol and code actions in the palette
+void App::scheduleSymbols(const std::string&) {}
 void App::applyAction(int64_t) {}
 
 // Search and replace in files

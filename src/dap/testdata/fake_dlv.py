@@ -23,6 +23,8 @@ print("dlv stand-in starting", flush=True)
 print("stand-in warning on stderr", file=sys.stderr, flush=True)
 if mode == "silent":
     time.sleep(100)
+if mode == "session":
+    time.sleep(float(os.environ.get("KFIX_DAP_DELAY", "0")))
 if mode == "remote":
     print("DAP server listening at: 10.1.2.3:%d" % port, flush=True)
     time.sleep(100)
@@ -73,15 +75,78 @@ def read_frame():
     return json.loads(rfile.read(length))
 
 
+def session_answer(req):
+    """Mode "session": a small debug run for the workbench's tests.
+
+    KFIX_DAP_LOG names a file that gets one JSON line per request; KFIX_DAP_FAIL a command
+    that fails; KFIX_DAP_THREADS the number of goroutines; KFIX_DAP_SRC the source path of
+    the top frame. Steps answer and then stop again one line further; "emit" sends the event
+    given in its arguments.
+    """
+    cmd = req["command"]
+    args = req.get("arguments") or {}
+    if cmd == os.environ.get("KFIX_DAP_FAIL"):
+        respond(req, False, {"error": {"id": 1, "format": cmd + " refused"}})
+        return
+    if cmd == "launch":
+        send({"type": "event", "event": "initialized"})
+        respond(req, body={})
+    elif cmd == "threads":
+        n = int(os.environ.get("KFIX_DAP_THREADS", "2"))
+        respond(req, body={"threads": [{"id": i, "name": "g%d" % i} for i in range(1, n + 1)]})
+    elif cmd == "stackTrace":
+        src = os.environ.get("KFIX_DAP_SRC", "")
+        respond(req, body={"stackFrames": [
+            {"id": 1000 + args["threadId"], "name": "main.main", "line": state["line"], "column": 1,
+             "source": {"path": src, "name": src}},
+            {"id": 2000, "name": "runtime.main", "line": 250, "column": 1,
+             "source": {"path": "/go/src/runtime/proc.go", "name": "/go/src/runtime/proc.go"}}]})
+    elif cmd == "scopes":
+        respond(req, body={"scopes": [{"name": "Locals", "variablesReference": 1, "expensive": False},
+                                      {"name": "Globals", "variablesReference": 9, "expensive": True}]})
+    elif cmd == "variables":
+        ref = args["variablesReference"]
+        stop = str(state["stops"])
+        tree = {1: [{"name": "x", "value": stop, "type": "int", "variablesReference": 0},
+                    {"name": "s", "value": "{...}", "type": "T", "variablesReference": 2}],
+                2: [{"name": "a", "value": "{...}", "type": "U", "variablesReference": 3}],
+                3: [{"name": "b", "value": "{...}", "type": "", "variablesReference": 4}],
+                4: [{"name": "c", "value": "7", "type": "int", "variablesReference": 0}]}
+        respond(req, body={"variables": tree.get(ref, [])})
+    elif cmd == "evaluate":
+        respond(req, body={"result": args["expression"] + "!", "type": "int"})
+    elif cmd in ("next", "stepIn", "stepOut", "continue"):
+        respond(req, body={})
+        state["line"] += 1
+        state["stops"] += 1
+        send({"type": "event", "event": "stopped", "body": {"reason": "step", "threadId": args["threadId"]}})
+    elif cmd == "emit":
+        respond(req, body={})
+        if args["event"] == "stopped":
+            state["stops"] += 1
+        send({"type": "event", "event": args["event"], "body": args.get("body")})
+    else:
+        respond(req, body={})
+
+
+state = {"line": 12, "stops": 0}
+log_path = os.environ.get("KFIX_DAP_LOG")
+
 held = []
 while True:
     req = read_frame()
     if req is None:
         break
     cmd = req["command"]
+    if log_path:
+        with open(log_path, "a") as log:
+            log.write(json.dumps({"command": cmd, "arguments": req.get("arguments")}) + "\n")
     if cmd == "disconnect":
         respond(req)
         break
+    if mode == "session":
+        session_answer(req)
+        continue
     if mode == "drop":
         conn.shutdown(socket.SHUT_RDWR)
         conn.close()
