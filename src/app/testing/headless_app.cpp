@@ -2,6 +2,7 @@
 
 #include "app/lang/server_lookup.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,8 @@ WindowRecord RecordingWindow::record() const {
 }
 
 HeadlessApp::HeadlessApp(std::vector<std::pair<std::string, std::string>> env, std::string settingsJson) {
+  // As the program does: a write to a server or child that has gone is an error, not the end.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string tmpl = (std::filesystem::temp_directory_path() / "kestrava-app-XXXXXX").string();
   home_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
   for (const char* sub : {"config", "cache", "data"}) std::filesystem::create_directories(home_ + "/" + sub);

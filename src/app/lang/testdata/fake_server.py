@@ -117,6 +117,8 @@ def scripted(msg):
     else:
         write({"jsonrpc": "2.0", "id": msg["id"], "result": answer["result"]})
     return True
+
+
 def answer_from(msg, file, default):
     answer = json.loads(control(file) or default)
     if answer == "error":
