@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "editor/core/pointer.h"
-#include "editor/core/wheel.h"
 #include "editor/element/element.h"
 #include "editor/element/paint_pass.h"
 #include "editor/element/popups.h"
@@ -35,14 +33,12 @@ options withExtras(DiffState& s, DiffSide side, sharedScroll* scroll, bool noBar
   return o;
 }
 
-void layOut(Editor& e, double w, double h, float scale) { layout(e, w, h, scale); }
-
 void unifiedDraw(DiffState& s, kit::Painter& p, kit::Rect r) {
   Editor& n = *s.eds[1];
-  layOut(n, r.w, r.h, p.scale());
+  layout(n, r.w, r.h, p.scale());
   s.styleOldView(n, p.scale());
   s.prepare();
-  layOut(n, r.w, r.h, p.scale());
+  layout(n, r.w, r.h, p.scale());
   s.rebuildIfMoved();
 }
 
@@ -56,8 +52,8 @@ void sideDraw(DiffState& s, kit::Painter& p, kit::Rect r) {
   }
   const auto [wa, wb] = s.split.widths(r.w);
   auto both = [&] {
-    layOut(a, wa, r.h, p.scale());
-    layOut(b, wb, r.h, p.scale());
+    layout(a, wa, r.h, p.scale());
+    layout(b, wb, r.h, p.scale());
   };
   both();
   if (s.Wrap && a.view.wrapWidth != b.view.wrapWidth) {
