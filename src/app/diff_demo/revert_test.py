@@ -66,6 +66,7 @@ try:
     time.sleep(0.5)
     xdo("click", "1")
     wait_for(out)
+    time.sleep(0.5)  # the reverted hunk's run collapses in the next frames
     xdo("mousemove", "--window", wid, *map(str, OTHER_HUNK))
     xdo("click", "1")
     time.sleep(0.5)
