@@ -4,35 +4,26 @@
 // unified layout's deleted lines painted over a 1,080-pixel viewport; beside the model's
 // full comparison of the pair and git's histogram diff of the two files as a process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/corpus.h"
+#include "bench/diff_pair.h"
 #include "editor/diffview/diff_state.h"
 #include "editor/element/paint_pass.h"
 #include "editor/syntax/language.h"
 #include "kit/qt/offscreen.h"
 #include "kit/theme.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace kestrava;
 using namespace kestrava::editor;
-namespace fs = std::filesystem;
 
 constexpr kit::Size screen{1920, 1080};
 constexpr int hunkCount = 2000;
@@ -42,40 +33,10 @@ struct env {
   std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
   kit::qt::OffscreenCanvas canvas{screen, 1, *shaper};
   kit::Theme ui = kit::DarkTheme();
-  std::string a, b;
-  std::string pathA, pathB;
-  int removedAt = 0;  // the new line where the 200 removed lines stood
-
-  env() {
-    a = bench::corpus32();
-    int lines = 0;
-    for (char c : a) lines += c == '\n';
-    const int every = lines / hunkCount;
-    size_t at = 0;
-    for (int i = 0; at < a.size(); ++i) {
-      size_t nl = a.find('\n', at);
-      if (nl == std::string::npos) nl = a.size();
-      const std::string_view line(a.data() + at, nl - at);
-      const bool removed = i >= lines / 2 + 7 && i < lines / 2 + 207;
-      if (i == lines / 2 + 7) removedAt = int(std::count(b.begin(), b.end(), '\n'));
-      if (!removed) {
-        b.append(line);
-        if (i % every == every / 2) b += " // edited";
-        if (nl < a.size()) b += '\n';
-      }
-      at = nl + 1;
-    }
-    const fs::path dir = fs::temp_directory_path() / ("kestrava-difflayout-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    pathA = (dir / "old.go").string();
-    pathB = (dir / "new.go").string();
-    std::ofstream(pathA, std::ios::binary) << a;
-    std::ofstream(pathB, std::ios::binary) << b;
-  }
-  ~env() {
-    std::error_code ec;
-    fs::remove_all(fs::path(pathA).parent_path(), ec);
-  }
+  bench::diffPair pair{hunkCount};
+  const std::string& a = pair.a;
+  const std::string& b = pair.b;
+  const int removedAt = pair.removedAt;
 };
 
 env& world() {
@@ -173,30 +134,10 @@ void BM_FullCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCompare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-bool runQuiet(std::vector<std::string> argv) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& s : argv) args.push_back(s.data());
-  args.push_back(nullptr);
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) <= 1;  // 1: the files differ
-}
-
 void BM_GitHistogram(benchmark::State& state) {
   env& w = world();
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
   for (auto _ : state) {
-    if (!runQuiet({"git", "--no-pager", "diff", "--no-index", "--histogram", "--no-color", "--no-ext-diff", w.pathA,
-                   w.pathB})) {
+    if (!bench::gitHistogram(w.pair)) {
       state.SkipWithError("cannot run git");
       break;
     }

@@ -26,6 +26,8 @@ const char* RoleName(Role r) {
     case Role::Deletion: return "deletion";
     case Role::Button: return "button";
     case Role::Toggle: return "toggle";
+    case Role::Separator: return "separator";
+    case Role::Group: return "group";
   }
   return "none";
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ enum class Role : uint8_t {
   Deletion,   // a line removed by a change
   Button,
   Toggle,
+  Separator,  // a divider between panes; movable ones carry a range
+  Group,
 };
 
 // State bits of a node.
@@ -77,6 +80,12 @@ class AccessibleText {
 };
 void PrintTo(const AccessibleText& t, std::ostream* os);
 
+// A numeric value inside bounds, such as a movable divider's position.
+struct AccessibleRange {
+  double min = 0, max = 0, value = 0, step = 0;
+  bool operator==(const AccessibleRange&) const = default;
+};
+
 struct AccessibleNode {
   uint64_t id = 0;      // never 0
   uint64_t parent = 0;  // 0: the window itself
@@ -90,6 +99,7 @@ struct AccessibleNode {
   // (selectionEnd when caret is -1).
   int selectionStart = -1, selectionEnd = -1, caret = -1;
   std::vector<AccessibleLineBox> lines;
+  std::optional<AccessibleRange> range;
 
   int caretOffset() const { return caret >= 0 ? caret : selectionEnd; }
 };

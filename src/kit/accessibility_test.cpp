@@ -140,5 +140,30 @@ TEST(Accessibility, SelectedRowsAndElementsWithoutRolesAreTransparent) {
   EXPECT_TRUE(states["row 1"] & access::Selected);
 }
 
+TEST(Accessibility, SeparatorsAndGroupsWithARange) {
+  Harness h([&](Frame& f) {
+    f.row([&] {
+      f.key("pane").box().width(100).role(Role::Group).accessibleName("Lines").accessible([](AccessibleNode& n) {
+        n.description = "Lines 1 to 9";
+      });
+      f.key("split").box().width(1).role(Role::Separator).accessibleName("Divider").accessible([](AccessibleNode& n) {
+        n.range = AccessibleRange{200, 800, 300, 10};
+      });
+    });
+  });
+  h.frame();
+  const auto tree = h.window.accessibilityTree();
+  const AccessibleNode* group = byName(tree, "Lines");
+  const AccessibleNode* split = byName(tree, "Divider");
+  ASSERT_TRUE(group && split);
+  EXPECT_EQ(group->role, Role::Group);
+  EXPECT_EQ(group->description, "Lines 1 to 9");
+  EXPECT_FALSE(group->range);
+  EXPECT_EQ(split->role, Role::Separator);
+  EXPECT_EQ(split->range, (AccessibleRange{200, 800, 300, 10}));
+  EXPECT_STREQ(RoleName(Role::Separator), "separator");
+  EXPECT_STREQ(RoleName(Role::Group), "group");
+}
+
 }  // namespace
 }  // namespace kestrava::kit

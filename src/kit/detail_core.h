@@ -50,6 +50,7 @@ enum Flag : uint32_t {
   FSelectable = 1u << 18,
   FDraggable = 1u << 19,    // asked dragged: a press that moves far becomes a drag
   FAbsChildren = 1u << 20,  // some child is placed absolutely
+  FZChildren = 1u << 21,    // some child has a z-index
 };
 
 // Events waiting for an element's queries; each is reported once.
@@ -107,6 +108,7 @@ struct Node {
   int32_t absIdx = -1, shadowIdx = -1, fontIdx = -1, drawIdx = -1, handlerIdx = -1, menuIdx = -1,
           accessIdx = -1, accessChildrenIdx = -1;
   Role role = Role::None;
+  int16_t z = 0;                 // z-index among the siblings
   uint32_t accessStates = 0;     // access:: bits set by the builder (selected, checked)
   std::string_view accessName;  // in the tree's text store
   float fontSize = Unset;
@@ -176,6 +178,14 @@ struct Tree {
   uint64_t shaperGen = 0;  // the shaper's generation at layout
   void clear();
 };
+
+// The children of n in painting order: by z-index, equal ones in building order.
+inline void ChildrenInZOrder(const Tree& t, const Node& n, std::vector<uint32_t>& out) {
+  out.clear();
+  for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) out.push_back(ch);
+  if (n.flags & FZChildren)
+    std::stable_sort(out.begin(), out.end(), [&t](uint32_t a, uint32_t b) { return t.nodes[a].z < t.nodes[b].z; });
+}
 
 // A raw event on its way to raw handlers during the first view pass.
 struct Delivery {

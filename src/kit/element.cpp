@@ -266,6 +266,13 @@ Element Element::keepFocusOnClick() {
   return *this;
 }
 
+Element Element::zIndex(int z) {
+  Tree& t = core(f_).build.tree;
+  t.nodes[i_].z = int16_t(std::clamp(z, -32768, 32767));
+  if (uint32_t p = t.nodes[i_].parent; p != NoNode && z != 0) t.nodes[p].flags |= FZChildren;
+  return *this;
+}
+
 Element Element::passThrough() {
   Node& n = node();
   n.flags |= FPassThrough;

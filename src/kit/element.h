@@ -111,6 +111,9 @@ class Element {
   Element translate(float dx, float dy);
   Element scale(float s) { return scale(s, s); }
   Element scale(float sx, float sy);
+  // Painted after, and hit before, the siblings of a lower z (0 by default); equal ones
+  // keep their building order.
+  Element zIndex(int z);
 
   // --- input ---
   Element focusable(bool on = true);

@@ -157,7 +157,13 @@ struct Paint {
       p.clipRect(box, std::max(0.f, n.radius - inset));
       clip = clip.intersected(box);
     }
-    for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) node(ch);
+    if (n.flags & FZChildren) {
+      std::vector<uint32_t> order;
+      ChildrenInZOrder(t, n, order);
+      for (uint32_t ch : order) node(ch);
+    } else {
+      for (uint32_t ch = n.first; ch != NoNode; ch = t.nodes[ch].next) node(ch);
+    }
     if (n.kind == Kind::Scroll && (n.flags & FScrollbars)) scrollbars(n);
     if (clips) {
       p.restore();

@@ -20,10 +20,21 @@ bool hit(const Tree& t, uint32_t i, Point p, std::vector<uint32_t>& out) {
   // Children of a clipping element are hit only inside its padding box.
   if (clips && !PaddingBox(n).contains(p))
     return inside && !(n.flags & FPassThrough) ? (out.push_back(i), true) : false;
-  for (uint32_t ch = n.last; ch != NoNode; ch = t.nodes[ch].prev) {  // the last painted lies in front
-    if (hit(t, ch, p, out)) {
-      out.push_back(i);
-      return true;
+  if (n.flags & FZChildren) {
+    std::vector<uint32_t> order;
+    ChildrenInZOrder(t, n, order);
+    for (auto ch = order.rbegin(); ch != order.rend(); ++ch) {
+      if (hit(t, *ch, p, out)) {
+        out.push_back(i);
+        return true;
+      }
+    }
+  } else {
+    for (uint32_t ch = n.last; ch != NoNode; ch = t.nodes[ch].prev) {  // the last painted lies in front
+      if (hit(t, ch, p, out)) {
+        out.push_back(i);
+        return true;
+      }
     }
   }
   if (inside && !(n.flags & FPassThrough)) {

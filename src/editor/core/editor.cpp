@@ -100,6 +100,7 @@ const MessageCatalog& editorMessages() {
          "旧文本第 {oldFrom, number, ::group-off} 到 {oldTo, number, ::group-off} 行，新文本第 "
          "{newFrom, number, ::group-off} 到 {newTo, number, ::group-off} 行"},
         {"noNewlineAtEnd", "No newline at end of file", "文件末尾没有换行符"},
+        {"divider", "Divider", "分隔条"},
         {"revert", "Revert", "还原"},
         {"keep", "Keep", "保留"},
         {"hunkAction", "{action} change", "{action}更改"},

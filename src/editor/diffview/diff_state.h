@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +63,26 @@ struct DiffAnnotation {
 };
 
 class DiffState;
-struct DiffSeparator;
+
+// One separator in view: a collapsed run of unchanged lines, or a patch hunk's header
+// (Lines 0), handed to the separator hook.
+struct DiffSeparator {
+  int Lines = 0;  // lines collapsed
+  int Step = 0;   // lines one step up or down reveals
+  bool First = false, Last = false;  // the run before the first hunk, after the last
+  std::string Header;
+  DiffState* owner = nullptr;
+  int key = 0;  // the run's first old line
+  const editor::Theme* theme = nullptr;
+  kit::Font font;   // the new editor's code font
+  float oldW = 0;   // the old pane's width; 0 in the unified layout
+
+  void ExpandUp() const;
+  void ExpandDown() const;
+  void ExpandAll() const;
+  kit::Font Font() const { return font; }
+  const editor::Theme& Theme() const;
+};
 
 // The hunk whose revert and keep buttons show, handed to the hunk-action hook.
 struct DiffHunkActions {
@@ -106,6 +126,23 @@ struct diffPartial {
   std::vector<std::string> headers;
   std::shared_ptr<Buffer> old, new_;
   bool oldNoEOL = false, newNoEOL = false;
+};
+
+// The two panes of the side-by-side layout: the row's width at its last layout (0 before
+// the first) and the flex weights of the old and the new pane.
+struct diffSplit {
+  float width = 0;
+  std::array<float, 2> grow{1, 1};
+  // The two pane widths for a row of width w (the divider takes one pixel).
+  std::pair<float, float> widths(float w) const;
+};
+
+// What the separators were placed for: the blocks generation, the wrap versions of the
+// old text's and the new editor's views, the new document's height and scroll offset.
+struct diffGeom {
+  uint64_t blocks = 0, wrapsA = 0, wrapsB = 0;
+  double total = 0, scroll = 0;
+  friend bool operator==(const diffGeom&, const diffGeom&) = default;
 };
 
 // Block kinds of the layout.
@@ -241,6 +278,11 @@ class DiffState {
   std::optional<diffPartial> partial;
   std::string endMark;
   editor::sharedScroll scroll;
+  diffSplit split;
+  diffGeom built;
+
+  // Whether the divider moved in the last view pass.
+  bool SplitMoved() const { return splitMoved_; }
 
   // Creates missing buffers, ends patch mode that belongs to other buffers, rebinds and
   // updates the model, and keeps the revealed spans on the lines they were made for.
@@ -258,6 +300,21 @@ class DiffState {
   void expand(int key, int direction, bool all);
   // Renews the decorators' owner and flags (the unified layout's single editor is side 1).
   void renewSides();
+
+  // The view pass (diff_view.cpp): the divider, which answers whether it moved; the
+  // separators of the blocks in view; the bars of the listed sides; the fit-content layout.
+  bool buildDivider(kit::Frame& f, kit::Element divider, const editor::Theme& theme);
+  void buildSeparators(kit::Frame& f, const editor::Theme& theme);
+  void buildBars(kit::Frame& f, std::initializer_list<int> sides);
+  void fit(float scale);
+  // Registers the one redraw handle of the window's services with New.
+  void watchNew(const kit::Services& s);
+  diffGeom geom();
+  // After a draw: asks for another frame when the separators stand on a stale geometry.
+  void rebuildIfMoved();
+  // The smallest width of a pane.
+  float sideMin(const kit::Theme& ui);
+  bool splitMoved_ = false;
 
   // The layout (diff_layout.cpp): collapsed runs, alignment blocks, deleted-lines blocks,
   // annotations, patch headers and end marks, rebuilt only when its key changed.
@@ -293,6 +350,8 @@ class DiffState {
   void unifiedBlocks(std::vector<block>& blocks);
   wrapScan scan_;
   std::shared_ptr<Buffer> empty_;
+  redrawHandle watchHandle_;
+  kit::Services watchServices_;
 };
 
 // The FNV-1a hash of the annotations' sides, lines and heights (not their keys).

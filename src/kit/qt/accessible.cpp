@@ -49,6 +49,8 @@ QAccessible::Role qtRole(Role r) {
     case Role::Tooltip: return QAccessible::ToolTip;
     case Role::Button: return QAccessible::Button;
     case Role::Toggle: return QAccessible::CheckBox;
+    case Role::Separator: return QAccessible::Separator;
+    case Role::Group: return QAccessible::Grouping;
     case Role::None:
     case Role::Text:
     case Role::Insertion:  // Qt has no roles for changed lines: static text, the kind described
@@ -75,7 +77,9 @@ QAccessibleInterface* childAtPoint(AccessBridge& b, uint64_t parent, int x, int 
 
 // One kit node. It looks its node up by id in the bridge's current tree, so it stays
 // valid across frames for as long as the node exists.
-class NodeInterface final : public QAccessibleInterface, public QAccessibleTextInterface {
+class NodeInterface final : public QAccessibleInterface,
+                            public QAccessibleTextInterface,
+                            public QAccessibleValueInterface {
  public:
   NodeInterface(AccessBridge& b, uint64_t id) : b_(b), id_(id) {}
 
@@ -141,8 +145,16 @@ class NodeInterface final : public QAccessibleInterface, public QAccessibleTextI
     const AccessibleNode* n = b_.node(id_);
     if (t == QAccessible::TextInterface && n && (n->role == Role::TextField || !n->value.empty()))
       return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::ValueInterface && n && n->range) return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
   }
+
+  // --- value, for nodes with a range; the kit changes values through its own input ---
+  QVariant currentValue() const override { return rangeField(&AccessibleRange::value); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return rangeField(&AccessibleRange::max); }
+  QVariant minimumValue() const override { return rangeField(&AccessibleRange::min); }
+  QVariant minimumStepSize() const override { return rangeField(&AccessibleRange::step); }
 
   // --- text, in UTF-16 units of the value ---
   void selection(int i, int* start, int* end) const override {
@@ -181,6 +193,10 @@ class NodeInterface final : public QAccessibleInterface, public QAccessibleTextI
 
  private:
   const QString& value() const { return b_.valueOf(id_); }
+  QVariant rangeField(double AccessibleRange::*field) const {
+    const AccessibleNode* n = b_.node(id_);
+    return n && n->range ? QVariant(*n->range.*field) : QVariant();
+  }
   static QString description(const AccessibleNode& n) {
     QString d = ToQString(n.description);
     const char* kind = n.role == Role::Insertion  ? "insertion"

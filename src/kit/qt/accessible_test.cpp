@@ -134,6 +134,37 @@ TEST(AccessibleTest, AWindowedValueIsPlacedByItsLineBoxes) {
   EXPECT_EQ(t->offsetAtPoint(second.center()), -1);
 }
 
+TEST(AccessibleTest, ARangeAnswersTheValueInterface) {
+  QtShaper shaper;
+  QtWindow win{[&](Frame& f) {
+                 f.row([&] {
+                   f.box().width(100).role(Role::Group).accessibleName("Lines");
+                   f.box().width(1).role(Role::Separator).accessibleName("Divider").accessible([](AccessibleNode& n) {
+                     n.range = AccessibleRange{200, 790, 300, 10};
+                   });
+                 });
+               },
+               shaper};
+  win.resize(300, 120);
+  win.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+  win.render();
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&win);
+  ASSERT_EQ(root->childCount(), 2);
+  QAccessibleInterface* group = root->child(0);
+  QAccessibleInterface* split = root->child(1);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_FALSE(group->valueInterface());
+  EXPECT_EQ(split->role(), QAccessible::Separator);
+  EXPECT_EQ(split->text(QAccessible::Name), QStringLiteral("Divider"));
+  QAccessibleValueInterface* v = split->valueInterface();
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->minimumValue().toDouble(), 200);
+  EXPECT_EQ(v->maximumValue().toDouble(), 790);
+  EXPECT_EQ(v->currentValue().toDouble(), 300);
+  EXPECT_EQ(v->minimumStepSize().toDouble(), 10);
+}
+
 TEST(AccessibleTest, FocusedFieldChangesAreSentWhileListenedTo) {
   AccessWindow w;
   SetAccessEventSink(recordEvent);

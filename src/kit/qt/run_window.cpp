@@ -10,6 +10,7 @@ namespace kestrava::kit::qt {
 int RunWindow(int argc, char** argv, ViewFn view, const WindowOptions& o) {
   std::unique_ptr<SnapshotWriter> snap;
   return Shell::Run(argc, argv, [&] {
+    if (!o.locale.empty()) (void)Shell::SetLocale(o.locale);
     ShellWindowOptions wo;
     wo.title = o.title;
     wo.size = o.size;

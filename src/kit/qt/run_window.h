@@ -14,6 +14,8 @@ struct WindowOptions {
   // When set, the window is written to this PNG each time it has painted and then stayed
   // unchanged for a moment (tests drive the program from outside and read the picture).
   std::string snapshotPath;
+  // The UI language ("en" or "zh-Hans", Shell::SetLocale); empty: the shell's default.
+  std::string locale;
 };
 
 int RunWindow(int argc, char** argv, ViewFn view, const WindowOptions& options);
