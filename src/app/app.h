@@ -45,6 +45,7 @@
 #include "kit/menu.h"
 #include "files/index.h"
 #include "files/replace.h"
+#include "app/search/search.h"
 #include "git/git.h"
 #include "history/store.h"
 #include "kit/app_menu.h"
@@ -583,13 +584,24 @@ class App {
   files::replaceResult applyReplacePlan(std::string_view pattern, std::string_view replacement, bool useRegex,
                                         bool matchCase, bool wholeWord, const files::replacePlan& plan);
 
+  // The palette's search mode (search/search_view.cpp): the three options as background
+  // work takes them; the first limit matching lines of root's files (any thread); the
+  // search branch of refreshPalette; the option toggles, the replace row, the plan's
+  // preview and its confirmation.
+  app::searchOpts searchOpts() const;
+  searchResult searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
+                                 const app::searchOpts& o);
+  void refreshSearch();
+  void searchOptionsRow(kit::Frame& f);
+  void searchToggle(kit::Frame& f, std::string_view glyph, std::string_view tip, bool& flag);
+  void replaceRow(kit::Frame& f);
+  void startReplacePreview();
+  void replacePreview(kit::Frame& f);
+  void confirmReplace();
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void scheduleSymbols(const std::string& query);
   void applyAction(int64_t index);
-  void refreshSearch();  // the search branch of refreshPalette
-  void searchOptionsRow(kit::Frame& f);
-  void replaceRow(kit::Frame& f);
-  void replacePreview(kit::Frame& f);
   bool newOpen = false;  // the new file or folder dialog is open
   struct viewOpen {
     bool open = false;

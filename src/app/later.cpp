@@ -82,12 +82,6 @@ std::string App::diffStatText(const std::string&) { return {}; }
 void App::scheduleSymbols(const std::string&) {}
 void App::applyAction(int64_t) {}
 
-// Search and replace in files
-void App::refreshSearch() {}
-void App::searchOptionsRow(kit::Frame&) {}
-void App::replaceRow(kit::Frame&) {}
-void App::replacePreview(kit::Frame&) {}
-
 // Dialogs of the project tree
 void App::newEntryDialog(kit::Frame&) {}
 void App::renameEntryDialog(kit::Frame&) {}
