@@ -6,6 +6,7 @@
 // Thread contract: the fields are read and written on the UI thread only, and so are the
 // operations unless one says "any thread". Background tasks (Go) take copies of what they
 // need when started and hand their results back with post or after.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -588,9 +589,12 @@ class App {
   // work takes them; the first limit matching lines of root's files (any thread); the
   // search branch of refreshPalette; the option toggles, the replace row, the plan's
   // preview and its confirmation.
+  // A search of generation gen stops handing out files once searchLatest moved past it
+  // (its result would be dropped); gen 0 is never superseded.
   app::searchOpts searchOpts() const;
   searchResult searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
-                                 const app::searchOpts& o);
+                                 const app::searchOpts& o, int64_t gen = 0);
+  std::atomic<int64_t> searchLatest{0};  // pal.gen of the newest search, for its workers
   void refreshSearch();
   void searchOptionsRow(kit::Frame& f);
   void searchToggle(kit::Frame& f, std::string_view glyph, std::string_view tip, bool& flag);

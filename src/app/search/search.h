@@ -53,8 +53,10 @@ struct searchResult {
 
 // The first limit matching lines of the files (root-relative, in their order), one hit
 // per line: Kind 1, the absolute path, the 1-based line, the relative path as Label and
-// the trimmed line cut to 160 characters as Text. Any thread; waits for the pool.
+// the trimmed line cut to 160 characters as Text. Any thread; the shared worker pool does
+// the reading. Once superseded answers true no further file is handed out (the caller
+// drops such a result).
 searchResult searchFiles(const std::string& root, const std::vector<std::string>& rels, const matcher& m,
-                         int64_t limit);
+                         int64_t limit, const std::function<bool()>& superseded = {});
 
 }  // namespace kestrava::app

@@ -25,12 +25,14 @@ std::string badRegex(const Error& e) { return std::string(i18n::T("palette.badRe
 searchOpts App::searchOpts() const { return {pal.useRegex, pal.matchCase, pal.wholeWord}; }
 
 searchResult App::searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
-                                    const app::searchOpts& o) {
+                                    const app::searchOpts& o, int64_t gen) {
   if (root.empty() || query.empty()) return {};
   const files::fileList rels = workspaceFiles(root);
   auto m = buildMatcher(query, o);
   if (!m || rels->empty()) return {};
-  return searchFiles(root, *rels, *m, limit);
+  std::function<bool()> superseded;
+  if (gen != 0) superseded = [this, gen] { return searchLatest.load() != gen; };
+  return searchFiles(root, *rels, *m, limit, superseded);
 }
 
 void App::refreshSearch() {
@@ -44,11 +46,14 @@ void App::refreshSearch() {
   pal.gen += 1;
   pal.waiting = true;
   pal.searchHint.clear();
+  searchLatest.store(pal.gen);
   Go([this, root = root, query = pal.query, o = searchOpts(), gen = pal.gen] {
     std::this_thread::sleep_for(kSearchDelay);
-    searchResult r = searchInWorkspace(root, query, kSearchHits, o);
-    post([this, gen, r = std::move(r)]() mutable {
-      if (!pal.open || !pal.search || gen != pal.gen) return;
+    searchResult r = searchInWorkspace(root, query, kSearchHits, o, gen);
+    post([this, gen, query, o, r = std::move(r)]() mutable {
+      // Each opening starts the generations again, so an older opening's search may
+      // carry the current number: its query or options then tell it apart.
+      if (!pal.open || !pal.search || gen != pal.gen || query != pal.query || o != searchOpts()) return;
       pal.items = std::move(r.hits);
       pal.searchHint = r.stats.hint();
       pal.waiting = false;
