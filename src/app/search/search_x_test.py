@@ -33,13 +33,20 @@ for rel, text in FILES.items():
         f.write(text)
 
 
-def settled_snapshot(p, after, name):
-    """The snapshot written after the given time, once the picture had time to settle,
-    kept under name in the build folder and compared with its golden."""
-    time.sleep(0.8)
+def settled_snapshot(p, after, name, limit=10):
+    """Compares the newest snapshot written after the given time with its golden until they
+    agree or limit seconds passed (the search runs in the background), keeping it under
+    name in the build folder."""
+    if os.environ.get("KESTRAVA_UPDATE_GOLDEN") == "1":
+        time.sleep(2)  # what is written is what the search shows in the end
+    end = time.time() + limit
     kept = os.path.join(out_dir, name)
-    shutil.copyfile(p.wait_snapshot(after), kept)
-    wrong = check_golden(kept, os.path.join(testdata, name))
+    while True:
+        time.sleep(0.8)
+        shutil.copyfile(p.wait_snapshot(after), kept)
+        wrong = check_golden(kept, os.path.join(testdata, name))
+        if wrong is None or time.time() > end:
+            break
     check(wrong is None, f"{name}: {wrong}")
 
 
@@ -52,7 +59,6 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "search_snapshot.png"
     p.wait_snapshot(opened)
     time.sleep(0.3)
     p.type("函数", delay=150)
-    time.sleep(0.6)  # past the pause before the search
     settled_snapshot(p, time.time(), "search_hits.png")
     # From the query field past the three toggles to the replacement text.
     p.keys("Tab", "Tab", "Tab", "Tab", delay=120)
