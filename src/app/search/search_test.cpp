@@ -195,7 +195,7 @@ TEST(SearchPalette, GenerationsAndBlankQueries) {
   b.tasksDone();
   a.pal.query = "beta";
   a.refreshPalette();
-  b.wb.h.drain();
+  ASSERT_TRUE(b.wb.h.window().runNext());  // the older result alone, whenever the newer comes
   EXPECT_TRUE(a.pal.waiting);
   ASSERT_EQ(a.pal.items.size(), 1u);
   EXPECT_EQ(a.pal.items[0].Line, 1);
@@ -217,6 +217,7 @@ TEST(SearchPalette, GenerationsAndBlankQueries) {
 
   // A search of an earlier opening that carries the same generation number is dropped.
   a.OpenSearch();
+  b.wb.h.drain();
   a.pal.query = "alpha";
   a.refreshPalette();
   b.tasksDone();
@@ -224,7 +225,8 @@ TEST(SearchPalette, GenerationsAndBlankQueries) {
   a.pal.query = "beta";
   a.refreshPalette();
   ASSERT_EQ(a.pal.gen, 1);
-  b.wb.h.drain();
+  ASSERT_TRUE(b.wb.h.window().runNext());  // the older opening's result
+  ASSERT_TRUE(b.wb.h.window().runNext());  // the reopening's redraw
   EXPECT_TRUE(a.pal.items.empty());
   ASSERT_TRUE(b.wb.h.settle());
   ASSERT_EQ(a.pal.items.size(), 1u);
