@@ -6,6 +6,7 @@
 // Thread contract: the fields are read and written on the UI thread only, and so are the
 // operations unless one says "any thread". Background tasks (Go) take copies of what they
 // need when started and hand their results back with post or after.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -47,6 +48,7 @@
 #include "kit/menu.h"
 #include "files/index.h"
 #include "files/replace.h"
+#include "app/search/search.h"
 #include "git/git.h"
 #include "history/store.h"
 #include "kit/app_menu.h"
@@ -659,12 +661,26 @@ class App {
   files::replaceResult applyReplacePlan(std::string_view pattern, std::string_view replacement, bool useRegex,
                                         bool matchCase, bool wholeWord, const files::replacePlan& plan);
 
+  // The palette's search mode (search/search_view.cpp): the three options as background
+  // work takes them; the first limit matching lines of root's files (any thread); the
+  // search branch of refreshPalette; the option toggles, the replace row, the plan's
+  // preview and its confirmation.
+  // A search of generation gen stops handing out files once searchLatest moved past it
+  // (its result would be dropped); gen 0 is never superseded.
+  app::searchOpts searchOpts() const;
+  searchResult searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
+                                 const app::searchOpts& o, int64_t gen = 0);
+  std::atomic<int64_t> searchLatest{0};  // pal.gen of the newest search, for its workers
+  void refreshSearch();
+  void searchOptionsRow(kit::Frame& f);
+  void searchToggle(kit::Frame& f, std::string_view glyph, std::string_view tip, bool& flag);
+  void replaceRow(kit::Frame& f);
+  void startReplacePreview();
+  void replacePreview(kit::Frame& f);
+  void confirmReplace();
+
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void applyAction(int64_t index);
-  void refreshSearch();  // the search branch of refreshPalette
-  void searchOptionsRow(kit::Frame& f);
-  void replaceRow(kit::Frame& f);
-  void replacePreview(kit::Frame& f);
   bool newOpen = false;  // the new file or folder dialog is open
   struct viewOpen {
     bool open = false;

@@ -34,10 +34,4 @@ void App::historyView(kit::Frame&) {}
 void App::renderDiff(kit::Frame&) {}
 std::string App::diffStatText(const std::string&) { return {}; }
 
-// Search and replace in files
-void App::refreshSearch() {}
-void App::searchOptionsRow(kit::Frame&) {}
-void App::replaceRow(kit::Frame&) {}
-void App::replacePreview(kit::Frame&) {}
-
 }  // namespace kestrava::app

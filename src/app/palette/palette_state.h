@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/replace.h"
+
 namespace kestrava::app {
 
 using itemKind = int64_t;  // 0 a plain row (label over hint), 1 a location row
@@ -42,6 +44,7 @@ struct paletteState {
   std::string replaceTo;
   bool replacing = false;
   bool planning = false;
+  files::replacePlan plan;  // the previewed plan while replacing
 };
 
 }  // namespace kestrava::app

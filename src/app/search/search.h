@@ -1,0 +1,62 @@
+#pragma once
+// Search in files: the palette's search mode lists the matching lines of the workspace's
+// files, found by a process-wide pool of worker threads.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/palette/palette_state.h"
+#include "base/error.h"
+#include "files/replace.h"
+
+namespace kestrava::app {
+
+inline constexpr int64_t kSearchHits = 200;     // hits per search
+inline constexpr int64_t kPreviewChars = 160;   // characters of a hit's line shown
+
+// The three search options as handed to background work.
+struct searchOpts {
+  bool useRegex = false;
+  bool matchCase = false;
+  bool wholeWord = false;
+  bool operator==(const searchOpts&) const = default;
+};
+
+// What a search skipped.
+struct searchStats {
+  int64_t tooLarge = 0;    // not searched because of their size
+  int64_t unreadable = 0;  // cannot be read, are not UTF-8 or not regular files
+  // The footer text for the skipped files, "" when nothing was skipped.
+  std::string hint() const;
+};
+
+// One file's result slot during a search, written only by the worker that took the file.
+struct fileHits {
+  std::vector<paletteItem> items;
+  int64_t tooLarge = 0;
+  int64_t unreadable = 0;
+};
+
+// The line test of a pattern: whether it matches anywhere in a line.
+struct matcher {
+  files::replaceRe re;
+  bool operator()(std::string_view line) const { return re.line.Matches(line); }
+};
+Result<matcher> buildMatcher(std::string_view pattern, const searchOpts& o);
+
+struct searchResult {
+  std::vector<paletteItem> hits;
+  searchStats stats;
+};
+
+// The first limit matching lines of the files (root-relative, in their order), one hit
+// per line: Kind 1, the absolute path, the 1-based line, the relative path as Label and
+// the trimmed line cut to 160 characters as Text. Any thread; the shared worker pool does
+// the reading. Once superseded answers true no further file is handed out (the caller
+// drops such a result).
+searchResult searchFiles(const std::string& root, const std::vector<std::string>& rels, const matcher& m,
+                         int64_t limit, const std::function<bool()>& superseded = {});
+
+}  // namespace kestrava::app
