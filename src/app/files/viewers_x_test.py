@@ -99,14 +99,17 @@ def fixture():
 
 def hand_over(p, path):
     """Opens path by a second start and waits for the window's title to name it."""
+    p.handed = time.time()
     second = subprocess.run([program, path], env=p.env, timeout=30)
     check(second.returncode == 0, f"the second start for {os.path.basename(path)} ended with {second.returncode}")
     return p.window("^" + os.path.basename(path).replace(".", r"\.") + " — viewers$")
 
 
 def settled(p, wid, name):
-    """The painting once at rest, kept in the build folder as name and compared with its golden."""
-    start = time.time()
+    """The painting once at rest, kept in the build folder as name and compared with its golden.
+    Any frame since the hand-over counts: the last one may come before the pointer moves, and
+    a pointer already at rest makes none."""
+    start = p.handed
     # No --sync: xdotool waits for a motion that never comes when the pointer is there already.
     xdo("mousemove", "--window", str(wid), *map(str, AWAY))
     time.sleep(0.8)

@@ -65,6 +65,16 @@ std::vector<span> applyOrder(std::vector<span> spans) {
   return out;
 }
 
+// The buffer's words for the prefix, without the word the caret stands in: offering it back
+// would make Enter insert a copy of what is already there instead of a line break.
+std::vector<editor::Completion> bufferWords(App& app, Doc& d, const editor::CompletionRequest& r) {
+  auto [a, b] = app.wordBounds(d, r.Offset);
+  const std::string here = d.buf->Snapshot().Slice(a, b);
+  std::vector<editor::Completion> words = wordsOf(*d.buf, r.Prefix);
+  std::erase_if(words, [&](const editor::Completion& w) { return w.Label == here; });
+  return words;
+}
+
 }  // namespace
 
 std::string markdownToText(std::string_view s) {
@@ -103,7 +113,7 @@ void App::complete(Doc& d, const editor::CompletionRequest& r) {
   const int64_t from = r.Offset - int64_t(r.Prefix.size());
   auto c = lspFor(d);
   if (!c) {
-    if (!r.Prefix.empty()) d.st.ShowCompletions(from, wordsOf(*d.buf, r.Prefix));
+    if (!r.Prefix.empty()) d.st.ShowCompletions(from, bufferWords(*this, d, r));
     return;
   }
   lspSync(d);
@@ -116,10 +126,10 @@ void App::complete(Doc& d, const editor::CompletionRequest& r) {
         Logf("complete: %s pos=%d:%d n=%d err=%v", name, pos.Line, pos.Character, n, "<nil>");
       else
         Logf("complete: %s pos=%d:%d n=%d err=%v", name, pos.Line, pos.Character, n, items.error());
-      post([w, r, from] {
+      post([this, w, r, from] {
         auto d = w.lock();
         if (d && d->buf->Version() == r.Version && !r.Prefix.empty())
-          d->st.ShowCompletions(from, wordsOf(*d->buf, r.Prefix));
+          d->st.ShowCompletions(from, bufferWords(*this, *d, r));
       });
       return;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/lang/lsp_fixture.h"
+#include "app/testing/headless_app.h"
+#include "editor/document/buffer.h"
 #include "lsp/uri.h"
 
 namespace kestrava::app {
@@ -55,6 +57,19 @@ TEST(AssistFake, EmptyOrFailedCompletionFallsBackToTheBuffersWords) {
     EXPECT_EQ(labels(*d), c.want);
   }
   EXPECT_EQ(s.fake.count("request", "gopls"), std::size(cases));
+}
+
+// Typing in front of a word (here "1" before "package"): the word the caret stands in is not
+// offered back, so Enter breaks the line instead of inserting a copy of the word.
+TEST(AssistFake, TheWordAtTheCaretIsNotOffered) {
+  testing::HeadlessApp h;
+  h->setRoot(h.home());
+  const std::string text = "var typed = 1package main\nvar packed, one1 = 2, 3\n";
+  auto doc = h->newDoc(h.home() + "/w.txt", editor::NewBuffer(text));
+  h->docs.push_back(doc);
+  const int64_t caret = int64_t(text.find("package"));
+  h->complete(*doc, askAt(*doc, caret, "1"));
+  EXPECT_EQ(labels(*doc), std::vector<std::string>{"one1"});
 }
 
 TEST(AssistFake, CompletionListKeepsTheServersOrderUnlessTheTextMoved) {
