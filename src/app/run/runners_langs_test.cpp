@@ -70,7 +70,10 @@ struct Langs : ::testing::Test {
   // The last run ended with exit status 0: its summary line is the success line.
   bool succeeded() const { return !a.out.empty() && a.out.back().Kind == task::OutSuccess; }
   void closeAll() {
-    while (!a.docs.empty()) a.removeDoc(a.docs.back()->path);
+    while (!a.docs.empty()) {
+      const std::string path = a.docs.back()->path;  // a copy: removing frees the document
+      a.removeDoc(path);
+    }
   }
 };
 
