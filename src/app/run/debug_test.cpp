@@ -45,6 +45,8 @@ struct Session : ::testing::Test {
     log.emplace("KFIX_DAP_LOG", tmp / "requests");
     src.emplace("KFIX_DAP_SRC", main);
     h->setRoot(root);
+    // The workspace's background work (its git refresh) reads the environment the tests set.
+    ASSERT_TRUE(h.settle());
   }
   void TearDown() override {
     h->StopDebug();
