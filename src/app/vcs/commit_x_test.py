@@ -30,9 +30,12 @@ MESSAGE = (660, 576)
 top = tempfile.mkdtemp(prefix="kestrava-commit-")
 ws = os.path.join(top, "仓库")
 os.makedirs(os.path.join(ws, "pkg"))
-gitenv = dict(os.environ, HOME=top, GIT_CONFIG_GLOBAL=os.path.join(top, "gitconfig"), GIT_CONFIG_NOSYSTEM="1",
-              GIT_AUTHOR_NAME="Ann", GIT_AUTHOR_EMAIL="ann@example.org", GIT_COMMITTER_NAME="Ann",
-              GIT_COMMITTER_EMAIL="ann@example.org")
+# Only git's own settings go to the workbench: the driver's PATH without language servers stays,
+# as in every other X test.
+gitvars = dict(HOME=top, GIT_CONFIG_GLOBAL=os.path.join(top, "gitconfig"), GIT_CONFIG_NOSYSTEM="1",
+               GIT_AUTHOR_NAME="Ann", GIT_AUTHOR_EMAIL="ann@example.org", GIT_COMMITTER_NAME="Ann",
+               GIT_COMMITTER_EMAIL="ann@example.org")
+gitenv = dict(os.environ, **gitvars)
 with open(gitenv["GIT_CONFIG_GLOBAL"], "w") as f:
     f.write("[init]\n\tdefaultBranch = main\n[core]\n\tquotePath = false\n")
 
@@ -58,7 +61,7 @@ write("pkg/new.go", "package pkg\n\nvar X = 1\n")                    # ??
 write("说明.md", "# 说明\n")                                          # A, staged before
 git("add", "说明.md")
 
-with Program([program, ws], snapshot=os.path.join(out_dir, "commit_start.png"), env=gitenv) as p:
+with Program([program, ws], snapshot=os.path.join(out_dir, "commit_start.png"), env=gitvars) as p:
     wid = p.window("^Kestrava — 仓库$")
     time.sleep(1.0)  # the git state has arrived
     p.wait_snapshot()
