@@ -18,6 +18,7 @@
 
 #include "app/testing/headless_app.h"
 #include "bench/load.h"
+#include "bench/offscreen_frames.h"
 #include "kit/qt/offscreen.h"
 #include "kit/window.h"
 #include "lsp/php_installs.h"
@@ -26,37 +27,9 @@
 namespace {
 
 using namespace kestrava;
-using Clock = std::chrono::steady_clock;
-
-constexpr kit::Size kWindow{1320, 860};
-
-struct Qt {
-  kit::qt::OffscreenApp app;
-  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
-};
-Qt& qt() {
-  static Qt q;
-  return q;
-}
-
-app::testing::HeadlessApp& workbench() {
-  qt();
-  static app::testing::HeadlessApp h;
-  return h;
-}
-
-void frames(benchmark::State& state, kit::ViewFn view) {
-  kit::Window win(std::move(view), *qt().shaper);
-  kit::qt::OffscreenCanvas canvas(kWindow, 1, *qt().shaper);
-  auto frame = [&] {
-    win.services().redraw();
-    win.runFrame({kWindow, 1, Clock::now(), {}});
-    canvas.paint([&](kit::Painter& p, kit::Rect) { win.paint(p); });
-  };
-  for (int i = 0; i < 3; i++) frame();  // the probe and discovery caches warm
-  for (auto _ : state) frame();
-  recordLoad(state);
-}
+using bench::frames;
+using bench::qt;
+using bench::workbench;
 
 void dialogOn(benchmark::State& state, int64_t page, int64_t tab) {
   app::App& a = workbench().app();

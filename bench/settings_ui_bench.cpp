@@ -20,6 +20,7 @@
 #include "app/testing/headless_app.h"
 #include "app/views/dialog.h"
 #include "bench/load.h"
+#include "bench/offscreen_frames.h"
 #include "kit/qt/offscreen.h"
 #include "kit/window.h"
 
@@ -47,39 +48,9 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 namespace {
 
 using namespace kestrava;
-using Clock = std::chrono::steady_clock;
-
-constexpr kit::Size kWindow{1320, 860};
-
-// The Qt backend for shaping, painting and decoding icons, made before anything parses one.
-struct Qt {
-  kit::qt::OffscreenApp app;
-  std::unique_ptr<kit::Shaper> shaper = kit::qt::MakeQtShaper();
-};
-Qt& qt() {
-  static Qt q;
-  return q;
-}
-
-app::testing::HeadlessApp& workbench() {
-  qt();
-  static app::testing::HeadlessApp h;
-  return h;
-}
-
-// Idle frames of a view: each one a full view pass, layout and paint.
-void frames(benchmark::State& state, kit::ViewFn view) {
-  kit::Window win(std::move(view), *qt().shaper);
-  kit::qt::OffscreenCanvas canvas(kWindow, 1, *qt().shaper);
-  auto frame = [&] {
-    win.services().redraw();
-    win.runFrame({kWindow, 1, Clock::now(), {}});
-    canvas.paint([&](kit::Painter& p, kit::Rect) { win.paint(p); });
-  };
-  for (int i = 0; i < 3; i++) frame();
-  for (auto _ : state) frame();
-  recordLoad(state);
-}
+using bench::frames;
+using bench::qt;
+using bench::workbench;
 
 void dialogOnPage(benchmark::State& state, int64_t page) {
   app::App& a = workbench().app();
