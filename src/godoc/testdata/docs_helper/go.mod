@@ -1,0 +1,3 @@
+module docshelper
+
+go 1.19
