@@ -15,9 +15,16 @@ constexpr std::array<std::string_view, 25> kKeywords = {
     "for",    "func",  "go",     "goto",      "if",       "import",  "interface", "map", "package",
     "range",  "return", "select", "struct",   "switch",   "type",    "var"};
 
-bool asciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool asciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool asciiWord(unsigned char c) { return asciiLetter(c) || asciiDigit(c) || c == '_'; }
+constexpr bool asciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool asciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The bytes of ASCII identifiers, by table: the scanner's innermost loop.
+constexpr std::array<bool, 256> kWordByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++) t[size_t(c)] = asciiLetter(uint8_t(c)) || asciiDigit(uint8_t(c)) || c == '_';
+  return t;
+}();
+bool asciiWord(unsigned char c) { return kWordByte[c]; }
 
 // The description of a token in an error message, as Go's parser words it.
 std::string describe(const goScanner& s, const goToken& t) {
@@ -47,7 +54,11 @@ goSyntaxError errorAt(std::string_view src, int64_t offset, std::string msg) {
 }
 
 bool isGoKeyword(std::string_view s) {
-  return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end();
+  // Every identifier is looked up: only the keywords of its first letter and length are compared.
+  if (s.size() < 2 || s.size() > 11 || s[0] < 'b' || s[0] > 'v') return false;
+  for (std::string_view k : kKeywords)
+    if (k.size() == s.size() && k[0] == s[0] && k == s) return true;
+  return false;
 }
 
 std::string goSyntaxError::text() const { return Sprintf("%d:%d: %s", line, col, msg); }
@@ -94,9 +105,10 @@ goToken goScanner::next() {
 
 goToken goScanner::scan() {
   const int64_t n = int64_t(src_.size());
-  while (pos_ < n && (src_[size_t(pos_)] == ' ' || src_[size_t(pos_)] == '\t' || src_[size_t(pos_)] == '\r' ||
-                      (src_[size_t(pos_)] == '\n' && !semi_)))
-    pos_++;
+  for (; pos_ < n; pos_++) {
+    const char c = src_[size_t(pos_)];
+    if (!(c == ' ' || c == '\t' || c == '\r' || (c == '\n' && !semi_))) break;
+  }
   if (pos_ >= n) {
     if (semi_) {
       semi_ = false;
@@ -160,6 +172,7 @@ bool goScanner::identifier() {
     if (c < 0x80) {
       if (!asciiWord(c) || (pos_ == start && asciiDigit(c))) break;
       pos_++;
+      while (pos_ < n && asciiWord(static_cast<unsigned char>(src_[size_t(pos_)]))) pos_++;
       continue;
     }
     const utf8::Decoded d = utf8::DecodeRune(src_, size_t(pos_));
@@ -253,13 +266,14 @@ goTok goScanner::op() {
     case '.': return rest.starts_with("...") ? take(3, goTok::Operator) : take(1, goTok::Period);
     default: break;
   }
-  // The remaining operators, longest first where one is the prefix of another.
+  // The remaining operators, longest first where one is the prefix of another; only those of
+  // the first byte are tried.
   static constexpr std::array<std::string_view, 38> ops = {
       "<<=", ">>=", "&^=", "&&", "||", "<-", "++", "--", "==", "!=", "<=", ">=", ":=",
       "+=",  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<<", ">>", "&^", "+",  "-",
       "*",   "/",   "%",   "&",  "|",  "^",  "<",  ">",  "=",  "!",  ":",  "~"};
   for (std::string_view o : ops)
-    if (rest.starts_with(o)) return take(o.size(), goTok::Operator);
+    if (o[0] == rest[0] && rest.starts_with(o)) return take(o.size(), goTok::Operator);
   return goTok::Illegal;
 }
 
