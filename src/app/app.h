@@ -15,12 +15,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "ai/config.h"
 #include "app/doc.h"
 #include "app/lang/lsp_session.h"
 #include "app/lang/outline.h"
@@ -994,6 +996,21 @@ class App {
   std::string hoverTranslation(const std::string& text);
   // Documentation text in the reader's language: the translation, or the text itself.
   std::string docTranslation(const std::string& text);
+  // Documentation translation (lang/doc_translate.cpp): AI translations by the key form of
+  // their English text (an empty value: failed in this run, not asked again), the keys asked
+  // for now, and the seam of saveTranslations, empty in the program (writes the bytes to the
+  // temporary file).
+  std::map<std::string, std::string> trans;
+  std::set<std::string> transInflight;
+  std::function<Result<void>(int fd, std::string_view bytes)> transFill;
+  // "translations.json" in the configuration folder; "" when that folder is unknown.
+  std::string translationsPath() const;
+  // Writes the non-empty entries of trans; errors are ignored (the cache is rebuilt on demand).
+  void saveTranslations();
+  // The chat service of the current settings.
+  ai::Config aiConfig() const;
+  // AI translation is on and its service fully configured.
+  bool translateOn() const;
   // Language servers (lang/): one session per language for the open workspace, each
   // document kept in step with its server, diagnostics and inlay hints brought back.
   std::map<std::string, std::shared_ptr<lsp::Client>> lsps;   // ready clients by language id

@@ -20,9 +20,7 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::renameDialog(kit::Frame&) {}
 
-// Documentation translation
-void App::loadTranslations() {}
-std::string App::docTranslation(const std::string& text) { return text; }
+// Documentation pre-translation
 void App::PreheatDocs() {}
 
 // The diff and history views, which take the editor's place
