@@ -26,6 +26,7 @@
 #include "app/doc.h"
 #include "app/lang/lsp_session.h"
 #include "app/lang/outline.h"
+#include "app/lang/preheat.h"
 #include "app/palette/palette_state.h"
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
@@ -1011,6 +1012,27 @@ class App {
   ai::Config aiConfig() const;
   // AI translation is on and its service fully configured.
   bool translateOn() const;
+  // Documentation pre-translation (lang/preheat.cpp): the run, the keys it has queued or is
+  // translating, its number of workers (the benchmark compares one), and its producer, whose
+  // stop token ends a run still going when the program quits.
+  preheatState preheat;
+  std::set<std::string> preheatInflight;
+  int preheatWorkers = 6;
+  std::jthread preheatTask;
+  // UI thread: checks the settings and starts a run unless one is under way.
+  void startPreheat();
+  // The producer's thread: the packages read, filtered on the UI thread and queued for the
+  // workers, until the list ends or stop; answers the number of packages covered.
+  int64_t preheatProduce(const ai::Config& cfg, int workers, std::stop_token stop);
+  // UI thread: of a package's texts, those whose key is neither in trans nor queued, in
+  // order, each key now queued.
+  std::vector<std::string> preheatFilter(const std::vector<std::string>& texts);
+  // A worker: one text translated under a 35-second deadline, the outcome posted.
+  void preheatOne(const ai::Config& cfg, const std::string& text, std::stop_token stop);
+  // UI thread: one text's outcome; a failure leaves no mark in trans.
+  void preheatAnswered(const std::string& key, const Result<std::string>& answer);
+  // UI thread: the summary of a run that ended.
+  void preheatFinished(int64_t covered, std::chrono::nanoseconds elapsed);
   // Language servers (lang/): one session per language for the open workspace, each
   // document kept in step with its server, diagnostics and inlay hints brought back.
   std::map<std::string, std::shared_ptr<lsp::Client>> lsps;   // ready clients by language id

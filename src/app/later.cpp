@@ -20,9 +20,6 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::renameDialog(kit::Frame&) {}
 
-// Documentation pre-translation
-void App::PreheatDocs() {}
-
 // The diff and history views, which take the editor's place
 void App::OpenHistoryView(const std::string&, bool, bool) {}
 void App::OpenDiff(const std::string&) {}

@@ -10,6 +10,7 @@ void App::Close() {
   closeTermViews();
   StopDebug();
   StopTask();
+  preheatTask.request_stop();  // a pre-translation run ends without its summary
   // Every server's shutdown at once under one bound, not one after another.
   closeAllLSP();
   snapshots_.reset();
