@@ -3,7 +3,10 @@
 //   (built beforehand) collecting the same in one run (targets: under 1 s, and at most the
 //   helper's time); the helper's CPU time is its child's, the counter child_cpu_ms;
 // - the Go scanner over every ".go" file under the installation's "src" folder, against
-//   reading the same files into memory (target: at least 100 MB/s).
+//   reading the same files into memory (target: at least 100 MB/s);
+// - a pre-translation run of 1,000 texts against a stand-in service that answers after 50 ms
+//   (bench/testdata/slow_chat.py), with six workers against one (target: at least 5x
+//   faster); CPU time is the whole process's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/headless_app.h"
 #include "bench/load.h"
 #include "files/go_source.h"
 #include "godoc/docs.h"
 #include "godoc/testing.h"
+#include "sys/fd.h"
 #include "sys/files.h"
+#include "sys/process.h"
 #include "sys/testing.h"
 
 namespace {
@@ -124,6 +130,67 @@ void BM_ScanGoTree(benchmark::State& state) {
   recordLoad(state);
 }
 BENCHMARK(BM_ScanGoTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stand-in service of bench/testdata/slow_chat.py, answering after 50 ms.
+class SlowChat {
+ public:
+  SlowChat() {
+    sys::SpawnOptions o;
+    o.program = "python3";
+    o.args = {KESTRAVA_SOURCE_DIR "/bench/testdata/slow_chat.py", "50"};
+    o.out = sys::Stdio::Pipe;
+    auto p = sys::Process::Spawn(o);
+    if (!p) return;
+    proc_ = std::move(*p);
+    sys::Fd out = proc_->TakeStdout();
+    std::string line;
+    char ch;
+    while (line.size() < 16) {
+      auto n = sys::ReadSome(out.Get(), &ch, 1);
+      if (!n || *n == 0 || ch == '\n') break;
+      line += ch;
+    }
+    port_ = std::atoi(line.c_str());
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+
+ private:
+  std::unique_ptr<sys::Process> proc_;
+  int port_ = 0;
+};
+
+void BM_PreheatRun(benchmark::State& state) {
+  static SlowChat chat;
+  if (chat.port() == 0) return state.SkipWithError("python3 is missing");
+  sys::testing::TempDir root;
+  fs::create_directories(root / "src/fmt");
+  std::string src = "package fmt\n";
+  for (int i = 0; i < 1000; i++) src += "// F" + std::to_string(i) + " is function number " + std::to_string(i) + ".\nfunc F" + std::to_string(i) + "() {}\n";
+  sys::testing::WriteAll(root / "src/fmt/doc.go", src);
+  sys::testing::ScopedEnv goroot("GOROOT", root.path());
+  int64_t added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app::testing::HeadlessApp h;
+    h->set.TranslateDocs = true;
+    h->set.AIBaseURL = chat.url();
+    h->set.AIAPIKey = "sk-bench";
+    h->set.AIModel = "model";
+    h->preheatWorkers = int(state.range(0));
+    state.ResumeTiming();
+    h->PreheatDocs();
+    auto finished = [&] { return !h->out.empty() && h->out.back().Text.starts_with("✔"); };
+    while (!h.drainUntil(finished)) {
+    }
+    state.PauseTiming();
+    added = int64_t(h->trans.size());
+    state.ResumeTiming();
+  }
+  state.counters["translated"] = double(added);
+  recordLoad(state);
+}
+BENCHMARK(BM_PreheatRun)->Arg(6)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 
