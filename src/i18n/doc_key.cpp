@@ -32,6 +32,11 @@ std::string normDocKey(std::string_view text) {
     }
     // One word, copied whole, after a blank unless it is the first.
     const size_t start = i;
+    // Printable ASCII, the bulk of any documentation, without decoding.
+    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ' && static_cast<unsigned char>(text[i]) < 0x80) {
+      i++;
+    }
+    if (i < text.size()) ch = charAtOf(text, i);
     while (i < text.size() && !ch.space) {
       i += ch.size;
       if (i < text.size()) ch = charAtOf(text, i);

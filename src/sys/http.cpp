@@ -97,7 +97,8 @@ Result<HttpResponse> HttpPost(const std::string& url, const std::vector<HttpHead
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
   curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+  // Never null: libcurl would read the body from standard input instead.
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list->get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
