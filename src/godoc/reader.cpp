@@ -215,7 +215,6 @@ class declReader {
     importing_ = out == nullptr;
     next();
     if (cur().kind == goTok::LParen) {
-      d.grouped = true;
       const size_t close = cur().match;
       next();
       while (!err_ && i_ < close) spec(d, leadText(cur()));

@@ -41,7 +41,6 @@ enum class declKind { Const, Var, Type, Func };
 struct decl {
   declKind kind = declKind::Func;
   std::optional<std::string> doc;  // the doc comment's text; absent without a doc comment
-  bool grouped = false;            // const ( ... ), var ( ... ), type ( ... )
   std::vector<valueSpec> values;   // Const, Var
   std::vector<typeSpec> types;     // Type
   // Func:

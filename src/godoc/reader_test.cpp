@@ -15,7 +15,6 @@ std::string typeText(const typeName& t) { return t.name.empty() ? "?" : (t.impor
 std::string line(const decl& d) {
   static const char* kinds[] = {"const", "var", "type", "func"};
   std::string s = kinds[int(d.kind)];
-  if (d.grouped) s += "()";
   std::string sep = " ";
   for (const valueSpec& v : d.values) {
     s += sep;
@@ -76,10 +75,10 @@ TEST(ReaderTest, Declarations) {
        {"var a =", "var c =", "var d =", "var e =", "var g =", "func H", "var I ="}},
       {"grouped and single specs",
        "// Group doc\nconst (\n\t// A's own\n\tA T = iota\n\tB\n\tc, D = 1, 2\n\tE pkg.Kind = 3\n)\nvar x, Y []T\n",
-       {"const() A T =; B; c,D =; E ^Kind = // Group doc\n", "var x,Y ?"}},
+       {"const A T =; B; c,D =; E ^Kind = // Group doc\n", "var x,Y ?"}},
       {"type groups keep each spec's own doc",
        "// Group doc\ntype (\n\t// A doc\n\tA int\n\tB[T any] struct{ x T }\n\tC = map[string]int\n)\ntype D interface{ M() }\n",
-       {"type() A(A doc\n); B; C // Group doc\n", "type D"}},
+       {"type A(A doc\n); B; C // Group doc\n", "type D"}},
       {"methods, also with type parameters on the receiver",
        "func (l *List[T]) Len() int { return 0 }\nfunc (Map[K, V]) Keys() []K { return nil }\n// F doc\nfunc F() {}\n",
        {"func Len method -> int", "func Keys method -> K", "func F // F doc\n"}},
