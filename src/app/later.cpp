@@ -25,13 +25,4 @@ void App::loadTranslations() {}
 std::string App::docTranslation(const std::string& text) { return text; }
 void App::PreheatDocs() {}
 
-// The diff and history views, which take the editor's place
-void App::OpenHistoryView(const std::string&, bool, bool) {}
-void App::OpenDiff(const std::string&) {}
-void App::CloseDiff() {}
-void App::closeDiffView() {}
-void App::historyView(kit::Frame&) {}
-void App::renderDiff(kit::Frame&) {}
-std::string App::diffStatText(const std::string&) { return {}; }
-
 }  // namespace kestrava::app
