@@ -29,8 +29,8 @@ data = os.path.join(here, "testdata")
 check = Checks()
 
 # Window coordinates (1200 x 760): the second row of the list and the restore button.
-SECOND_ROW = (170, 126)
-RESTORE = (302, 46)
+SECOND_ROW = (170, 143)
+RESTORE = (290, 58)
 DAY = 1767603600000  # 2026-01-05 09:00:00 UTC
 
 top = tempfile.mkdtemp(prefix="kestrava-vcs-")
@@ -65,10 +65,10 @@ shutil.copyfile(os.path.join(data, "shapes_work.go"), target)
 
 
 def settled(p, name, after):
-    """The snapshot written after the time once it stopped changing, kept under name."""
+    """The snapshot of a second after the first one written after the time, kept under name
+    (an editor's blinking caret keeps rewriting it)."""
     p.wait_snapshot(after)
-    while time.time() - os.stat(p.snapshot).st_mtime < 1.0:
-        time.sleep(0.2)
+    time.sleep(1.0)
     kept = os.path.join(out_dir, name)
     shutil.copyfile(p.snapshot, kept)
     return kept
