@@ -45,11 +45,12 @@ void App::OpenDiff(const std::string& given) {
     if (!text.ok) return alert(kTitle, "无法识别这个文件的编码。");
     cur = editor::NewBuffer(text.text);
   }
-  // A failing show below a work tree means the path is not in HEAD (a new file, or no
+  // A failing show inside a work tree means the path is not in HEAD (a new file, or no
   // commit yet): everything is added. Outside a work tree there is nothing to compare with.
-  if (!git::Available(root)) return alert(kTitle, "这个工作区不是 git 仓库。");
+  auto shown = git::ShowFile(root, path);
+  if (!shown && !git::Available(root)) return alert(kTitle, "这个工作区不是 git 仓库。");
   std::string head;
-  if (auto shown = git::ShowFile(root, path)) head = files::decodeFile(std::move(*shown)).text;
+  if (shown) head = files::decodeFile(std::move(*shown)).text;
   auto old = editor::NewBuffer(head);
   languageOf(*old, path);
   languageOf(*cur, path);

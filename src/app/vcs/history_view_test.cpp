@@ -2,7 +2,6 @@
 // comparison of the chosen row, the rows' texts, late git results and Escape.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <semaphore>
 
@@ -208,12 +207,13 @@ TEST(GitHistory, ALateLogResultIsDropped) {
     SCOPED_TRACE(how == closed ? "closed" : "reopened");
     GitHist t;
     std::binary_semaphore held{0};
-    std::atomic<int> calls = 0;
-    t.w->histLog = [&, real = t.w->histLog](const std::string& folder, const std::string& path, int n) {
-      if (++calls == 1) held.acquire();  // only the first run waits
+    const auto real = t.w->histLog;
+    t.w->histLog = [&held, real](const std::string& folder, const std::string& path, int n) {
+      held.acquire();
       return real(folder, path, n);
     };
     t.w->OpenGitLog(t.file("shapes.go"), false);
+    t.w->histLog = real;  // each opening keeps the runner it started with: only the first waits
     if (how == closed)
       t.w->closeHistoryView();
     else
