@@ -1,7 +1,5 @@
 // The git diff view: one file's current text against its text at HEAD, side by side in the
 // editor area's place, and the status bar's line counts of a file.
-#include <filesystem>
-
 #include "app/app.h"
 #include "base/format.h"
 #include "editor/diffview/diff_view.h"
