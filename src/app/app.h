@@ -42,6 +42,7 @@
 #include "app/views/menu_entry.h"
 #include "app/views/tree_line.h"
 #include "app/vcs/path_set.h"
+#include "app/vcs/vcs_views.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
 #include "editor/document/snapshot.h"
@@ -685,13 +686,32 @@ class App {
   // Not yet built: each is defined empty in later.cpp until its feature lands.
   void applyAction(int64_t index);
   bool newOpen = false;  // the new file or folder dialog is open
-  struct viewOpen {
-    bool open = false;
-  };
-  viewOpen histView;  // the local-history view
-  viewOpen diff;      // the diff view
+  // The git diff view and the history view (vcs/git_diff_view.cpp, vcs/history_view.cpp,
+  // vcs/history_rows.cpp), which take the editor area's place while open.
+  diffView diff;
+  historyViewState histView;
+  uint64_t histGen = 0;  // the number of history views opened so far
+  // The git log behind the history view, on a worker; tests hold it back.
+  std::function<Result<std::vector<git::LogEntry>>(const std::string& folder, const std::string& path, int count)>
+      histLog = git::Log;
   void historyView(kit::Frame& f);
   void renderDiff(kit::Frame& f);
+  void OpenGitLog(const std::string& path, bool folder);
+  void previewHistorySel();
+  void fillHistDiff(historyViewState& s, const std::string& oldText, const std::string& current,
+                    const std::string& title);
+  std::string currentTextOf(const std::string& path);
+  void histGitRows(kit::Frame& f);
+  void histLocalRows(kit::Frame& f);
+  void closeHistoryView();
+  void historyList(kit::Frame& f);
+  void historyCompare(kit::Frame& f);
+  // Row i of the history list, lines drawing its two lines; a click chooses it.
+  void histRow(kit::Frame& f, int i, const std::function<void()>& lines);
+  // A comparison's options from the editor settings and look in effect.
+  void styleDiff(editor::DiffState& s);
+  // The view header's badge and shown path (both views).
+  void vcsHeaderStart(kit::Frame& f, const std::string& badge, const std::string& shown);
   void decorate(Doc& d);
   void breadcrumb(kit::Frame& f, Doc& d);
   void viewerArea(kit::Frame& f, Doc& d, bool autoFocus);

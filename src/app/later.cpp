@@ -20,13 +20,6 @@ void App::RenameSymbol() {}
 void App::FindReferences() {}
 void App::renameDialog(kit::Frame&) {}
 
-// The diff and history views, which take the editor's place
-void App::OpenHistoryView(const std::string&, bool, bool) {}
-void App::OpenDiff(const std::string&) {}
-void App::CloseDiff() {}
-void App::closeDiffView() {}
-void App::historyView(kit::Frame&) {}
-void App::renderDiff(kit::Frame&) {}
-std::string App::diffStatText(const std::string&) { return {}; }
+
 
 }  // namespace kestrava::app

@@ -107,10 +107,9 @@ std::vector<menuEntry> App::treeEntries(const std::string& path, bool folder) {
   if (!folder && one) m.push_back(entry("file.open", [this, path] { Go([this, path] { OpenFile(path); }); }));
   if (one) m.push_back(entry("file.rename", [this, path, folder] { BeginRename(path, folder); }));
   if (!folder || one) {
-    // Shown disabled until the history views exist.
     m.push_back(divider());
-    m.push_back(entry("file.gitHistory", [this, path, folder] { OpenHistoryView(path, folder, false); }, true));
-    m.push_back(entry("file.localHistory", [this, path, folder] { OpenHistoryView(path, folder, true); }, true));
+    m.push_back(entry("file.gitHistory", [this, path, folder] { OpenGitLog(path, folder); }));
+    m.push_back(entry("file.localHistory", [this, path, folder] { OpenHistoryView(path, folder, true); }));
   }
   m.push_back(entry("file.explorer", [reveal = revealInFileManager, path] {
     // Asking the file manager may take seconds: never on the UI thread.

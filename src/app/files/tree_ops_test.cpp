@@ -94,7 +94,7 @@ Paths labels(const std::vector<menuEntry>& m) {
 
 TEST(TreeOps, TargetsAndTheRowMenu) {
   const Paths head = {"New File", "New Folder", "-"};
-  const Paths hist = {"-", "Git History…(off)", "Local History…(off)"};
+  const Paths hist = {"-", "Git History…", "Local History…"};
   auto menu = [&](Paths middle, std::string del) {
     Paths out = head;
     out.insert(out.end(), middle.begin(), middle.end());

@@ -1,0 +1,33 @@
+package shapes
+
+import "math"
+
+// Circle is a round shape.
+type Circle struct {
+	R float64
+}
+
+// Area of the circle.
+func (c Circle) Area() float64 {
+	return math.Pi * c.R * c.R // πr²
+}
+
+// Square has four equal sides.
+type Square struct {
+	Side float64
+}
+
+// Area of the square (side squared).
+func (s Square) Area() float64 {
+	return s.Side * s.Side
+}
+
+// Perimeter of the square.
+func (s Square) Perimeter() float64 {
+	return 4 * s.Side
+}
+
+// 周长 of the circle.
+func (c Circle) Perimeter() float64 {
+	return 2 * math.Pi * c.R
+}
