@@ -24,6 +24,7 @@
 #include "app/doc.h"
 #include "app/lang/lsp_session.h"
 #include "app/lang/outline.h"
+#include "app/lang/rename.h"
 #include "app/palette/palette_state.h"
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
@@ -680,7 +681,6 @@ class App {
   void confirmReplace();
 
   // Not yet built: each is defined empty in later.cpp until its feature lands.
-  void applyAction(int64_t index);
   bool newOpen = false;  // the new file or folder dialog is open
   struct viewOpen {
     bool open = false;
@@ -1072,6 +1072,20 @@ class App {
   void requestInlaysTry(Doc& d, int64_t gen, int attempt);
   // Told of every scheduleInlays call first (tests).
   std::function<void(Doc&)> inlaysSeam;
+  // Code actions, references and rename (lang/code_actions.cpp, lang/rename.cpp,
+  // lang/server_edits.cpp).
+  std::vector<lsp::CodeAction> actions;  // the last query's, ranked; code-action rows index it
+  renameState ren;
+  void applyAction(int64_t index);
+  void confirmRename();
+  // Each file's edits in path order, a file that is not open opened in a tab; nothing is
+  // saved. An open document whose buffer version moved past its pin is left alone.
+  editOutcome applyWorkspaceEdits(const workspaceEdits& edits);
+  // A server's workspace/applyEdit (its raw params), on the connection's answer thread:
+  // applied on the UI thread and answered within serverEditBound. Any thread.
+  lsp::ApplyEditResult serverEdit(std::string_view params);
+  Duration serverEditBound = std::chrono::seconds(10);
+  std::stop_source editsStop;  // raised at shutdown: waiting edit requests are refused
   // The outline page (lang/outline.cpp): the active document's symbols in pre-order, the
   // path and buffer version they were asked for, when that was, the highlighted row.
   std::vector<outlineItem> outline;

@@ -13,13 +13,6 @@
 
 namespace kestrava::app {
 
-// Language servers and their features in the editor
-void App::CodeActions() {}
-void App::applyAction(int64_t) {}  // code actions in the palette
-void App::RenameSymbol() {}
-void App::FindReferences() {}
-void App::renameDialog(kit::Frame&) {}
-
 // Documentation translation
 void App::loadTranslations() {}
 std::string App::docTranslation(const std::string& text) { return text; }

@@ -10,6 +10,8 @@ void App::Close() {
   closeTermViews();
   StopDebug();
   StopTask();
+  // Edit requests still waiting for this thread would never be applied now.
+  editsStop.request_stop();
   // Every server's shutdown at once under one bound, not one after another.
   closeAllLSP();
   snapshots_.reset();
