@@ -141,21 +141,28 @@ std::string refLabel(std::string_view root, const std::string& path) {
 }
 
 std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, std::string_view root) {
+  // References cluster in few files: each URI's path and label are worked out once.
+  struct refFile {
+    std::string path, label;
+  };
+  std::map<std::string, refFile, std::less<>> files;
   lineCache cache;
-  std::map<std::string, std::string> labels;  // by path: references cluster in few files
   std::vector<paletteItem> rows;
   rows.reserve(locs.size());
   for (const lsp::Location& l : locs) {
-    std::string path = lsp::URIToPath(l.URI);
-    if (path.empty()) continue;
-    auto [label, fresh] = labels.try_emplace(path);
-    if (fresh) label->second = refLabel(root, path);
+    auto f = files.find(l.URI);
+    if (f == files.end()) {
+      std::string path = lsp::URIToPath(l.URI);
+      std::string label = path.empty() ? std::string() : refLabel(root, path);
+      f = files.emplace(l.URI, refFile{std::move(path), std::move(label)}).first;
+    }
+    if (f->second.path.empty()) continue;
     paletteItem& it = rows.emplace_back();
     it.Kind = 1;
     it.Line = l.Range.Start.Line + 1;
-    it.Label = label->second;
-    it.Text = linePreview(cache, path, it.Line);
-    it.Path = std::move(path);
+    it.Path = f->second.path;
+    it.Label = f->second.label;
+    it.Text = linePreview(cache, it.Path, it.Line);
   }
   return rows;
 }
