@@ -136,6 +136,19 @@ TEST(ReferencesFake, NoReferencesOrAnError) {
   EXPECT_EQ(alerts(s.h).back(), "查找引用失败: lsp: -32603 gone");
 }
 
+TEST(RenameAndReferences, WithoutAServerForTheDocument) {
+  testing::HeadlessApp h;
+  h->setRoot(h.home());
+  testing::writeFile(h.home() + "/notes.txt", "Old words\n");
+  ASSERT_TRUE(h->loadDoc(h.home() + "/notes.txt"));
+  h->FindReferences();
+  h->RenameSymbol();
+  const std::vector<std::string> want = {"查找引用: 这个文件没有接语言服务器", "重命名符号: 这个文件没有接语言服务器"};
+  EXPECT_EQ(alerts(h), want);
+  EXPECT_FALSE(h->ren.open);
+  EXPECT_FALSE(h->pal.open);
+}
+
 // a.go declares Old and is open; b.go uses it and is not.
 struct renameCase {
   lspSession s{{"go.mod"}, {"gopls"}};
