@@ -1,7 +1,8 @@
 #pragma once
 // Rename symbol's dialog state, the references' rows, and the workspace edits that rename,
 // code actions and servers' own edit requests carry out.
-// Thread contract: plain values; lineCache and the functions are pure (one thread at a time).
+// Thread contract: plain values and functions of their arguments, any thread; a lineCache
+// (which reads the files) on one thread at a time.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -55,7 +56,7 @@ std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, s
 // One file's edits and, when set, the buffer version its open document must still have.
 struct fileEdits {
   std::vector<lsp::TextEdit> edits;
-  std::optional<uint64_t> version;
+  std::optional<int64_t> version;
 };
 using workspaceEdits = std::map<std::string, fileEdits>;  // by URI
 
