@@ -1,7 +1,8 @@
-// A language server's pipes passed through unchanged, timing its completion answers: for
-// every "textDocument/completion" request, the steady-clock nanoseconds when its frame was
-// written to the server and when the response frame was read back are appended to LOG as
-// "ID WRITTEN READ". Usage: lsp_relay LOG SERVER [ARGS...]. For assist_bench.
+// A language server's pipes passed through unchanged, timing its answers to one method: for
+// every request of KESTRAVA_RELAY_METHOD ("textDocument/completion" when unset), the
+// steady-clock nanoseconds when its frame was written to the server and when the response
+// frame was read back are appended to LOG as "ID WRITTEN READ".
+// Usage: lsp_relay LOG SERVER [ARGS...]. For assist_bench and edits_bench.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,12 +83,14 @@ int main(int argc, char** argv) {
   }
   close(in[0]);
   close(out[1]);
+  const char* method = std::getenv("KESTRAVA_RELAY_METHOD");
+  const std::string timed = "\"" + std::string(method && *method ? method : "textDocument/completion") + "\"";
   std::thread up([&] {
     std::string buf, body;
     while (auto f = readFrame(0, buf, body)) {
-      const bool completion = body.find("\"textDocument/completion\"") != std::string::npos;
+      const bool isTimed = body.find(timed) != std::string::npos;
       if (!writeAll(in[1], *f)) break;
-      if (auto id = idOf(body); completion && id) {
+      if (auto id = idOf(body); isTimed && id) {
         std::lock_guard lock(mu);
         pending[*id] = now();
       }

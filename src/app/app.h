@@ -27,6 +27,7 @@
 #include "app/lang/lsp_session.h"
 #include "app/lang/outline.h"
 #include "app/lang/preheat.h"
+#include "app/lang/rename.h"
 #include "app/palette/palette_state.h"
 #include "app/run/problems.h"
 #include "app/run/term_session.h"
@@ -347,7 +348,7 @@ class App {
   // Puts a session record in place: layout, terminals, breakpoints, tabs, the carets to
   // restore, the active tab. saveSession does nothing meanwhile.
   void applySession(const sessionState& s);
-  // Of the terminal panel, empty in later.cpp until it lands: the shell index of each
+  // Of the terminal panel: the shell index of each
   // terminal session in order; unstarted sessions of these shells (each 0 to 2) with the
   // state text "启动中…", termIdx a valid index among them, termShellFor forgotten.
   std::vector<int64_t> termShells();
@@ -579,7 +580,7 @@ class App {
   // The active document's cleaned path, "" for none.
   std::string activePath();
   void CollapseAll();
-  // Of the tree's neighbours, empty in later.cpp until they land: the row's and the
+  // Of the tree's neighbours: the row's and the
   // header's menus, expanding, the Shift-click selection over the visible paths in display
   // order, revealing a folder, and a path's git status code ("" for none).
   std::vector<menuEntry> treeEntries(const std::string& path, bool folder);
@@ -683,8 +684,6 @@ class App {
   void replacePreview(kit::Frame& f);
   void confirmReplace();
 
-  // Not yet built: each is defined empty in later.cpp until its feature lands.
-  void applyAction(int64_t index);
   bool newOpen = false;  // the new file or folder dialog is open
   // The git diff view and the history view (vcs/git_diff_view.cpp, vcs/history_view.cpp,
   // vcs/history_rows.cpp), which take the editor area's place while open.
@@ -1131,6 +1130,20 @@ class App {
   void requestInlaysTry(Doc& d, int64_t gen, int attempt);
   // Told of every scheduleInlays call first (tests).
   std::function<void(Doc&)> inlaysSeam;
+  // Code actions, references and rename (lang/code_actions.cpp, lang/rename.cpp,
+  // lang/server_edits.cpp).
+  std::vector<lsp::CodeAction> actions;  // the last query's, ranked; code-action rows index it
+  renameState ren;
+  void applyAction(int64_t index);
+  void confirmRename();
+  // Each file's edits in path order, a file that is not open opened in a tab; nothing is
+  // saved. An open document whose buffer version moved past its pin is left alone.
+  editOutcome applyWorkspaceEdits(const workspaceEdits& edits);
+  // A server's workspace/applyEdit (its raw params), on the connection's answer thread:
+  // applied on the UI thread and answered within serverEditBound. Any thread.
+  lsp::ApplyEditResult serverEdit(std::string_view params);
+  Duration serverEditBound = std::chrono::seconds(10);
+  std::stop_source editsStop;  // raised at shutdown: waiting edit requests are refused
   // The outline page (lang/outline.cpp): the active document's symbols in pre-order, the
   // path and buffer version they were asked for, when that was, the highlighted row.
   std::vector<outlineItem> outline;

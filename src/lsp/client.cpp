@@ -391,6 +391,10 @@ Result<void> Client::ExecuteCommand(const Context& ctx, std::string_view command
   return Ok();
 }
 
+Result<CodeAction> Client::ResolveCodeAction(const Context& ctx, std::string_view action) {
+  return decodeOrEmpty<CodeAction>(p_->c->call(ctx, "codeAction/resolve", action));
+}
+
 Result<void> Client::DidOpen(const TextDocumentItem& doc) {
   return p_->c->notify("textDocument/didOpen", jsonObject().Raw("textDocument", Encode(doc)).Done());
 }

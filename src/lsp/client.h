@@ -66,6 +66,8 @@ class Client {
   Result<std::vector<SymbolInformation>> WorkspaceSymbols(const Context& ctx, std::string_view query);
   // arguments: a raw JSON array, empty for none.
   Result<void> ExecuteCommand(const Context& ctx, std::string_view command, std::string_view arguments);
+  // "codeAction/resolve" of an action given as the raw JSON the server sent it in.
+  Result<CodeAction> ResolveCodeAction(const Context& ctx, std::string_view action);
 
   Result<void> DidOpen(const TextDocumentItem& doc);
   Result<void> DidChange(std::string_view uri, int64_t version, const std::vector<ContentChange>& changes);

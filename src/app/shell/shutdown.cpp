@@ -11,6 +11,8 @@ void App::Close() {
   StopDebug();
   StopTask();
   preheatTask.request_stop();  // a pre-translation run ends without its summary
+  // Edit requests still waiting for this thread would never be applied now.
+  editsStop.request_stop();
   // Every server's shutdown at once under one bound, not one after another.
   closeAllLSP();
   snapshots_.reset();

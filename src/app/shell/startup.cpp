@@ -47,6 +47,7 @@ std::unique_ptr<App> App::New() {
   a->iconLight = a->light;
   look::setUIFontScale(a->set.UIFontSize);
   a->th = uiTheme(a->light, a->set);
+  a->lspApplyEdit = [app = a.get()](std::string_view params) { return app->serverEdit(params); };
   return a;
 }
 

@@ -12,6 +12,9 @@ hex of their UTF-8 bytes. $FAKE_LSP_DIR holds what the test wants of it:
                 is recorded as "request NAME METHOD URI LINE CHARACTER"
   symbols.json  the answer to every documentSymbol request: a list of symbols or "error"
   <name>.wsymbols  the answer to every workspace/symbol request: a list or "error"
+A scripted request's params are also recorded, as "params NAME METHOD HEX" of their JSON with
+sorted keys and no blanks. An answer with an "applyEdit" member first asks the client to apply that
+(workspace/applyEdit params) and records the client's result as "applied NAME HEX".
 """
 import json
 import os
@@ -111,12 +114,32 @@ def scripted(msg):
     pos = p.get("position") or {}
     record("request", name, msg["method"], (p.get("textDocument") or {}).get("uri", "-"), pos.get("line", "-"),
            pos.get("character", "-"))
+    record("params", name, msg["method"], hexof(compact(p)))
     answer = json.loads(answer)
+    if "applyEdit" in answer:
+        record("applied", name, hexof(compact(ask_client("workspace/applyEdit", answer["applyEdit"]))))
     if "error" in answer:
         write({"jsonrpc": "2.0", "id": msg["id"], "error": {"code": -32603, "message": answer["error"]}})
     else:
         write({"jsonrpc": "2.0", "id": msg["id"], "result": answer["result"]})
     return True
+
+
+def compact(value):
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+
+
+def ask_client(method, params):
+    """Sends a request to the client and returns its result, taking notifications meanwhile."""
+    write({"jsonrpc": "2.0", "id": "fake-1", "method": method, "params": params})
+    while True:
+        m = read()
+        if m is None:
+            sys.exit(0)
+        if m.get("id") == "fake-1" and "method" not in m:
+            return m.get("result")
+        if "method" in m and "id" not in m:
+            notification(m["method"], m.get("params") or {})
 
 
 def answer_from(msg, file, default):
