@@ -14,6 +14,17 @@ namespace {
 constexpr int64_t linesPerCheck = 64;
 constexpr int64_t bytesPerCheck = 16384;
 
+// The line breaks a change inserted.
+int64_t insertedBreaks(const editor::Snapshot& now, const editor::Change& ch) {
+  if (ch.NewEnd <= ch.NewStart) return 0;
+  int64_t n = 0;
+  now.Chunks(ch.NewStart, ch.NewEnd, [&](std::string_view p) {
+    n += std::count(p.begin(), p.end(), '\n');
+    return true;
+  });
+  return n;
+}
+
 }  // namespace
 
 struct tokenHighlighter::impl {
@@ -44,12 +55,17 @@ void tokenHighlighter::Edit(const editor::Snapshot& old, const editor::Snapshot&
   std::lock_guard lock(mu_);
   impl& s = *p_;
   s.text = now;
+  // The earlier changes of the list moved every line after them by `moved`, so a change's
+  // new lines follow from its old ones and the breaks it inserted: two walks of the text
+  // per change instead of four, which typing at thousands of carets pays for each.
+  int64_t moved = 0;
   for (const editor::Change& ch : changes) {
-    int64_t a = old.LineOf(ch.OldStart), b = old.LineOf(ch.OldEnd);
-    int64_t c = now.LineOf(ch.NewStart), d = now.LineOf(ch.NewEnd);
+    int64_t a = old.LineOf(ch.OldStart);
+    int64_t b = ch.OldEnd == ch.OldStart ? a : old.LineOf(ch.OldEnd);
+    int64_t c = a + moved, d = c + insertedBreaks(now, ch);
     int64_t removed = b - a, added = d - c;
-    // The earlier changes of the list already moved the stored lines by c - a; compare
-    // the old end line in those coordinates.
+    moved += added - removed;
+    // Compare the old end line in the moved coordinates.
     int64_t shiftedEnd = b + (c - a);
     if (c + 1 < s.stored()) {
       auto from = s.states.begin() + (c + 1);
