@@ -318,7 +318,7 @@ void Editor::setSels(std::vector<sel> list, uint8_t level) {
   if (snippet && !snippet->contains(list)) snippet.reset();
   if (list != sels) {
     clearSuggestion();
-    selUndo.push_back(sels);
+    selUndo.push_back(std::move(sels));  // not copied: it is replaced below
     size_t stored = 0;
     for (const auto& l : selUndo) stored += l.size();
     while (selUndo.size() > 1 && (selUndo.size() > maxSelLists || stored > maxStoredSels)) {

@@ -236,21 +236,25 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
                                const std::vector<std::string>* codes) const {
   replaced out{text_, ends_, {}, {}};
   if (input.empty()) return out;
-  std::vector<editor::Edit> edits = input;
-  bool sorted = std::is_sorted(edits.begin(), edits.end(), [](const editor::Edit& a, const editor::Edit& b) {
-    return a.Start < b.Start;
+  auto byStart = [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; };
+  const bool sorted = std::is_sorted(input.begin(), input.end(), byStart);
+  const bool hasCR = std::any_of(input.begin(), input.end(), [](const editor::Edit& e) {
+    return e.Text.find('\r') != std::string::npos;
   });
+  // The caller's list is copied only when it must change.
+  std::vector<editor::Edit> copy;
+  if (!sorted || hasCR) copy = input;
+  const std::vector<editor::Edit>& edits = sorted && !hasCR ? input : copy;
   if (!sorted) {
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; });
+    std::stable_sort(copy.begin(), copy.end(), byStart);
     codes = nullptr;  // they were given in the caller's order
   }
   if (codes && codes->size() != edits.size()) codes = nullptr;
-  std::vector<std::string> own(edits.size());
-  for (size_t i = 0; i < edits.size(); ++i) {
-    if (edits[i].Text.find('\r') != std::string::npos) {
-      auto [t, c] = readEnds(edits[i].Text);
-      edits[i].Text = std::move(t);
+  std::vector<std::string> own(hasCR ? edits.size() : 0);  // the codes read from each text
+  for (size_t i = 0; hasCR && i < edits.size(); ++i) {
+    if (copy[i].Text.find('\r') != std::string::npos) {
+      auto [t, c] = readEnds(copy[i].Text);
+      copy[i].Text = std::move(t);
       own[i] = std::move(c);
     }
   }
@@ -263,6 +267,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
   std::vector<std::string> made;
   textCuts.reserve(edits.size());
   made.reserve(edits.size());
+  out.changes.reserve(edits.size());
   for (size_t i = 0; i < edits.size(); ++i) {
     const editor::Edit& e = edits[i];
     int64_t start = std::max(std::min(e.Start, L), prevEnd);
@@ -292,7 +297,8 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
       } else if (given && int64_t(given->size()) == inserted + 1) {
         made.push_back(given->substr(0, size_t(inserted)));
       } else {
-        made.push_back(ends_.made(c.oldLine, c.oldEndLine, inserted, own[i]));
+        const std::string_view read = hasCR ? std::string_view(own[i]) : std::string_view();
+        made.push_back(ends_.made(c.oldLine, c.oldEndLine, inserted, read));
       }
       endCuts.push_back({c.oldLine, c.oldEndLine, made.back()});
     }
@@ -320,6 +326,8 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
       restored.push_back({c.newEndLine, c.newEndLine + 1, std::string_view(&rc, 1)});
   }
   out.ends = out.ends.replace(restored);
+  // Without a CR code there is nothing to repair, and every owned break kept its code.
+  if (restored.empty() && out.ends.cr == 0) return out;
   for (const change& c : out.changes) out.ends = fixCR(out.text, out.ends, c.newLine - 1, c.newEndLine);
 
   bool any = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,39 @@ TEST(BufferHighlighter, FollowsEditsOfSeveralChanges) {
       ASSERT_NE(h, nullptr);
       Snapshot s = buf->Snapshot();
       if (round % 2) {
+        h->Highlight(static_cast<int64_t>(rng() % static_cast<uint32_t>(s.LineCount())), hours(1));
+        continue;
+      }
+      ASSERT_TRUE(h->Highlight(s.LineCount(), hours(1)));
+      ASSERT_EQ(tokensOf(*h, s), freshTokens(s)) << "seed " << seed << " round " << round;
+    }
+  }
+}
+
+// Typing and deleting at many carets at once, with and without line breaks: the edits
+// that move no line take their own way through the highlighter.
+TEST(BufferHighlighter, FollowsTypingAndDeletingAtManyCarets) {
+  static const char* const typed[] = {"x", "/*", "*/", "`", "\"", "\n", "x\ny"};
+  for (uint32_t seed = 31; seed <= 36; ++seed) {
+    std::mt19937 rng(seed);
+    auto buf = NewBuffer(goLines(80) + "/* tail\n`raw\n");
+    buf->SetLanguage(&goLang());
+    for (int round = 0; round < 30; ++round) {
+      const int64_t len = buf->Len();
+      std::vector<int64_t> at;
+      for (int k = 0; k < 12; ++k) at.push_back(static_cast<int64_t>(rng() % static_cast<uint32_t>(len)));
+      std::sort(at.begin(), at.end());
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+      std::vector<Edit> edits;
+      // Mostly one text at every caret, as typing does, or one byte deleted after each.
+      const bool typing = rng() % 2;
+      const char* text = typed[rng() % std::size(typed)];
+      for (int64_t a : at) edits.push_back(typing ? Edit{a, a, text} : Edit{a, a + 1, ""});
+      buf->Edit(edits);
+      auto h = buf->highlighter();
+      ASSERT_NE(h, nullptr);
+      Snapshot s = buf->Snapshot();
+      if (round % 3 == 1) {
         h->Highlight(static_cast<int64_t>(rng() % static_cast<uint32_t>(s.LineCount())), hours(1));
         continue;
       }

@@ -14,6 +14,29 @@ namespace {
 constexpr int64_t linesPerCheck = 64;
 constexpr int64_t bytesPerCheck = 16384;
 
+// Whether no change of the list inserts or removes a line break: when all insert, or all
+// remove, and the line count stayed, none did. Typing or deleting without a break at
+// thousands of carets then needs no line of each change.
+bool breaksKept(const editor::Snapshot& old, const editor::Snapshot& now,
+                const std::vector<editor::Change>& changes) {
+  if (changes.empty() || old.LineCount() != now.LineCount()) return false;
+  auto inserts = [](const editor::Change& c) { return c.OldStart == c.OldEnd; };
+  auto removes = [](const editor::Change& c) { return c.NewStart == c.NewEnd; };
+  return std::all_of(changes.begin(), changes.end(), inserts) ||
+         std::all_of(changes.begin(), changes.end(), removes);
+}
+
+// The line breaks a change inserted.
+int64_t insertedBreaks(const editor::Snapshot& now, const editor::Change& ch) {
+  if (ch.NewEnd <= ch.NewStart) return 0;
+  int64_t n = 0;
+  now.Chunks(ch.NewStart, ch.NewEnd, [&](std::string_view p) {
+    n += std::count(p.begin(), p.end(), '\n');
+    return true;
+  });
+  return n;
+}
+
 }  // namespace
 
 struct tokenHighlighter::impl {
@@ -44,27 +67,38 @@ void tokenHighlighter::Edit(const editor::Snapshot& old, const editor::Snapshot&
   std::lock_guard lock(mu_);
   impl& s = *p_;
   s.text = now;
-  for (const editor::Change& ch : changes) {
-    int64_t a = old.LineOf(ch.OldStart), b = old.LineOf(ch.OldEnd);
-    int64_t c = now.LineOf(ch.NewStart), d = now.LineOf(ch.NewEnd);
-    int64_t removed = b - a, added = d - c;
-    // The earlier changes of the list already moved the stored lines by c - a; compare
-    // the old end line in those coordinates.
-    int64_t shiftedEnd = b + (c - a);
-    if (c + 1 < s.stored()) {
-      auto from = s.states.begin() + (c + 1);
-      auto to = from + std::min<int64_t>(removed, s.stored() - (c + 1));
-      auto at = s.states.erase(from, to);
-      s.states.insert(at, static_cast<size_t>(added), 0);
+  if (breaksKept(old, now, changes)) {
+    // No stored line moves: the first change bounds the frontier, the last the dirty lines.
+    s.frontier = std::min(s.frontier, old.LineOf(changes.front().OldStart) + 1);
+    s.dirty = std::max(s.dirty, old.LineOf(changes.back().OldStart));
+  } else {
+    // The earlier changes of the list moved every line after them by `moved`, so a change's
+    // new lines follow from its old ones and the breaks it inserted: two walks of the text
+    // per change instead of four.
+    int64_t moved = 0;
+    for (const editor::Change& ch : changes) {
+      int64_t a = old.LineOf(ch.OldStart);
+      int64_t b = ch.OldEnd == ch.OldStart ? a : old.LineOf(ch.OldEnd);
+      int64_t c = a + moved, d = c + insertedBreaks(now, ch);
+      int64_t removed = b - a, added = d - c;
+      moved += added - removed;
+      // Compare the old end line in the moved coordinates.
+      int64_t shiftedEnd = b + (c - a);
+      if (c + 1 < s.stored()) {
+        auto from = s.states.begin() + (c + 1);
+        auto to = from + std::min<int64_t>(removed, s.stored() - (c + 1));
+        auto at = s.states.erase(from, to);
+        s.states.insert(at, static_cast<size_t>(added), 0);
+      }
+      s.frontier = std::min(s.frontier, c + 1);
+      if (shiftedEnd < s.confirmed) {
+        s.confirmed += added - removed;
+      } else {
+        s.confirmed = std::min(s.confirmed, c + 1);
+      }
+      if (shiftedEnd < s.dirty) s.dirty += added - removed;
+      s.dirty = std::max(s.dirty, d);
     }
-    s.frontier = std::min(s.frontier, c + 1);
-    if (shiftedEnd < s.confirmed) {
-      s.confirmed += added - removed;
-    } else {
-      s.confirmed = std::min(s.confirmed, c + 1);
-    }
-    if (shiftedEnd < s.dirty) s.dirty += added - removed;
-    s.dirty = std::max(s.dirty, d);
   }
   for (int64_t r : now.Restarts()) {
     if (r >= 0 && r < s.stored()) s.states[r] = 0;
