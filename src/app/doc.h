@@ -40,10 +40,13 @@ struct Doc {
   kit::Image svg;      // an SVG document's picture as last parsed, empty when none
   float zoom = 0;      // the picture's scale: 0 fits it to the area, else its factor
   // Its language server's view: didOpen sent to the current server, the buffer version
-  // last sent (0 = none) and the snapshot of that version, the last published diagnostics
-  // as received and as problem rows, and the generation of the newest inlay request.
+  // last sent (0 = none) and the snapshot of that version, the newest buffer version known
+  // to hold that same text (edits that cancel out send nothing, so the server's version
+  // stays behind the buffer's), the last published diagnostics as received and as problem
+  // rows, and the generation of the newest inlay request.
   bool opened = false;
   uint64_t sent = 0;
+  uint64_t same = 0;
   editor::Snapshot prev;
   std::vector<lsp::Diagnostic> diags;
   std::vector<Problem> problems;

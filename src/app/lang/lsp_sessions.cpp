@@ -206,7 +206,7 @@ void App::markNotOpened(const std::string& id) {
     auto lang = lspLang(d.get());
     if (!lang || (!id.empty() && lang->ID != id)) continue;
     d->opened = false;
-    d->sent = 0;
+    d->sent = d->same = 0;
   }
 }
 

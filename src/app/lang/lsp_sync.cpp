@@ -44,7 +44,7 @@ void App::lspOpen(Doc& d) {
   if (!c || d.opened) return;
   d.opened = true;
   d.prev = d.buf->Snapshot();
-  d.sent = d.prev.Version();
+  d.sent = d.same = d.prev.Version();
   const std::string id = lang->LanguageIDFor(d.path);
   (void)c->DidOpen({d.uri, id, int64_t(d.sent), d.prev.String()});
   Logf("diag: didOpen %s lang=%s ver=%d", d.uri, id, d.sent);
@@ -56,14 +56,16 @@ void App::lspSync(Doc& d) {
   if (!c) return;
   if (!d.opened) return lspOpen(d);
   editor::Snapshot now = d.buf->Snapshot();
-  if (now.Version() == d.sent) return;
+  if (now.Version() == d.sent || now.Version() == d.same) return;
   const auto log = d.buf->changesSince(d.sent);
   // A log that no longer reaches the sent version leaves both texts to be scanned whole.
   const agreedEdges e = log.ok && log.version == now.Version() ? edgesOf(log, d.prev.Len()) : agreedEdges{};
   lsp::textChange ch = lsp::DiffRopes(d.prev.Text(), now.Text(), e.prefix, e.suffix);
+  d.same = now.Version();
+  // Back to the sent text: the server keeps its version, which its edits will name.
+  if (!ch.Changed) return;
   d.sent = now.Version();
   d.prev = std::move(now);
-  if (!ch.Changed) return;
   (void)c->DidChange(d.uri, int64_t(d.sent), {{lsp::Range{ch.Start, ch.End}, std::move(ch.Text)}});
   scheduleInlays(d);
 }

@@ -30,6 +30,14 @@ using i18n::T;
 constexpr Duration kRequestDeadline = 10s;
 constexpr size_t kPreviewRunes = 140;
 
+// Whether the document holds the text its server had at version: the buffer is at that
+// version, or the server's newest version is that one and the buffer has only come back
+// to its text since (edits that cancel out are not sent).
+bool holdsVersion(const Doc& d, int64_t version) {
+  const uint64_t now = d.buf->Version();
+  return int64_t(now) == version || (version == int64_t(d.sent) && now == d.same);
+}
+
 std::string_view trimSpace(std::string_view s) {
   while (!s.empty()) {
     const utf8::Decoded d = utf8::DecodeRune(s, 0);
@@ -273,7 +281,7 @@ editOutcome App::applyWorkspaceEdits(const workspaceEdits& edits) {
     std::shared_ptr<Doc> d;
     if (auto it = open.find(samePathKey(j.path)); it != open.end()) {
       d = it->second;
-      if (d->buf && j.f->version && int64_t(d->buf->Version()) != *j.f->version) {
+      if (d->buf && j.f->version && !holdsVersion(*d, *j.f->version)) {
         out.stale.push_back(j.path);
         continue;
       }

@@ -230,6 +230,28 @@ TEST(RenameFake, TypingBeforeTheAnswerSkipsThatDocument) {
   EXPECT_EQ(alerts(c.s.h).back(), "重命名失败: 文档在重命名期间被修改：" + c.a->path);
 }
 
+// Typing and deleting the same text sends the server nothing, so it still names the version
+// it last received; the edit fits the text and is applied.
+TEST(RenameFake, TheServersVersionAppliesAfterEditsThatCancelOut) {
+  renameCase c;
+  ASSERT_TRUE(c.a);
+  c.s->lspSync(*c.a);
+  const uint64_t known = c.a->sent;
+  c.a->buf->Edit({{0, 0, "x"}});
+  c.a->buf->Edit({{0, 1, ""}});
+  c.s->lspSync(*c.a);
+  EXPECT_EQ(c.a->sent, known) << "nothing was sent";
+  c.s.fake.control("textDocument_rename.json",
+                   Sprintf(R"({"result": {"documentChanges": [{"textDocument": {"uri": "%s", "version": %d},
+                       "edits": [{"range": {"start": {"line": 2, "character": 5}, "end": {"line": 2, "character": 8}},
+                       "newText": "New"}]}]}})",
+                           c.a->uri, int64_t(known)));
+  c.ask("New");
+  ASSERT_TRUE(c.s.h.settle());
+  EXPECT_EQ(c.a->buf->String(), "package a\n\nfunc New() {}\n");
+  EXPECT_TRUE(alerts(c.s.h).empty());
+}
+
 TEST(RenameFake, ARequestErrorIsAlerted) {
   renameCase c;
   ASSERT_TRUE(c.a);
