@@ -92,7 +92,10 @@ void paintGutter(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
   p.save();
   p.clipRect({X, Y, gw, r.h});
   for (int line = m.first; line <= m.last; ++line) {
-    if (hs.isHidden(line)) continue;
+    if (hs.isHidden(line)) {
+      line = hs.hiddenSpan(line).to;  // a collapsed run at once, not line by line
+      continue;
+    }
     const lineGeometry g = hs.geometry(line);
     const float top = float(Y + (g.textTop - e.scrollY)), rowsH = float(g.textBottom - g.textTop);
     const float rh = hs.rowHeight(line);
