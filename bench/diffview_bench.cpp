@@ -69,6 +69,10 @@ struct window {
     win.runFrame({screen, 1, now, std::move(in)});
     world().canvas.paint([&](kit::Painter& p, kit::Rect) { win.paint(p); }, now);
   }
+  // Frames until the view asks for none (highlighting and wrapping caught up).
+  void settle() {
+    for (int i = 0; i < 1000 && win.pending(now + 16ms); ++i) frame();
+  }
 };
 
 // Brings an editor's highlighting up to the lines around `line`.
@@ -95,12 +99,16 @@ struct diffWindow {
     s.Font = codeFont();
     w.frame();
     for (int i = 0; i < 10000 && (s.Comparing() || s.Hunks().empty()); ++i) w.frame();
+    // Laid out with the hunks first: line tops read the last layout, and one taken before
+    // the runs collapsed lies far below the end of the collapsed document.
+    w.frame();
     middle = int(s.New->LineCount() / 2) - (away ? 5000 : 0);
-    for (auto& e : s.eds)
-      if (e) highlightTo(*e, middle);
     s.SetScrollY(s.LineTop(ed::DiffNew, middle));
     w.frame();
-    w.frame();
+    // Collapsed runs put thousands of lines in view; warm frames find them all highlighted.
+    for (auto& e : s.eds)
+      if (e) highlightTo(*e, e->shown.to);
+    w.settle();
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/diffview/message_memo.h"
 #include "kit/painter.h"
 
 namespace kestrava::editor {
@@ -21,7 +22,7 @@ void strokeChevron(kit::Painter& p, float cx, float cy, float tipY, float armY, 
 void chevronButton(kit::Frame& f, chevron dir, const char* label, const DiffSeparator& sep,
                    void (DiffSeparator::*action)() const) {
   const kit::Theme& ui = f.theme();
-  const std::string text = editorMessages().Format(f.locale(), label);
+  const std::string text = diffMessage(f.locale(), label);
   const kit::Color muted = ui.textMuted;
   kit::Element b = f.key(label).button([] {});
   b.size(20, 20).radius(4).accessibleName(text).tooltip(text).cursor(kit::CursorShape::PointingHand);
@@ -48,7 +49,6 @@ void chevronButton(kit::Frame& f, chevron dir, const char* label, const DiffSepa
 kit::Element DefaultSeparator(kit::Frame& f, kit::Element el, DiffSeparator& sep) {
   const kit::Theme& ui = f.theme();
   const float sp = spacing(ui);
-  const MessageCatalog& m = editorMessages();
   const editor::Theme& theme = sep.Theme();
   el.padding(4);
   f.row([&] {
@@ -63,7 +63,7 @@ kit::Element DefaultSeparator(kit::Frame& f, kit::Element el, DiffSeparator& sep
        } else {
          chevronButton(f, chevronBoth, "expandAll", sep, &DiffSeparator::ExpandAll);
        }
-       const std::string lines = m.Format(f.locale(), "unmodifiedLines", {{"n", int64_t(sep.Lines)}});
+       const std::string lines = diffMessage(f.locale(), "unmodifiedLines", {{"n", int64_t(sep.Lines)}});
        const bool all = f.key("all")
                             .button([&] {
                               f.text(lines).fontSize(std::max(ui.fontSize - 1, 11.f)).textColor(ui.textMuted).singleLine();
@@ -71,7 +71,7 @@ kit::Element DefaultSeparator(kit::Frame& f, kit::Element el, DiffSeparator& sep
                             .padding(0.5f * sp, sp)
                             .radius(4)
                             .cursor(kit::CursorShape::PointingHand)
-                            .accessibleName(m.Format(f.locale(), "expand", {{"what", lines}}))
+                            .accessibleName(diffMessage(f.locale(), "expand", {{"what", lines}}))
                             .clicked();
        if (all) sep.ExpandAll();
      } else {
@@ -97,9 +97,8 @@ void DefaultHunkActions(kit::Frame& f, kit::Element el, DiffHunkActions& actions
   const Editor* ne = actions.owner ? actions.owner->eds[1].get() : nullptr;
   const float h = (ne ? ne->view.lineHeight : 20) - 4;
   el.direction(kit::Axis::Horizontal).gap(sp);
-  const MessageCatalog& m = editorMessages();
   auto button = [&](const char* key) {
-    const std::string text = m.Format(f.locale(), key);
+    const std::string text = diffMessage(f.locale(), key);
     return f.key(key)
         .button([&] { f.text(text).fontSize(std::max(ui.fontSize - 2, 11.f)).singleLine(); })
         .padding(0, 2 * sp)
@@ -108,7 +107,7 @@ void DefaultHunkActions(kit::Frame& f, kit::Element el, DiffHunkActions& actions
         .radius(std::max(ui.cornerRadius - 2, 0.f))
         .background(ui.surface)
         .border(1, ui.border)
-        .accessibleName(m.Format(f.locale(), "hunkAction", {{"action", text}}))
+        .accessibleName(diffMessage(f.locale(), "hunkAction", {{"action", text}}))
         .clicked();
   };
   if (button("revert")) actions.Revert();
@@ -119,7 +118,7 @@ void DefaultGutterButton(kit::Frame& f, kit::Element el, DiffSide, int start, in
   const kit::Color plus = f.theme().textOnAccent;
   el.radius(4)
       .background(f.theme().accent)
-      .accessibleName(editorMessages().Format(f.locale(), "line", {{"n", int64_t(start) + 1}}))
+      .accessibleName(diffMessage(f.locale(), "line", {{"n", int64_t(start) + 1}}))
       .draw([plus](kit::Painter& p, kit::Rect r) {
         const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
         p.line({cx - 4, cy}, {cx + 4, cy}, plus, 1.5f);

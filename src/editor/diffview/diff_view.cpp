@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "editor/diffview/message_memo.h"
 #include "editor/element/element.h"
 #include "editor/element/paint_pass.h"
 #include "editor/element/popups.h"
@@ -191,7 +192,7 @@ kit::Element DiffView(kit::Frame& f, DiffState& s) {
   if (!s.New) s.New = NewBuffer("");
   s.watchNew(f.services());
   s.ensure();
-  s.endMark = "  " + editorMessages().Format(f.locale(), "noNewlineAtEnd");
+  s.endMark = "  " + diffMessage(f.locale(), "noNewlineAtEnd");
   s.splitMoved_ = false;
   s.editorOf(DiffNew);
   scrollWatch watch(s, f.services());

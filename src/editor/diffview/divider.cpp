@@ -6,6 +6,7 @@
 #include "editor/core/pointer.h"
 #include "editor/core/wheel.h"
 #include "editor/diffview/diff_state.h"
+#include "editor/diffview/message_memo.h"
 
 namespace kestrava::editor {
 
@@ -48,7 +49,7 @@ bool DiffState::buildDivider(kit::Frame& f, kit::Element divider, const editor::
     moved = true;
   };
 
-  divider.focusable().focusRing(false).role(kit::Role::Separator).accessibleName(editorMessages().Format(f.locale(), "divider"));
+  divider.focusable().focusRing(false).role(kit::Role::Separator).accessibleName(diffMessage(f.locale(), "divider"));
   if (divider.shortcut({0, kit::Key::Left})) move(-step);
   if (divider.shortcut({0, kit::Key::Right})) move(step);
   divider.zIndex(1);

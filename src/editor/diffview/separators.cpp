@@ -6,6 +6,7 @@
 #include "editor/core/wheel.h"
 #include "editor/diffview/diff_parts.h"
 #include "editor/diffview/diff_state.h"
+#include "editor/diffview/message_memo.h"
 #include "editor/element/paint_pass.h"
 
 namespace kestrava::editor {
@@ -34,14 +35,13 @@ struct accessTexts {
 };
 
 accessTexts textsOf(const std::string& locale, const DiffSeparator& sep, const diffGap* g) {
-  const MessageCatalog& m = editorMessages();
   if (sep.Lines < 1 || !g) return {sep.Header, {}};
-  accessTexts t{m.Format(locale, "unmodifiedLines", {{"n", int64_t(sep.Lines)}}), {}};
+  accessTexts t{diffMessage(locale, "unmodifiedLines", {{"n", int64_t(sep.Lines)}}), {}};
   const int64_t a = g->hideA, b = g->hideB, n = g->hidden;
   if (a == b) {
-    t.description = m.Format(locale, "unmodifiedLineNumbers", {{"from", b + 1}, {"to", b + n}});
+    t.description = diffMessage(locale, "unmodifiedLineNumbers", {{"from", b + 1}, {"to", b + n}});
   } else {
-    t.description = m.Format(locale, "unmodifiedLineNumbersOldNew",
+    t.description = diffMessage(locale, "unmodifiedLineNumbersOldNew",
                              {{"oldFrom", a + 1}, {"oldTo", a + n}, {"newFrom", b + 1}, {"newTo", b + n}});
   }
   return t;

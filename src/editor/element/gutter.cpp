@@ -35,6 +35,45 @@ void paintChevron(kit::Painter& p, float cx, float cy, float s, bool folded, kit
   }
 }
 
+struct hunkMark {
+  double y0 = 0, y1 = 0;  // document y
+  kit::Color color;
+};
+
+// The change marks of the model the editor shows, from the first to the last line of each
+// hunk; all tops are looked up in one walk, as the hunks come in order.
+std::vector<hunkMark> hunkMarks(Editor& e) {
+  const modelSide shown = shownModel(e);
+  if (!shown.model) return {};
+  const bool oldSide = shown.oldSide, own = shown.model == e.gitDiff.get();
+  const std::vector<diff::Hunk>& hunks = shown.model->hunks();
+  const size_t n = std::min(hunks.size(), maxHunkMarks);
+  std::vector<hunkMark> marks;
+  std::vector<int> lines;
+  marks.reserve(n);
+  lines.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const diff::Hunk& h = hunks[i];
+    int64_t a = 0, b = 0;
+    kit::Color c;
+    if (oldSide) {
+      if (h.A1 <= h.A0) continue;
+      a = h.A0, b = std::max(h.A1, h.A0 + 1), c = e.theme.Deleted;
+    } else {
+      if (h.B1 <= h.B0 && !own) continue;
+      a = h.B0, b = std::max(h.B1, h.B0 + 1);
+      c = h.A0 == h.A1 ? e.theme.Added : h.B0 == h.B1 ? e.theme.Deleted : e.theme.Modified;
+    }
+    lines.push_back(int(a));
+    lines.push_back(int(b));
+    marks.push_back({0, 0, c});
+  }
+  std::vector<double> tops(lines.size());
+  e.view.heights.tops(lines, tops);
+  for (size_t k = 0; k < marks.size(); ++k) marks[k].y0 = tops[2 * k], marks[k].y1 = tops[2 * k + 1];
+  return marks;
+}
+
 void changeMarker(Editor& e, kit::Painter& p, int status, float x, float top, float h) {
   if (status == 1) {
     p.fillRect({x, top, 3, h}, e.theme.Added);
@@ -92,7 +131,10 @@ void paintGutter(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
   p.save();
   p.clipRect({X, Y, gw, r.h});
   for (int line = m.first; line <= m.last; ++line) {
-    if (hs.isHidden(line)) continue;
+    if (hs.isHidden(line)) {
+      line = hs.hiddenSpan(line).to;  // a collapsed run at once, not line by line
+      continue;
+    }
     const lineGeometry g = hs.geometry(line);
     const float top = float(Y + (g.textTop - e.scrollY)), rowsH = float(g.textBottom - g.textTop);
     const float rh = hs.rowHeight(line);
@@ -148,27 +190,8 @@ void paintScrollbars(Editor& e, kit::Painter& p, const frameMarks&, kit::Rect r)
     auto extent = [&](double c) { return float(std::max(c / total * H, 2.0)); };
     const double lh = e.view.lineHeight;
 
-    const modelSide shown = shownModel(e);
-    if (shown.model) {
-      const bool oldSide = shown.oldSide, own = shown.model == e.gitDiff.get();
-      const std::vector<diff::Hunk>& hunks = shown.model->hunks();
-      const size_t n = std::min(hunks.size(), maxHunkMarks);
-      for (size_t i = 0; i < n; ++i) {
-        const diff::Hunk& h = hunks[i];
-        int64_t a = 0, b = 0;
-        kit::Color c;
-        if (oldSide) {
-          if (h.A1 <= h.A0) continue;
-          a = h.A0, b = std::max(h.A1, h.A0 + 1), c = e.theme.Deleted;
-        } else {
-          if (h.B1 <= h.B0 && !own) continue;
-          a = h.B0, b = std::max(h.B1, h.B0 + 1);
-          c = h.A0 == h.A1 ? e.theme.Added : h.B0 == h.B1 ? e.theme.Deleted : e.theme.Modified;
-        }
-        const double y0 = hs.top(int(a)), y1 = hs.top(int(b));
-        p.fillRect({trackX, map(y0), 3, extent(y1 - y0)}, c);
-      }
-    }
+    const std::vector<hunkMark> marks = hunkMarks(e);
+    for (const hunkMark& k : marks) p.fillRect({trackX, map(k.y0), 3, extent(k.y1 - k.y0)}, k.color);
 
     if (e.find.open) {
       // Marks closer than 2 px to the last one are dropped; the matches are sorted, so the

@@ -383,7 +383,10 @@ void paintLines(Editor& e, kit::Painter& p, frameMarks& m, kit::Rect r) {
     paintShaped(e, p, *l, float(textLeft), float(r.y - e.scrollY), e.theme.LineNumber);
   }
   for (int line = m.first; line <= m.last; ++line) {
-    if (v.heights.isHidden(line)) continue;
+    if (v.heights.isHidden(line)) {
+      line = v.heights.hiddenSpan(line).to;  // a collapsed run at once, not line by line
+      continue;
+    }
     const lineLayout& l = v.line(line);
     linePainter lp{e, p, m, r, l, line, l.start, l.start + int64_t(l.text.size()), textLeft, v.charWidth};
     lp.paint();

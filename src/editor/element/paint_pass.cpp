@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "editor/core/autoscroll.h"
 #include "editor/core/brackets.h"
@@ -25,6 +26,13 @@ constexpr int64_t occurrenceMax = 200;
 bool allBlank(std::string_view s) {
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; });
+}
+
+// The first line at or after `line` that carries blocks (past the last line when none).
+int nextBlockLine(const heights& h, int line) {
+  auto it = std::lower_bound(h.blocks.begin(), h.blocks.end(), line,
+                             [](const block& b, int l) { return b.line < l; });
+  return it == h.blocks.end() ? std::numeric_limits<int>::max() : it->line;
 }
 
 void paintBlocks(Editor& e, kit::Painter& p, const frameMarks& m, kit::Rect r) {
@@ -121,7 +129,8 @@ void prepare(Editor& e, frameMarks& m) {
 
 void eachBlock(Editor& e, int from, int to, FnRef<void(const block&, double)> f) {
   heights& h = e.view.heights;
-  for (int line = from; line <= to; ++line) {
+  // Only the lines that carry blocks: collapsed runs put thousands of lines between them.
+  for (int line = nextBlockLine(h, from); line <= to; line = nextBlockLine(h, line + 1)) {
     const lineGeometry g = h.geometry(line);
     const lineBlocks b = h.blocksOf(line);
     double y = g.top;

@@ -155,6 +155,23 @@ double heights::top(int line) {
   return extra + double(lh) * double(rows);
 }
 
+void heights::tops(std::span<const int> lines, std::span<double> out) {
+  update();
+  size_t e = 0, s = 0;  // the first entry on or after the line, the first span ending there
+  int last = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const int l = std::clamp(lines[k], 0, n);
+    if (l < last) e = s = 0;
+    last = l;
+    while (e < entries_.size() && entries_[e].line < l) ++e;
+    while (s < hidden.size() && hidden[s].to < l) ++s;
+    int hiddenRows = hiddenRows_[s];
+    if (s < hidden.size() && hidden[s].from < l) hiddenRows += rowsOf(hidden[s].from, std::min(l, n));
+    const int64_t rows = int64_t(l) + wraps.before(l) - hiddenRows;
+    out[k] = prefix_[e] + double(lh) * double(rows);
+  }
+}
+
 double heights::total() { return top(n); }
 
 int heights::lineAt(double y) {

@@ -69,6 +69,9 @@ class heights {
   // The top of the line's band (above its upper blocks); the line is clamped to [0, n], and
   // the top of line n is the document height.
   double top(int line);
+  // top() of each line in one walk when the lines come in order (the scrollbar's marks ask
+  // for thousands a frame); out has room for every line.
+  void tops(std::span<const int> lines, std::span<double> out);
   double total();
   // The line shown at a document y: never a hidden line unless line 0 is hidden.
   int lineAt(double y);

@@ -133,6 +133,14 @@ void expectSame(heights& h, const naive& m, const char* step) {
     const double mid = (want.top + want.bottom) / 2;
     ASSERT_EQ(h.lineAt(mid), m.lineAt(g, mid));
   }
+  // In one walk: every line in order, then back up and outside the text.
+  std::vector<int> lines;
+  for (int k = -1; k <= m.n + 1; k++) lines.push_back(k);
+  lines.insert(lines.end(), {m.n / 2, m.n / 2, 0});
+  std::vector<double> tops(lines.size());
+  h.tops(lines, tops);
+  for (size_t i = 0; i < lines.size(); i++)
+    ASSERT_EQ(tops[i], g[size_t(std::clamp(lines[i], 0, m.n))].top) << "tops of line " << lines[i];
   ASSERT_EQ(h.top(m.n + 3), g.back().top);
   ASSERT_EQ(h.top(-3), 0);
   ASSERT_EQ(h.lineAt(-1), 0);

@@ -6,7 +6,9 @@
 namespace kestrava::editor {
 
 std::vector<lineSpan> mergeSpans(std::vector<lineSpan> spans) {
-  std::sort(spans.begin(), spans.end(), [](const lineSpan& a, const lineSpan& b) { return a.from < b.from; });
+  auto byFrom = [](const lineSpan& a, const lineSpan& b) { return a.from < b.from; };
+  // The diff view hands thousands of spans over in order, several times a frame.
+  if (!std::is_sorted(spans.begin(), spans.end(), byFrom)) std::sort(spans.begin(), spans.end(), byFrom);
   size_t out = 0;
   for (size_t i = 0; i < spans.size(); i++) {
     // 64-bit so that a span ending at the largest int still compares as touching
