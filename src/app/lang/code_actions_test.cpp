@@ -216,10 +216,14 @@ TEST(CodeActionsFake, CarryingOutAnAction) {
     EXPECT_EQ(d->buf->String().starts_with("// done\n"), c.edited) << d->buf->String();
     const auto commands = paramsOf(s.fake, "workspace/executeCommand");
     EXPECT_EQ(commands.size() - commandsBefore, c.commandSent.empty() ? 0u : 1u);
-    if (!c.commandSent.empty() && !commands.empty()) EXPECT_EQ(commands.back(), c.commandSent);
+    if (!c.commandSent.empty() && !commands.empty()) {
+      EXPECT_EQ(commands.back(), c.commandSent);
+    }
     const auto shown = alerts(s.h);
     EXPECT_EQ(shown.size() - alertsBefore, c.alert.empty() ? 0u : 1u) << (shown.empty() ? "" : shown.back());
-    if (!c.alert.empty() && !shown.empty()) EXPECT_EQ(shown.back(), c.alert);
+    if (!c.alert.empty() && !shown.empty()) {
+      EXPECT_EQ(shown.back(), c.alert);
+    }
   }
   const auto resolves = paramsOf(s.fake, "codeAction/resolve");
   ASSERT_EQ(resolves.size(), 1u);
