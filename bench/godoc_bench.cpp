@@ -5,7 +5,7 @@
 // - the Go scanner over every ".go" file under the installation's "src" folder, against
 //   reading the same files into memory (target: at least 100 MB/s);
 // - a pre-translation run of 1,000 texts against a stand-in service that answers after 50 ms
-//   (bench/testdata/slow_chat.py), with six workers against one (target: at least 5x
+//   (the chat stand-in's delay mode), with six workers against one (target: at least 5x
 //   faster); CPU time is the whole process's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "ai/testing.h"
 #include "app/testing/headless_app.h"
 #include "bench/load.h"
 #include "files/go_source.h"
 #include "godoc/docs.h"
 #include "godoc/testing.h"
-#include "sys/fd.h"
 #include "sys/files.h"
-#include "sys/process.h"
 #include "sys/testing.h"
 
 namespace {
@@ -131,37 +130,8 @@ void BM_ScanGoTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanGoTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stand-in service of bench/testdata/slow_chat.py, answering after 50 ms.
-class SlowChat {
- public:
-  SlowChat() {
-    sys::SpawnOptions o;
-    o.program = "python3";
-    o.args = {KESTRAVA_SOURCE_DIR "/bench/testdata/slow_chat.py", "50"};
-    o.out = sys::Stdio::Pipe;
-    auto p = sys::Process::Spawn(o);
-    if (!p) return;
-    proc_ = std::move(*p);
-    sys::Fd out = proc_->TakeStdout();
-    std::string line;
-    char ch;
-    while (line.size() < 16) {
-      auto n = sys::ReadSome(out.Get(), &ch, 1);
-      if (!n || *n == 0 || ch == '\n') break;
-      line += ch;
-    }
-    port_ = std::atoi(line.c_str());
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
-
- private:
-  std::unique_ptr<sys::Process> proc_;
-  int port_ = 0;
-};
-
 void BM_PreheatRun(benchmark::State& state) {
-  static SlowChat chat;
+  static ai::testing::FakeChat chat;
   if (chat.port() == 0) return state.SkipWithError("python3 is missing");
   sys::testing::TempDir root;
   fs::create_directories(root / "src/fmt");
@@ -174,7 +144,7 @@ void BM_PreheatRun(benchmark::State& state) {
     state.PauseTiming();
     app::testing::HeadlessApp h;
     h->set.TranslateDocs = true;
-    h->set.AIBaseURL = chat.url();
+    h->set.AIBaseURL = chat.url("delay/50");
     h->set.AIAPIKey = "sk-bench";
     h->set.AIModel = "model";
     h->preheatWorkers = int(state.range(0));

@@ -18,7 +18,7 @@ bool anyExported(const std::vector<std::string>& names) {
 
 struct valueDoc {
   std::string doc;
-  std::string sortName;  // the one name of a single-spec declaration, else ""
+  std::string sortName;  // the one name of a declaration of one entry, else ""
   declKind kind;
   int order;
 };
@@ -40,8 +40,8 @@ struct namedType {
 };
 
 // Keeps the exported specs of a const or var group. Unexported names of specs with values
-// (or of constants repeating the previous spec) become "_", since their position counts;
-// a constant that repeats an unexported spec's type takes that type, which would be lost.
+// (or of constants repeating the previous entry) become "_", since their position counts;
+// a constant that repeats an unexported entry's type takes that type, which would be lost.
 std::vector<valueSpec> exportedSpecs(const decl& d) {
   std::vector<valueSpec> specs = d.values;
   if (d.kind == declKind::Const) {

@@ -193,7 +193,7 @@ class declReader {
     expected("declaration");
   }
 
-  // The end of the spec starting at i_: the semicolon or closing parenthesis at its level.
+  // The end of the entry starting at i_: the semicolon or closing parenthesis at its level.
   size_t specEnd() {
     size_t j = i_;
     while (toks_[j].kind != goTok::Semicolon && toks_[j].kind != goTok::End && toks_[j].kind != goTok::RParen) {

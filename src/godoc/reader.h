@@ -25,7 +25,7 @@ struct typeName {
 
 struct valueSpec {
   std::vector<std::string> names;
-  std::optional<typeName> type;  // absent when the spec states no type
+  std::optional<typeName> type;  // absent when the entry states no type
   bool hasValues = false;        // "= ..." follows
   bool operator==(const valueSpec&) const = default;
 };

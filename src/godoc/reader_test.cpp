@@ -76,7 +76,7 @@ TEST(ReaderTest, Declarations) {
       {"grouped and single specs",
        "// Group doc\nconst (\n\t// A's own\n\tA T = iota\n\tB\n\tc, D = 1, 2\n\tE pkg.Kind = 3\n)\nvar x, Y []T\n",
        {"const A T =; B; c,D =; E ^Kind = // Group doc\n", "var x,Y ?"}},
-      {"type groups keep each spec's own doc",
+      {"type groups keep each entry's own doc",
        "// Group doc\ntype (\n\t// A doc\n\tA int\n\tB[T any] struct{ x T }\n\tC = map[string]int\n)\ntype D interface{ M() }\n",
        {"type A(A doc\n); B; C // Group doc\n", "type D"}},
       {"methods, also with type parameters on the receiver",

@@ -14,6 +14,7 @@ The path before "/chat/completions" chooses the answer:
   /fail            500, {"error": {"message": "upstream failed"}}
   /redirect/PORT   307 to http://127.0.0.1:PORT/chat/completions
   /sleep           answers as /ok after 60 s
+  /delay/MS        answers as /ok after MS milliseconds
   /gather/N        answers as /ok once N requests are waiting at the same time (500 after 30 s)
 """
 import argparse
@@ -100,6 +101,9 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(307, extra=[("Location", "http://127.0.0.1:%s/chat/completions" % mode[1])])
         elif kind == "sleep":
             time.sleep(60)
+            self.reply("中文：" + user)
+        elif kind == "delay":
+            time.sleep(int(mode[1]) / 1000)
             self.reply("中文：" + user)
         elif kind == "gather":
             try:

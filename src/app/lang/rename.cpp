@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/files/new_entry.h"
 #include "app/shell/paths.h"
 #include "app/views/dialog.h"
 #include "base/format.h"
@@ -36,20 +37,6 @@ constexpr size_t kPreviewRunes = 140;
 bool holdsVersion(const Doc& d, int64_t version) {
   const uint64_t now = d.buf->Version();
   return int64_t(now) == version || (version == int64_t(d.sent) && now == d.same);
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    const utf8::Decoded d = utf8::DecodeRune(s, 0);
-    if (!unicode::IsSpace(d.rune)) break;
-    s.remove_prefix(size_t(d.size));
-  }
-  while (!s.empty()) {
-    const utf8::Decoded d = utf8::DecodeLastRune(s, s.size());
-    if (!unicode::IsSpace(d.rune)) break;
-    s.remove_suffix(size_t(d.size));
-  }
-  return s;
 }
 
 std::string joined(const std::vector<std::string>& list) {
