@@ -84,11 +84,15 @@ TEST(Terminal, RedrawRequestsAreCoalesced) {
   ASSERT_TRUE(sh.t);
   Terminal& t = *sh.t;
   const int before = *sh.redraws;  // startSh painted last, which allows one request
-  t.Text("seq 1 20000; sleep 1; echo done\n");
-  // Nothing painted meanwhile: one request however much arrives.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  t.Text("seq 1 20000\n");
+  ASSERT_TRUE(Eventually([&] { return *sh.redraws > before; }));
+  // Nothing painted meanwhile: one request however much arrives. Waiting for the first
+  // request, not for a fixed time, keeps this true on a slow or loaded machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(*sh.redraws, before + 1);
   t.Snapshot();
+  // Typed only after the paint, so its echo is output that must ask again.
+  t.Text("echo done\n");
   EXPECT_TRUE(Eventually([&] { return *sh.redraws == before + 2; }));
   EXPECT_TRUE(Eventually([&] { return hasLine(t, "done"); }));
   t.Close();
