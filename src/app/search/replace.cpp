@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "files/replace_apply.h"
+#include "i18n/catalog.h"
 
 namespace kestrava::app {
 
@@ -36,7 +37,7 @@ Result<files::replacePlan> App::buildReplacePlan(const std::string& root, const 
 files::replaceResult App::applyReplacePlan(std::string_view pattern, std::string_view replacement, bool useRegex,
                                            bool matchCase, bool wholeWord, const files::replacePlan& plan) {
   auto re = files::buildReplaceRe(pattern, useRegex, matchCase, wholeWord);
-  if (!re) return {0, 0, {"匹配规则有误: " + re.error().Text()}};
+  if (!re) return {0, 0, {std::string(i18n::T("palette.badRegex")) + re.error().Text()}};
   std::vector<std::string> openPaths;
   for (const auto& d : docs) openPaths.push_back(d->path);
   files::replaceRun run(root, openPaths, *re, std::string(replacement));

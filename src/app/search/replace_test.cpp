@@ -9,6 +9,7 @@
 
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
+#include "i18n/catalog.h"
 
 namespace kestrava::app {
 namespace {
@@ -211,10 +212,16 @@ TEST(ReplaceAcrossFiles, BadPatternTouchesNothing) {
   ASSERT_FALSE(p);
   EXPECT_NE(p.error().Text().find("missing )"), std::string::npos);
   files::replacePlan listed{{{(b.w / "a.txt").string(), "a.txt", 1}}, 1, false};
-  files::replaceResult r = b.apply("a(", "x", listed, true);
-  EXPECT_EQ(r.count, 0);
-  EXPECT_EQ(r.changed, 0);
-  EXPECT_EQ(r.failures, std::vector<std::string>{"匹配规则有误: " + p.error().Text()});
+  const std::string lang(i18n::Lang());
+  for (const auto& [ui, prefix] : {std::pair{"zh-CN", "匹配规则有误: "}, std::pair{"en", "Invalid match pattern: "}}) {
+    SCOPED_TRACE(ui);
+    i18n::SetLang(ui);
+    files::replaceResult r = b.apply("a(", "x", listed, true);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.changed, 0);
+    EXPECT_EQ(r.failures, std::vector<std::string>{prefix + p.error().Text()});
+  }
+  i18n::SetLang(lang);
   EXPECT_EQ(b.file("a.txt"), "foo\n");
 }
 
