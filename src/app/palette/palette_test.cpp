@@ -174,6 +174,32 @@ TEST(Palette, EscapeAndTheBackdropCloseAndLeaveTheRecord) {
   }
 }
 
+TEST(Palette, EscapeAndTheBackdropGiveTheKeyboardBackToTheEditor) {
+  Palette p;
+  auto d = p->loadDoc(p.root + "/a.go");
+  ASSERT_TRUE(d);
+  p.w.redraw();
+  p.w.frames.settle();
+  ASSERT_TRUE((*d)->st.ed().focused);
+  for (int how = 0; how < 2; how++) {
+    SCOPED_TRACE(how);
+    p->OpenQuick();
+    p.w.redraw();
+    ASSERT_FALSE((*d)->st.ed().focused);  // the query field has the keyboard
+    if (how == 0)
+      p.key(kit::Key::Escape);
+    else
+      p.w.frames.click({5, 690});
+    ASSERT_FALSE(p->pal.open);
+    p.w.h.advance(std::chrono::milliseconds(120));
+    p.w.redraw();
+    p.w.redraw();  // the editor sees its focus when next built
+    EXPECT_TRUE((*d)->st.ed().focused);
+  }
+  p.type("x");
+  EXPECT_EQ((*d)->buf->String(), "xpackage p\n");
+}
+
 TEST(Palette, ACodeActionIsAppliedByItsIndexWhateverTheFilterLeft) {
   Palette p;
   std::vector<int64_t> applied;

@@ -23,6 +23,7 @@ kit::Element muted(kit::Frame& f, std::string_view s, float size) {
 
 void App::paletteView(kit::Frame& f) {
   if (!pal.open) return;
+  bool openAfterContent = false;
   f.modal(pal.open, [&] {
     f.key("palette").element([&](kit::Element card) {
       card.width(kWidth).gap(6).role(kit::Role::Dialog);
@@ -44,7 +45,11 @@ void App::paletteView(kit::Frame& f) {
       paletteBody(f);
       paletteFooter(f);
     });
+    openAfterContent = pal.open;
   });
+  // Closed by Escape or the backdrop: the editor takes the keyboard back, as after a choice
+  // (the field that had it is gone).
+  if (openAfterContent && !pal.open) focusEditorSoon();
 }
 
 void App::paletteBody(kit::Frame& f) {

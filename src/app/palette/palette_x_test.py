@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Quick open on an X display (under xvfb-run): Ctrl+P over the test workspace, a Chinese
-query, the palette against its golden image, and Enter opening the file it found.
+query, the palette against its golden image, and Enter opening the file it found; after
+the palette opens again and Escape closes it, typing goes to the file's editor.
 
 usage: palette_x_test.py KESTRAVA TESTDATA OUT_DIR
 
@@ -36,14 +37,31 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "palette_snapshot.png
     shutil.copyfile(p.wait_snapshot(typed), kept)
     wrong = check_golden(kept, os.path.join(testdata, "palette_quick.png"))
     check(wrong is None, f"palette_quick.png: {wrong}")
+
+    def title_after(want):
+        """The window's title once it reads want, or as it is after 10 s."""
+        deadline = time.time() + 10
+        while True:
+            title = xdo("getwindowname", str(wid)).strip()
+            if title == want or time.time() > deadline:
+                return title
+            time.sleep(0.1)
+
     p.keys("Return")
-    deadline = time.time() + 10
-    title = ""
-    while time.time() < deadline:
-        title = xdo("getwindowname", str(wid)).strip()
-        if title.startswith("说明.md"):
-            break
-        time.sleep(0.1)
+    title = title_after("说明.md — 工作区🚀")
     check(title == "说明.md — 工作区🚀", f"the title after Enter: {title!r}")
+
+    opened = time.time()
+    p.keys("ctrl+p")
+    p.wait_snapshot(opened)
+    p.keys("Escape")
+    # The editor takes the keyboard back 120 ms after the palette closed: typed until a
+    # letter lands and the title shows the edit (the window system may add its own mark).
+    deadline = time.time() + 10
+    while not title.startswith("● 说明.md — 工作区🚀") and time.time() < deadline:
+        p.type("x")
+        title = xdo("getwindowname", str(wid)).strip()
+        time.sleep(0.3)
+    check(title.startswith("● 说明.md — 工作区🚀"), f"the title after typing past the closed palette: {title!r}")
 shutil.rmtree(os.path.dirname(ws), ignore_errors=True)
 check.done()
