@@ -23,9 +23,24 @@ MenuBuilder& MenuBuilder::separator() {
   return *this;
 }
 
+namespace {
+
+// Items left out around a separator must not leave two in a row, nor one at either end.
+void dropStraySeparators(std::vector<MenuItem>& items) {
+  auto sep = [](const MenuItem& it) { return it.kind == MenuItem::Kind::Separator; };
+  std::vector<MenuItem> kept;
+  for (MenuItem& it : items)
+    if (!sep(it) || (!kept.empty() && !sep(kept.back()))) kept.push_back(std::move(it));
+  if (!kept.empty() && sep(kept.back())) kept.pop_back();
+  items = std::move(kept);
+}
+
+}  // namespace
+
 MenuBuilder& MenuBuilder::submenu(std::string_view label, FnRef<void(MenuBuilder&)> fn, bool enabled) {
   MenuBuilder sub;
   fn(sub);
+  dropStraySeparators(sub.items_);
   MenuItem& it = items_.emplace_back();
   it.kind = MenuItem::Kind::Submenu;
   it.label = std::string(label);
@@ -225,9 +240,11 @@ void OpenMenu(WindowCore& c, uint32_t node, Point at) {
   const Node& n = c.build.tree.nodes[node];
   MenuBuilder b;
   c.build.tree.menus[size_t(n.menuIdx)](b);
-  if (b.items().empty()) return;
+  std::vector<MenuItem> items = b.take();
+  dropStraySeparators(items);
+  if (items.empty()) return;
   auto m = std::make_shared<MenuState>();
-  m->items = b.take();
+  m->items = std::move(items);
   m->at = at;
   m->openedIn = c.frame.number;
   m->path = {-1};

@@ -1,5 +1,6 @@
 // Context menus: declared on opening, placed inside the window, keys, submenus beside
-// their item, a choice run once, closed by a choice, Escape or a press outside.
+// their item, a choice run once, closed by a choice, Escape or a press outside; no stray
+// separators.
 #include "kit/menu.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,32 @@ TEST_F(MenuFixture, PanelsStayInsideTheWindow) {
   EXPECT_EQ(panel(1).right(), more.x);  // no room on the right: on the left
   EXPECT_LE(panel(1).bottom(), 600);
   EXPECT_GE(panel(1).y, 0);
+}
+
+TEST(ContextMenu, SeparatorsNeverStartEndOrFollowEachOther) {
+  Harness h([&](Frame& f) {
+    f.key("area").custom().fillWidth().fillHeight().contextMenu([](MenuBuilder& m) {
+      m.separator();
+      m.item("Open", [] {});
+      m.separator();
+      m.separator();  // an item left out between them
+      m.item("Delete", [] {});
+      m.submenu("More", [](MenuBuilder& s) { s.separator(); });  // nothing but a separator
+      m.separator();
+    });
+  });
+  h.frame();
+  const Point p = h.center("area");
+  h.press(p, SecondaryButton).release(p, SecondaryButton).frame();
+  std::vector<std::string> rows;
+  for (int i = 0; h.rect("kit menu 0 row " + std::to_string(i)); i++) {
+    const Rect r = *h.rect("kit menu 0 row " + std::to_string(i));
+    rows.push_back(r.h <= 1 ? "-" : "item");
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"item", "-", "item", "item"}));
+  // The submenu emptied by the rule cannot be opened.
+  h.click(h.center("kit menu 0 row 3"));
+  EXPECT_FALSE(h.rect("kit menu 1"));
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ kit::Element entryRow(kit::Frame& f, const kit::Theme& th, const menuEntry& e, f
       .cursor(kit::CursorShape::PointingHand);
 }
 
+// Entries left out around a divider must not leave two in a row, nor one at either end.
+std::vector<menuEntry> withoutStrayDividers(std::vector<menuEntry> entries) {
+  std::vector<menuEntry> kept;
+  for (menuEntry& e : entries)
+    if (!e.divider || (!kept.empty() && !kept.back().divider)) kept.push_back(std::move(e));
+  if (!kept.empty() && kept.back().divider) kept.pop_back();
+  return kept;
+}
+
 }  // namespace
 
 std::string shortcutText(std::string_view accelerator) {
@@ -106,6 +115,7 @@ void App::openPop(kit::Element el, std::vector<menuEntry> entries) {
 }
 
 void App::openPopAt(std::vector<menuEntry> entries, float x, float y, float width, float height) {
+  entries = withoutStrayDividers(std::move(entries));
   if (entries.empty() || !win) return;
   popRect = {x, y, width, height};
   popEntries = std::move(entries);

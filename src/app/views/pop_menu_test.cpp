@@ -162,6 +162,17 @@ TEST(PopMenu, RowsBackdropAndDisabledRows) {
   EXPECT_EQ(ran, 1);
 }
 
+TEST(PopMenu, DividersNeverStartEndOrFollowEachOther) {
+  PopBench p;
+  p.open({divider(), entry("新建"), divider(), divider(), entry("删除"), divider()}, {100, 50, 40, 20});
+  ASSERT_EQ(p->popEntries.size(), 3u);
+  EXPECT_EQ(p->popEntries[0].label, "新建");
+  EXPECT_TRUE(p->popEntries[1].divider);
+  EXPECT_EQ(p->popEntries[2].label, "删除");
+  p.open({divider(), divider()}, {100, 50, 40, 20});  // nothing but dividers: nothing opens
+  EXPECT_EQ(p->popEntries.size(), 3u);
+}
+
 TEST(PopMenu, AnActionThatOpensAnotherPopUpLeavesItOpen) {
   PopBench p;
   p.open({entry("更多", [&] { p->openPopAt({entry("子项")}, 300, 300, 10, 10); })}, {100, 50, 40, 20});
