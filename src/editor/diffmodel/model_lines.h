@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diff/lines.h"
+#include "diff/scratch.h"
 #include "rope/rope.h"
 
 namespace kestrava::editor {
@@ -17,10 +18,11 @@ namespace kestrava::editor {
 int64_t modelCount(bool eol, const rope::Text& t);
 // Lines of a text as views: with eol off without their breaks, with eol on each with its own.
 // A view points into the text's leaves, or into `joined` for a line that runs from one leaf
-// into the next, so it stays valid while both the text and this record live. Copying the
-// whole text instead cost more than the diff itself: fresh pages for every byte.
+// into the next, so it stays valid while both the text and this record live. Fresh memory
+// faulted in page by page costs more than the diff itself, so the text is not copied and
+// the list of views is mapped in one call.
 struct textLines {
-  std::vector<std::string_view> views;
+  diff::bigVector<std::string_view> views;
   std::deque<std::string> joined;  // a deque keeps its strings in place as it grows
 };
 // Lines i to j - 1 into `out`. None for the empty text.
