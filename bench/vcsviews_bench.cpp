@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -90,16 +92,37 @@ HeadlessApp& bench() {
 struct window {
   kit::Window win;
   kit::qt::OffscreenCanvas canvas{bn::kWindow, 1, *bn::qt().shaper};
-  explicit window(kit::ViewFn view) : win(std::move(view), *bn::qt().shaper) {}
+  std::mutex mu;
+  std::condition_variable woke;
+  bool wakeup = false;
+  explicit window(kit::ViewFn view) : win(std::move(view), *bn::qt().shaper) {
+    win.setWakeup([this] {
+      std::lock_guard lock(mu);
+      wakeup = true;
+      woke.notify_one();
+    });
+  }
   void frame() {
     win.services().redraw();
     win.runFrame({bn::kWindow, 1, std::chrono::steady_clock::now(), {}});
     canvas.paint([&](kit::Painter& p, kit::Rect) { win.paint(p); });
   }
+  // Sleeps until the window has a frame due, as the program's window does between frames.
+  void waitForFrame() {
+    std::unique_lock lock(mu);
+    while (!win.pending(std::chrono::steady_clock::now())) {
+      woke.wait_for(lock, std::chrono::milliseconds(1), [&] { return wakeup; });
+      wakeup = false;
+    }
+  }
 };
 
+// Arg 0: a frame whenever the window has one due, as the program's window runs them (the
+// comparison's end asks for one); arg 1: frames back to back, each painting the whole
+// window while the comparison runs beside it.
 void BM_OpenDiffToHunks(benchmark::State& state) {
   HeadlessApp& h = bench();
+  const bool busy = state.range(0) == 1;
   int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,6 +133,7 @@ void BM_OpenDiffToHunks(benchmark::State& state) {
     h->OpenDiff(world().file);
     frames = 0;
     do {
+      if (frames > 0 && !busy) w->waitForFrame();
       w->frame();
       frames++;
     } while ((h->diff.st->Comparing() || h->diff.st->model.hunks().empty()) && frames < 100000);
@@ -122,7 +146,7 @@ void BM_OpenDiffToHunks(benchmark::State& state) {
   state.counters["frames"] = frames;
   recordLoad(state);
 }
-BENCHMARK(BM_OpenDiffToHunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenDiffToHunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_PeerGitShow(benchmark::State& state) {
   for (auto _ : state)
@@ -260,7 +284,8 @@ class comparingReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
       std::string name = r.benchmark_name();
       const bool hunks = name.starts_with("BM_PreviewHistorySel/1");
-      name = name.substr(0, name.find('/')) + (hunks ? " hunks" : "");
+      const bool busy = name.starts_with("BM_OpenDiffToHunks/1");
+      name = name.substr(0, name.find('/')) + (hunks ? " hunks" : busy ? " busy" : "");
       wall[name] = r.GetAdjustedRealTime();
       cpu[name] = r.GetAdjustedCPUTime();
     }
@@ -276,6 +301,7 @@ class comparingReporter : public benchmark::ConsoleReporter {
     const double limit = wall["BM_PeerGitShow"] + 1.5 * wall["BM_PeerLineDiff"];
     row("OpenDiff to the frame with hunks", "BM_OpenDiffToHunks", "BM_PeerGitShow",
         "<= git show + 1.5x line diff = " + std::to_string(limit) + " ms");
+    row("  with frames back to back", "BM_OpenDiffToHunks busy", "BM_PeerGitShow", "");
     row("previewHistorySel, 4 MiB snapshot", "BM_PreviewHistorySel", "BM_PeerReadSnapshot", "< 30 ms");
     row("  until its hunks are known", "BM_PreviewHistorySel hunks", "BM_PeerLineDiff", "");
     row("history view frame, 60 rows", "BM_HistoryViewFrame", "BM_PeerDiffViewFrame", "< 6 ms");

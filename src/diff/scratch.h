@@ -1,7 +1,8 @@
 #pragma once
-// An allocator for the large scratch lists of one diff. Large blocks are mapped and
-// populated in one call: faulting fresh memory in page by page can cost more than the
-// diff itself (notably on virtual machines), and a diff touches all of it anyway.
+// An allocator for the large scratch lists of one diff, and for the diff model's lists of
+// lines that it hands to the diff. Large blocks are mapped and populated in one call:
+// faulting fresh memory in page by page can cost more than the diff itself (notably on
+// virtual machines), and a diff touches all of it anyway.
 #include <sys/mman.h>
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,45 @@ TEST(DiffModel, CountAndLinesInBothModes) {
   EXPECT_EQ(on.lines(text("a\nb\nc"), 1, 9), (std::vector<std::string>{"b\n", "c"})) << "past the end";
   EXPECT_EQ(off.lines(text("a\nb\nc"), 1, 2), (std::vector<std::string>{"b"}));
   EXPECT_TRUE(on.lines(text("a\nb"), 1, 1).empty());
+}
+
+// The lines of a flat string, as the model cuts them.
+std::vector<std::string> flatLines(const std::string& s, bool eol, int64_t i, int64_t j) {
+  std::vector<std::string> all;
+  if (!s.empty()) {
+    size_t at = 0;
+    for (size_t nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1)
+      all.push_back(s.substr(at, (eol ? nl + 1 : nl) - at));
+    if (at < s.size() || !eol) all.push_back(s.substr(at));
+  }
+  i = std::clamp<int64_t>(i, 0, int64_t(all.size()));
+  j = std::clamp<int64_t>(j, i, int64_t(all.size()));
+  return {all.begin() + i, all.begin() + j};
+}
+
+TEST(DiffModel, LinesRunningAcrossLeaves) {
+  // Lines shorter than, as long as and longer than a leaf, so that breaks fall at every
+  // place in a leaf and some lines span several; edits leave small leaves between big ones.
+  std::string s;
+  const int lengths[] = {0, 1, 37, 4095, 4096, 4097, 9000, 200, 0, 0, 5};
+  for (int k = 0; k < 40; ++k) s += std::string(size_t(lengths[k % 11]), char('a' + k % 26)) + "\n";
+  rope::Text built = text(s);
+  for (int64_t at : {70000, 30000, 12345, 4096, 1}) {
+    built = built.Replace(at, at, "x\ny");
+    s.insert(size_t(at), "x\ny");
+  }
+  for (bool eol : {false, true}) {
+    for (bool finalBreak : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "eol " << eol << " final break " << finalBreak);
+      const std::string flat = finalBreak ? s : s.substr(0, s.size() - 1);
+      const rope::Text t = finalBreak ? built : built.Replace(built.Len() - 1, built.Len(), "");
+      const diffModel m = modelOf(eol);
+      const int64_t n = m.count(t);
+      EXPECT_EQ(m.lines(t, 0, n), flatLines(flat, eol, 0, n));
+      EXPECT_EQ(m.lines(t, 5, 17), flatLines(flat, eol, 5, 17));
+      EXPECT_EQ(m.lines(t, n - 1, n + 3), flatLines(flat, eol, n - 1, n + 3));
+    }
+  }
 }
 
 TEST(DiffModel, AFinalBreakCountsOnlyWithEol) {

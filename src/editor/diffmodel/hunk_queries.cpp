@@ -22,10 +22,9 @@ int64_t startOf(const rope::Text& t, int64_t line) {
 int64_t diffModel::count(const rope::Text& t) const { return modelCount(eol_, t); }
 
 std::vector<std::string> diffModel::lines(const rope::Text& t, int64_t i, int64_t j) const {
-  std::string flat;
-  std::vector<std::string_view> views;
-  sliceLines(eol_, t, i, j, flat, views);
-  return {views.begin(), views.end()};
+  textLines got;
+  sliceLines(eol_, t, i, j, got);
+  return {got.views.begin(), got.views.end()};
 }
 
 bool diffModel::sameLine(const rope::Text& t, int64_t i, int64_t j) const {
