@@ -111,7 +111,7 @@ TEST_F(Output, QuickLinesArriveWholeInOrderInBatches) {
 }
 
 TEST_F(Output, ALineIsShownAtATickBeforeTheCommandEnds) {
-  a.startTaskIn("slow", "", nullptr, "sh", {"-c", "echo first; sleep 20"});
+  a.startTaskIn("slow", "", nullptr, "sh", {"-c", "echo first; sleep 1000"});
   ASSERT_TRUE(h.drainUntil([&] { return a.out.size() >= 2; }));
   EXPECT_EQ(a.out[1].Text, "first");
   EXPECT_TRUE(a.running);
