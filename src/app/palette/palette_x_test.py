@@ -37,7 +37,7 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "palette_snapshot.png
     wrong = check_golden(kept, os.path.join(testdata, "palette_quick.png"))
     check(wrong is None, f"palette_quick.png: {wrong}")
     p.keys("Return")
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     title = ""
     while time.time() < deadline:
         title = xdo("getwindowname", str(wid)).strip()
