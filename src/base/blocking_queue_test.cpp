@@ -84,7 +84,8 @@ TEST(BlockingQueue, PushAllLargerThanTheQueueWaitsForRoomAndKeepsOrder) {
 
   BlockingQueue<int> closing(2);
   std::jthread closer([&] {
-    std::this_thread::sleep_for(20ms);
+    // Closed only once two are in: a close before the call would refuse all five.
+    EXPECT_TRUE(eventually([&] { return closing.Size() == 2; }));
     closing.Close();
   });
   std::vector<int> five{1, 2, 3, 4, 5};

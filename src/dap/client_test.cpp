@@ -24,13 +24,16 @@ using ::testing::HasSubstr;
 
 const bool sigpipeIgnored = (signal(SIGPIPE, SIG_IGN), true);
 
+// The wait for an answer the stand-in gives at once: only a guard against a hang.
+constexpr auto kAnswer = 60s;
+
 Options quick() {
   Options o;
-  o.ready = 5s;
+  o.ready = kAnswer;
   o.dialAttempts = 3;
   o.dialTimeout = 1s;
   o.dialPause = 20ms;
-  o.request = 5s;
+  o.request = kAnswer;
   o.disconnect = 10s;  // a wait for it would show in the dropped-connection test
   return o;
 }
@@ -93,14 +96,16 @@ std::string seqOf(const std::string& body) {
 }
 
 TEST_F(FakeDlv, TwoThreadsGetConsecutiveNumbersAndEachItsOwnAnswer) {
+  ScopedEnv requests("KFIX_DAP_LOG", tmp_ / "requests");
   auto c = start("swap");
   ASSERT_TRUE(c) << c.error().Text();
   Result<std::string> a = Fail("unset"), b = Fail("unset");
   {
-    std::jthread t1([&] { a = (*c)->Do("first", "", 5s); });
-    ASSERT_TRUE(Eventually([&] { return !ReadAll(tmp_ / "pid").empty(); }));
-    std::this_thread::sleep_for(50ms);  // the first is held by the adapter until the second comes
-    std::jthread t2([&] { b = (*c)->Do("second", R"({"x":1})", 5s); });
+    std::jthread t1([&] { a = (*c)->Do("first", "", kAnswer); });
+    // The first is held by the adapter until the second comes; the second is sent only once
+    // the adapter has the first.
+    ASSERT_TRUE(Eventually([&] { return ReadAll(tmp_ / "requests").find("\"first\"") != std::string::npos; }));
+    std::jthread t2([&] { b = (*c)->Do("second", R"({"x":1})", kAnswer); });
   }
   ASSERT_TRUE(a) << a.error().Text();
   ASSERT_TRUE(b) << b.error().Text();
@@ -116,7 +121,7 @@ TEST_F(FakeDlv, LateResponseIsDroppedAndNeverReachesALaterRequest) {
   ASSERT_FALSE(slow);
   EXPECT_EQ(slow.error().Text(), "dap: slow 超时");
   std::this_thread::sleep_for(600ms);  // its answer arrives meanwhile
-  auto next = (*c)->Do("threads", "", 5s);
+  auto next = (*c)->Do("threads", "", kAnswer);
   ASSERT_TRUE(next) << next.error().Text();
   EXPECT_THAT(*next, HasSubstr("\"threads\""));
 }
@@ -124,7 +129,7 @@ TEST_F(FakeDlv, LateResponseIsDroppedAndNeverReachesALaterRequest) {
 TEST_F(FakeDlv, LowerCaseLengthHeaderWithBlanksIsAccepted) {
   auto c = start("plain");
   ASSERT_TRUE(c);
-  auto r = (*c)->Do("lowerheader", "", 5s);
+  auto r = (*c)->Do("lowerheader", "", kAnswer);
   ASSERT_TRUE(r) << r.error().Text();
   EXPECT_EQ(*r, R"({"lower":true})");
 }
@@ -134,7 +139,7 @@ TEST_F(FakeDlv, BadOrHugeLengthEndsTheConnection) {
     SCOPED_TRACE(cmd);
     auto c = start("plain");
     ASSERT_TRUE(c);
-    auto r = (*c)->Do(cmd, "", 5s);
+    auto r = (*c)->Do(cmd, "", kAnswer);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Text(), "dap: 连接已关闭");
     auto after = (*c)->Do("threads", "", 1s);
@@ -146,10 +151,10 @@ TEST_F(FakeDlv, BadOrHugeLengthEndsTheConnection) {
 TEST_F(FakeDlv, RequestFromTheAdapterAndBrokenJsonAreIgnored) {
   auto c = start("plain");
   ASSERT_TRUE(c);
-  auto r = (*c)->Do("asks", "", 5s);
+  auto r = (*c)->Do("asks", "", kAnswer);
   ASSERT_TRUE(r) << r.error().Text();
   EXPECT_THAT(*r, HasSubstr("\"asks\""));
-  EXPECT_TRUE((*c)->Do("threads", "", 5s));
+  EXPECT_TRUE((*c)->Do("threads", "", kAnswer));
 }
 
 TEST_F(FakeDlv, FailedResponsesReadAsTheirDetailAndMessage) {
@@ -165,7 +170,7 @@ TEST_F(FakeDlv, FailedResponsesReadAsTheirDetailAndMessage) {
       {"failBare", "dap: failBare 失败"},
   };
   for (const Case& k : cases) {
-    auto r = (*c)->Do(k.cmd, "", 5s);
+    auto r = (*c)->Do(k.cmd, "", kAnswer);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Text(), k.want);
   }
@@ -174,7 +179,7 @@ TEST_F(FakeDlv, FailedResponsesReadAsTheirDetailAndMessage) {
 TEST_F(FakeDlv, ConsoleLinesAreLoggedAndASecondAddressOnlyLogged) {
   auto c = start("twoaddr");
   ASSERT_TRUE(c) << c.error().Text();
-  EXPECT_TRUE((*c)->Do("threads", "", 5s));
+  EXPECT_TRUE((*c)->Do("threads", "", kAnswer));
   ASSERT_TRUE(Eventually([&] { return seen_.logged().size() >= 4; }));
   auto log = seen_.logged();
   EXPECT_THAT(log, ::testing::Contains("dlv: dlv stand-in starting"));
@@ -219,9 +224,9 @@ TEST_F(FakeDlv, EventsArriveInOrderWhileACallbackBlocks) {
     seen_.events.push_back(name + body);
   });
   ASSERT_TRUE(c);
-  ASSERT_TRUE((*c)->Do("events", "", 5s));
+  ASSERT_TRUE((*c)->Do("events", "", kAnswer));
   // The first callback still blocks, yet responses keep coming.
-  ASSERT_TRUE((*c)->Do("threads", "", 5s));
+  ASSERT_TRUE((*c)->Do("threads", "", kAnswer));
   EXPECT_TRUE(seen_.eventNames().empty());
   release = true;
   ASSERT_TRUE(Eventually([&] { return seen_.eventNames().size() == 5; }));
@@ -232,7 +237,7 @@ TEST_F(FakeDlv, EventsArriveInOrderWhileACallbackBlocks) {
 TEST_F(FakeDlv, CloseOnADroppedConnectionReturnsAndReapsTheAdapter) {
   auto c = start("drop");
   ASSERT_TRUE(c);
-  auto r = (*c)->Do("threads", "", 5s);
+  auto r = (*c)->Do("threads", "", kAnswer);
   ASSERT_FALSE(r);
   pid_t pid = (*c)->AdapterPid();
   EXPECT_EQ(pid, fakePid());

@@ -14,6 +14,7 @@
 namespace kestrava::git {
 namespace {
 
+using sys::testing::Eventually;
 using sys::testing::ReadAll;
 using sys::testing::ScopedEnv;
 using sys::testing::TempDir;
@@ -243,19 +244,17 @@ TEST_F(Git, TheDeadlineKillsGitWithItsChildren) {
   fs::permissions(bin + "/git", fs::perms::owner_all);
   ScopedEnv fakePath("PATH", bin + ":/usr/bin:/bin");
   auto start = std::chrono::steady_clock::now();
-  Outcome o = runOut("/f", {"push"}, std::chrono::milliseconds(300));
+  // Long enough for the stand-in to start and print on a loaded machine; it never ends by itself.
+  Outcome o = runOut("/f", {"push"}, std::chrono::seconds(5));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // guards a hang only
   ASSERT_FALSE(o.Err);
   EXPECT_EQ(o.Output, "started");
   pid_t pid = std::stoi(ReadAll(child));
   // The sleeping child went with the group (it may take a moment to be reaped by init).
-  bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
+  EXPECT_TRUE(Eventually([&] {
     std::string st = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    gone = st.empty() || st.find(") Z") != std::string::npos;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(gone);
+    return st.empty() || st.find(") Z") != std::string::npos;
+  }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace kestrava::lsp {
 namespace {
 
 using namespace std::chrono_literals;
+using sys::testing::Eventually;
 using testing::logLines;
 
 std::string script(std::string_view name) { return std::string(KESTRAVA_TESTDATA) + "/" + std::string(name); }
@@ -85,9 +86,8 @@ TEST(Client, ServerThatIgnoresShutdownIsKilledWithItsHelper) {
   pid_t server = 0, helper = 0;
   f >> word >> server >> helper;
   ASSERT_EQ(word, "pids");
-  for (int i = 0; i < 200 && !(gone(server) && gone(helper)); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(gone(server));
-  EXPECT_TRUE(gone(helper));
+  EXPECT_TRUE(Eventually([&] { return gone(server); }));
+  EXPECT_TRUE(Eventually([&] { return gone(helper); }));
 }
 
 // Live members of a process group (zombies not counted).
@@ -143,8 +143,7 @@ TEST(Client, CloseAllAsksEveryServerToShutDownBeforeAnyKill) {
   EXPECT_LT(*last - *first, 3.0);
   // The kill is sent; the kernel may take a moment to end the group's members.
   for (pid_t g : groups) {
-    for (int i = 0; i < 200 && groupMembers(g) > 0; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(groupMembers(g), 0) << "group " << g;
+    EXPECT_TRUE(Eventually([&] { return groupMembers(g) == 0; })) << "group " << g;
   }
 }
 

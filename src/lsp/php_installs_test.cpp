@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "lsp/php_version.h"
+#include "sys/testing.h"
 
 namespace kestrava::lsp {
 namespace {
@@ -173,8 +174,7 @@ TEST_F(PhpDiscovery, AHangingInterpreterIsEndedWithItsChildren) {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
   };
-  for (int i = 0; i < 100 && running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(running());
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !running(); }));
 }
 
 // Debian's php-cli: php is a link, through the alternatives, to php8.2.

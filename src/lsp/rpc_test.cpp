@@ -15,6 +15,7 @@
 
 #include "base/format.h"
 #include "lsp/test_util.h"
+#include "sys/testing.h"
 
 namespace kestrava::lsp {
 namespace {
@@ -262,8 +263,7 @@ TEST(Conn, UnreadableFramesAreLoggedAndSkipped) {
 TEST(Conn, BadHeaderClosesTheConnection) {
   fixture f;
   f.server->write("Content-Length: abc\r\n\r\n");
-  for (int i = 0; i < 1000 && !f.c->closed(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(f.c->closed());
+  EXPECT_TRUE(sys::testing::Eventually([&] { return f.c->closed(); }));
 }
 
 TEST(Conn, ManyThreadsAnsweredOutOfOrder) {

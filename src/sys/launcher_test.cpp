@@ -19,6 +19,7 @@ extern char** environ;
 namespace kestrava::sys {
 namespace {
 
+using testing::Eventually;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
@@ -70,12 +71,12 @@ std::string root() { return getenv(InnerVar); }
 
 // The recorder's lines once it has written n of them (it runs on its own).
 std::string waitOpened(size_t n) {
-  for (int i = 0; i < 200; i++) {
-    std::string s = ReadAll(root() + "/opened");
-    if (size_t(std::count(s.begin(), s.end(), '\n')) >= n) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ReadAll(root() + "/opened");
+  std::string s;
+  Eventually([&] {
+    s = ReadAll(root() + "/opened");
+    return size_t(std::count(s.begin(), s.end(), '\n')) >= n;
+  });
+  return s;
 }
 
 class FakeFileManager {
@@ -85,8 +86,7 @@ class FakeFileManager {
     record_ = root() + "/shown", ready_ = root() + "/ready";
     const char* argv[] = {"/usr/bin/python3", script.c_str(), record_.c_str(), ready_.c_str(), nullptr};
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    for (int i = 0; pid_ && i < 200 && ReadAll(ready_).empty(); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (pid_) Eventually([&] { return !ReadAll(ready_).empty(); });
   }
   ~FakeFileManager() {
     if (!pid_) return;

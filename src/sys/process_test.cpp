@@ -272,7 +272,8 @@ TEST(Run, TimeLimitKillsTheGroupWithOrWithoutPipes) {
   for (Stdio out : {Stdio::Pipe, Stdio::Null}) {
     SpawnOptions o = shell("echo started; sleep 100 & sleep 100; echo never");
     o.out = out;
-    auto r = RunToEnd(o, 200ms);
+    // Long enough for the shell to start and print on a loaded machine; it never ends by itself.
+    auto r = RunToEnd(o, 5s);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->timedOut);
     EXPECT_EQ(r->exit.signal, SIGKILL);

@@ -194,9 +194,8 @@ TEST(Task, StopAfterTheEndOnlySetsTheMark) {
 TEST(Task, FullQueueSlowsTheChildInsteadOfDroppingLines) {
   auto t = startSh("seq 1 100000");
   ASSERT_TRUE(t);
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(sys::testing::Eventually([&] { return t->Lines.Size() == kLineQueueSize; }));
   EXPECT_EQ(t->ExitCode(), -1);  // still running: its writes wait for room
-  EXPECT_EQ(t->Lines.Size(), kLineQueueSize);
   std::vector<std::string> got = drain(*t);
   ASSERT_EQ(got.size(), 100000u);
   for (size_t i = 0; i < got.size(); ++i) {

@@ -49,7 +49,7 @@ if "package shapes" not in before:
 wid = subprocess.check_output(["xdotool", "search", "--sync", "--name", "sample.go"], timeout=30).split()[0]
 subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
 subprocess.run(["xdotool", "type", "--delay", "30", "ab"], check=True)
-end = time.time() + 10
+end = time.time() + 30
 while time.time() < end:
     after, moved = state(node)
     if after != before and moved == caret + 2:

@@ -17,6 +17,7 @@
 namespace kestrava::app {
 namespace {
 
+using sys::testing::Eventually;
 using sys::testing::ReadAll;
 using sys::testing::TempDir;
 using sys::testing::WriteAll;
@@ -63,11 +64,9 @@ void runViewItem(App& a, std::string_view key) {
 }
 
 std::string waitOpened() {
-  for (int i = 0; i < 200; i++) {
-    if (std::string s = ReadAll(root() + "/opened"); !s.empty()) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
+  std::string s;
+  Eventually([&] { return !(s = ReadAll(root() + "/opened")).empty(); });
+  return s;
 }
 
 kit::testing::FakeImageDecoder decoder;

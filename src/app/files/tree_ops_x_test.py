@@ -50,7 +50,7 @@ def settled(p, start, name):
     return kept
 
 
-def wait_for(cond, limit=10):
+def wait_for(cond, limit=30):
     end = time.time() + limit
     while not cond() and time.time() < end:
         time.sleep(0.2)

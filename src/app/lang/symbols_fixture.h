@@ -51,8 +51,7 @@ struct symbolsBench {
   }
   // Waits for the workers without running what they posted, so a test can act in between.
   static bool workersDone() {
-    for (int i = 0; i < 5000 && App::tasksRunning() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return App::tasksRunning() == 0;
+    return sys::testing::Eventually([] { return App::tasksRunning() == 0; });
   }
   void settle() { w.h.settle(); }
   void advance(Duration d) { w.h.advance(d); }

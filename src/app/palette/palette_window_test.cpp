@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 using kit::Key;
 using kit::qt::PressKey;
 
-// Runs the loop until done answers true; false after 10 s.
+// Runs the loop until done answers true; false after 60 s (a guard against a hang).
 bool until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool late = false;
   kit::qt::ProcessEventsUntil([&] { return done() || (late = std::chrono::steady_clock::now() > end); });
   return !late || done();

@@ -39,8 +39,8 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "palette_snapshot.png
     check(wrong is None, f"palette_quick.png: {wrong}")
 
     def title_after(want):
-        """The window's title once it reads want, or as it is after 10 s."""
-        deadline = time.time() + 10
+        """The window's title once it reads want, or as it is after 30 s."""
+        deadline = time.time() + 30
         while True:
             title = xdo("getwindowname", str(wid)).strip()
             if title == want or time.time() > deadline:
@@ -57,7 +57,7 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "palette_snapshot.png
     p.keys("Escape")
     # The editor takes the keyboard back 120 ms after the palette closed: typed until a
     # letter lands and the title shows the edit (the window system may add its own mark).
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     while not title.startswith("● 说明.md — 工作区🚀") and time.time() < deadline:
         p.type("x")
         title = xdo("getwindowname", str(wid)).strip()

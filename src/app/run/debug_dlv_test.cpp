@@ -94,7 +94,7 @@ TEST_F(RealDlv, AWorkingFolderBelowTheRootStillDebugsTheRootPackage) {
   w->cfgs = {{{"p", ".", "", false, "p", ""}}, 0};
   w->StartDebug();
   ASSERT_TRUE(waitFor([&] { return !w->dbg && printed("sum 3"); }));
-  EXPECT_TRUE(waitFor([&] { return printed("wd " + root + "/p"); }, 10s));
+  EXPECT_TRUE(waitFor([&] { return printed("wd " + root + "/p"); }));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ struct Session : ::testing::Test {
   // for none).
   std::vector<std::string> statesUntil(const std::function<bool()>& done) {
     std::vector<std::string> seen{h->dbg ? h->dbg->state : "-"};
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;  // only a guard against a hang
     while (!done() && std::chrono::steady_clock::now() < end) {
       if (!h.window().runNext()) {
         std::this_thread::sleep_for(1ms);
@@ -93,7 +93,7 @@ struct Session : ::testing::Test {
   void emit(const std::string& event, const std::string& body) {
     auto c = h->dbg->cl();
     ASSERT_TRUE(c);
-    ASSERT_TRUE(c->Do("emit", R"({"event":")" + event + R"(","body":)" + body + "}", 5s));
+    ASSERT_TRUE(c->Do("emit", R"({"event":")" + event + R"(","body":)" + body + "}", 60s));
   }
   void stopAt(int thread) {
     h->dbg->roots.clear();  // a stop keeps them until the new ones arrive

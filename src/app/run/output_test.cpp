@@ -10,6 +10,7 @@
 #include "app/testing/headless_app.h"
 #include "i18n/catalog.h"
 #include "sys/process.h"
+#include "sys/testing.h"
 
 namespace kestrava::app {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(Output, QuickLinesArriveWholeInOrderInBatches) {
 }
 
 TEST_F(Output, ALineIsShownAtATickBeforeTheCommandEnds) {
-  a.startTaskIn("slow", "", nullptr, "sh", {"-c", "echo first; sleep 20"});
+  a.startTaskIn("slow", "", nullptr, "sh", {"-c", "echo first; sleep 1000"});
   ASSERT_TRUE(h.drainUntil([&] { return a.out.size() >= 2; }));
   EXPECT_EQ(a.out[1].Text, "first");
   EXPECT_TRUE(a.running);
@@ -149,12 +150,12 @@ TEST_F(Output, TheThreeSummariesAndAProgramThatIsNotThere) {
 }
 
 TEST_F(Output, ASecondStartKillsTheFirstAndOnlyItGetsASummary) {
-  a.startTaskIn("first", "", nullptr, "sh", {"-c", "echo $$; exec sleep 30"});
+  a.startTaskIn("first", "", nullptr, "sh", {"-c", "echo $$; exec sleep 1000"});
   ASSERT_TRUE(h.drainUntil([&] { return a.out.size() >= 2; }));
   const long pgid = std::stol(a.out[1].Text);
   a.startTaskIn("second", "", nullptr, "echo", {"second"});
   finish();
-  EXPECT_FALSE(groupAlive(pgid)) << pgid;
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !groupAlive(pgid); })) << pgid;  // the kernel may take a moment
   auto t = texts();
   auto echo = std::find(t.begin(), t.end(), "$ second");
   ASSERT_NE(echo, t.end());

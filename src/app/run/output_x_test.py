@@ -50,8 +50,8 @@ with Program([program, ws, "--start", "go", "build", "./..."], snapshot=snapshot
     wid = p.window("^Kestrava — ws$")
     start = time.time()
     settled(p, 0)
-    # The command has ended once its summary is painted; go needs a few seconds at most.
-    time.sleep(3)
+    # The summary line is painted once go, started with the workbench, has ended.
+    settled(p, p.wait_child_ended("go", shows=0))
     before = time.time()
     p.click(wid, *ERROR_ROW)
     try:

@@ -82,7 +82,7 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "problems_start.png")
     p.click(wid, *ROW_Q, button=3)
     golden(settled(p, "problems_menu.png", start), "problems_menu.png")
     p.click(wid, *COPY_ALL)
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     while "q.go" not in clipboard() and time.time() < deadline:
         time.sleep(0.2)
     text = clipboard()

@@ -148,7 +148,8 @@ TEST_F(Tests, ACompileErrorReachesTheRunPage) {
 }
 
 // A stand-in go on PATH printing events of the package named by its last argument: a
-// burst, its process id in a mark file, then one event every 100 ms ($KSLOW of them).
+// burst, its process id in a mark file, one event every 100 ms ($KSLOW of them), then it
+// waits for the end file (mark file name + ".end") before it exits.
 struct StandIn : Tests {
   std::string bin = go.root() + "/../bin";
   std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -162,6 +163,7 @@ echo "not an event"
 echo $$ > "$KMARK.$last"
 i=0
 while [ $i -lt $KSLOW ]; do echo "{\"Action\":\"pass\",\"Package\":\"$last\",\"Test\":\"Slow$i\"}"; sleep 0.1; i=$((i+1)); done
+while [ ! -e "$KMARK.$last.end" ]; do sleep 0.05; done
 )");
     fs::permissions(bin + "/go", fs::perms::owner_all);
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
@@ -185,7 +187,7 @@ while [ $i -lt $KSLOW ]; do echo "{\"Action\":\"pass\",\"Package\":\"$last\",\"T
 };
 
 TEST_F(StandIn, ANewRunStopsTheFirstAndTakesNoneOfItsEvents) {
-  a.startTask("sleep 30", "sleep", {"30"});
+  a.startTask("sleep 1000", "sleep", {"1000"});  // outlives the test on any machine: stopped at its end
   setenv("KSLOW", "300", 1);
   a.RunTestTree("first");
   const long first = waitMark("first");
@@ -202,8 +204,8 @@ TEST_F(StandIn, ANewRunStopsTheFirstAndTakesNoneOfItsEvents) {
   ASSERT_TRUE(h.drainUntil([&] { return App::tasksRunning() <= 2; }));  // the panel's pump, reader 2
   h.drain();
   EXPECT_TRUE(a.test.running);
-  for (int i = 0; i < 200 && groupAlive(first); i++) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(groupAlive(first));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !groupAlive(first); }));
+  writeFile(bin + "/mark.second.end", "");  // the second run, still going until now, may end
   finish();
   for (const auto& n : a.test.nodes) ASSERT_EQ(n.Pkg, "second") << n.Name;
   EXPECT_EQ(a.test.nodes.size(), 1u + 300u + 30u);

@@ -57,8 +57,8 @@ try:
         wid = p.window("^Kestrava — ws$")
         settled(p, 0)
         p.click(wid, *ALL_TESTS)
-        # go needs a few seconds at most; the counts are painted once the run has ended.
-        time.sleep(6)
+        # The counts are painted once the run has ended.
+        settled(p, p.wait_child_ended("go"))
         before = time.time()
         p.click(wid, *FAIL_ROW)
         settled(p, before)

@@ -61,8 +61,7 @@ struct Bench {
   }
   // Waits until the background tasks are done without running what they posted.
   void tasksDone() {
-    for (int i = 0; i < 2000 && App::tasksRunning() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(App::tasksRunning(), 0);
+    ASSERT_TRUE(sys::testing::Eventually([] { return App::tasksRunning() == 0; }));
   }
   std::vector<kit::AccessibleNode> toggles() const {
     std::vector<kit::AccessibleNode> out;

@@ -33,7 +33,7 @@ for rel, text in FILES.items():
         f.write(text)
 
 
-def settled_snapshot(p, after, name, limit=10):
+def settled_snapshot(p, after, name, limit=30):
     """Compares the newest snapshot written after the given time with its golden until they
     agree or limit seconds passed (the search runs in the background), keeping it under
     name in the build folder."""

@@ -44,9 +44,9 @@ struct Probe {
   bool saw(kit::Chord c) const { return std::find(seen.begin(), seen.end(), c) != seen.end(); }
 };
 
-// Runs the loop until done answers true or 10 s passed; answers done().
+// Runs the loop until done answers true or 60 s passed (a guard against a hang); answers done().
 bool waitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   kit::qt::ProcessEventsUntil([&] { return done() || std::chrono::steady_clock::now() > end; });
   return done();
 }

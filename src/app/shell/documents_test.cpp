@@ -285,7 +285,7 @@ TEST(SetRoot, AFreshWorkspace) {
   EXPECT_EQ(w.h->active, "");
   EXPECT_EQ(w.h->root, other.string());
   w.h->setRoot(w.root.string());
-  for (int i = 0; i < 500 && !w.h->index.indexSnapshot().ready; i++) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(sys::testing::Eventually([&] { return w.h->index.indexSnapshot().ready; }));
   const auto idx = w.h->index.indexSnapshot();
   ASSERT_TRUE(idx.ready);
   EXPECT_EQ(*idx.files, (std::vector<std::string>{"a.go", "sub/b.go"}));

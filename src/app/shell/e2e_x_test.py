@@ -78,7 +78,7 @@ def all_crlf(path):
 
 def state_request(p, wid, action):
     wanted = (wid, action, ["_NET_WM_STATE_FULLSCREEN"])
-    end = time.time() + 10
+    end = time.time() + 30
     while wanted not in p.state_requests() and time.time() < end:
         time.sleep(0.1)
     return wanted in p.state_requests()

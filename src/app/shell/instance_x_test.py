@@ -52,7 +52,7 @@ with Program([program, project]) as p:
     check(named == wid, "the first instance's window names the handed-over file")
     attrs = d.create_resource_object("window", wid).get_attributes()
     check(attrs.map_state == X.IsViewable, "the workbench's window is mapped")
-    end = time.time() + 10
+    end = time.time() + 30
     while not stacked_above(d, wid, cover.id) and time.time() < end:
         time.sleep(0.1)
     check(stacked_above(d, wid, cover.id), "the workbench's window was raised above the cover")

@@ -81,7 +81,8 @@ void RecordingWindow::quit() {
 }
 
 bool RecordingWindow::drainUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Only a guard against a hang: peers under a sanitizer on a busy machine take seconds.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     if (drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -173,7 +174,8 @@ HeadlessApp::HeadlessApp(std::vector<std::pair<std::string, std::string>> env, s
 
 HeadlessApp::~HeadlessApp() {
   // Background tasks (the index walk among them) hold the App: it goes after them.
-  for (int i = 0; i < 10000 && App::tasksRunning() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (App::tasksRunning() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   app_.reset();
   setServerLookup({});
   std::error_code ec;

@@ -60,7 +60,7 @@ class RecordingWindow final : public MainWindow {
   // Moves the clock on, queues the delayed closures that came due, then drains.
   int advance(Duration d);
   // Drains until done answers true, waiting for background tasks' posts meanwhile; false
-  // when 10 s passed first.
+  // when 60 s passed first.
   bool drainUntil(const std::function<bool()>& done);
 
   WindowRecord record() const;
@@ -97,7 +97,7 @@ class HeadlessApp {
   int drain() { return win_->drain(); }
   int advance(Duration d) { return win_->advance(d); }
   bool drainUntil(const std::function<bool()>& done) { return win_->drainUntil(done); }
-  // Drains until no background task runs and nothing is queued; false after 10 s.
+  // Drains until no background task runs and nothing is queued; false after 60 s.
   bool settle() {
     return win_->drainUntil([&] { return App::tasksRunning() == 0 && win_->drain() == 0; });
   }

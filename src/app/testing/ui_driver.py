@@ -169,6 +169,37 @@ class Program:
         ImageGrab.grab(xdisplay=os.environ.get("DISPLAY")).save(path)
         return path
 
+    def children(self, name):
+        """The ids of the program's child processes of that name."""
+        out = subprocess.run(["pgrep", "-P", str(self.proc.pid), "-x", name], capture_output=True, text=True)
+        return out.stdout.split()
+
+    def wait_child_ended(self, name, shows=30, limit=300):
+        """Waits until a child process of that name has run and ended: first for it to show
+        (at most `shows` seconds, as it may have come and gone between two looks; 0 for one
+        known to be started already), then for its end. Answers the last time it was seen
+        running (0 when never): what its end brings is painted after that."""
+        seen = 0.0
+        end = time.time() + shows
+        while True:
+            now = time.time()
+            if self.children(name):
+                seen = now
+                break
+            if now >= end:
+                break
+            time.sleep(0.05)
+        end = time.time() + limit
+        while seen:
+            now = time.time()
+            if not self.children(name):
+                return seen
+            if now > end:
+                raise AssertionError(f"{name} still runs after {limit} s")
+            seen = now
+            time.sleep(0.1)
+        return seen
+
     def wait(self, limit=20):
         """Waits for the program's end; answers its exit status."""
         return self.proc.wait(timeout=limit)

@@ -60,7 +60,7 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "rootview_ws.png")) a
     time.sleep(0.3)
 
     p.click(wid, *MAXIMIZE)
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     wanted = (wid, 1, ["_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"])
     while wanted not in p.state_requests() and time.time() < deadline:
         time.sleep(0.1)

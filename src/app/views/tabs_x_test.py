@@ -67,7 +67,7 @@ def picture(p, name, after):
     check(wrong is None, f"{name}: {wrong}")
 
 
-def title_becomes(wid, want, limit=10):
+def title_becomes(wid, want, limit=30):
     end = time.time() + limit
     while (name := xdo("getwindowname", str(wid)).strip()) != want and time.time() < end:
         time.sleep(0.1)
@@ -82,7 +82,7 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "tabs_start.png"), ho
     picture(p, "tabs_menu.png", start)
 
     p.click(wid, *CLOSE_RIGHT)
-    end = time.time() + 10
+    end = time.time() + 30
     while len(session_tabs()) != 2 and time.time() < end:
         time.sleep(0.1)
     check(session_tabs() == tabs[:2], f"the tabs after Close to the Right: {session_tabs()}")

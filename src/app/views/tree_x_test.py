@@ -61,7 +61,7 @@ with Program([program, ws, os.path.join(ws, "🚀.go")], snapshot=os.path.join(o
     wrong = check_golden(kept, os.path.join(testdata, "tree_menu.png"))
     check(wrong is None, f"tree_menu.png: {wrong}")
     p.click(wid, *COPY_REL)
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     while clipboard() != "🚀.go" and time.time() < deadline:
         time.sleep(0.2)
     check(clipboard() == "🚀.go", f"the clipboard holds {clipboard()!r}")

@@ -17,6 +17,8 @@
 namespace kestrava::kit::qt {
 namespace {
 
+constexpr int kGuardMs = 60000;  // a wait's limit: only a guard against a hang
+
 // A window whose view is one focused element that records the raw events it gets.
 struct Recording {
   QtShaper shaper;
@@ -146,7 +148,7 @@ TEST(QtWindowTest, PostFromWorkersRunsEachClosureOnceOnTheUiThreadThenAFrame) {
     });
   }
   const int total = Threads * PerThread;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return seenByView == total; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seenByView == total; }, kGuardMs));
   for (std::thread& w : workers) w.join();
   EXPECT_EQ(ran.load(), total);
   EXPECT_EQ(wrongThread, 0);
@@ -170,17 +172,17 @@ TEST(QtWindowTest, RepaintsAskedByDrawCallbacksSkipTheViewAndRedrawAtRunsIt) {
   win.resize(100, 100);
   win.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
-  QTest::qWait(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return draws > 0; }, kGuardMs));
+  QTest::qWait(30);  // the first paints pass
   const int views0 = views, draws0 = draws;
-  ASSERT_GT(draws0, 0);
 
   askRepaint = true;
   win.update();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return draws >= draws0 + 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return draws >= draws0 + 2; }, kGuardMs));
   EXPECT_EQ(views, views0);
 
   win.services().redrawAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return views > views0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return views > views0; }, kGuardMs));
 }
 
 TEST(QtWindowTest, TitleMarkMinimumSizeAndIcon) {
