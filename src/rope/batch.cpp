@@ -239,8 +239,9 @@ NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t*
       if (c.to > start + size) *dropped += leafAt(n.get(), c.to - 1).second;
     }
     if (!lines.empty()) {
-      lines[2 * c.index] = Text(n).LineOf(c.from);
-      lines[2 * c.index + 1] = Text(n).LineOf(c.to);
+      const Text t(n);
+      lines[2 * c.index] = t.LineOf(c.from);
+      lines[2 * c.index + 1] = c.to == c.from ? lines[2 * c.index] : t.LineOf(c.to);
     }
     return ReplaceBytes(n, c.from, c.to, c.s);
   }
