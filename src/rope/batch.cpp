@@ -17,17 +17,27 @@ namespace {
 struct Cut {
   int64_t from, to;
   std::string_view s;
+  size_t index;   // in the caller's list
+  scan::Info ins;  // the counts of s
 };
 
-std::vector<Cut> normalize(std::span<const Splice> in, int64_t len) {
+// The clamped ranges that change something. The lines of the others, when asked for, are
+// looked up here.
+std::vector<Cut> normalize(std::span<const Splice> in, const NodePtr& n, std::span<int64_t> lines) {
+  const int64_t len = Sum(n).Bytes;
   std::vector<Cut> out;
   out.reserve(in.size());
   int64_t prevEnd = 0;
-  for (const Splice& e : in) {
+  for (size_t k = 0; k < in.size(); ++k) {
+    const Splice& e = in[k];
     int64_t from = std::max(std::clamp<int64_t>(e.From, 0, len), prevEnd);
     int64_t to = std::max(from, std::clamp<int64_t>(e.To, 0, len));
     prevEnd = to;
-    if (from < to || !e.Text.empty()) out.push_back({from, to, e.Text});
+    if (from < to || !e.Text.empty()) {
+      out.push_back({from, to, e.Text, k, scan::Full(e.Text.data(), e.Text.size())});
+    } else if (!lines.empty()) {
+      lines[2 * k] = lines[2 * k + 1] = Text(n).LineOf(from);
+    }
   }
   return out;
 }
@@ -37,13 +47,14 @@ constexpr int64_t MinLeaf = MaxLeaf / 4;
 
 class Walk {
  public:
-  explicit Walk(const std::vector<Cut>& cuts) : cuts_(cuts) {}
+  Walk(const std::vector<Cut>& cuts, std::span<int64_t> lines) : cuts_(cuts), lines_(lines) {}
   int64_t dropped = 0;  // bytes of the leaves rebuilt
 
-  // The subtree n at offset off with cuts [i, j), each of which changes it.
-  NodePtr node(const Node* n, int64_t off, size_t i, size_t j) {
+  // The subtree n at offset off, starting on line `line`, with cuts [i, j), each of which
+  // changes it.
+  NodePtr node(const Node* n, int64_t off, int64_t line, size_t i, size_t j) {
     if (i == j) return NodePtr::Share(n);
-    if (n->IsLeaf()) return leafOf(n, off, i, j);
+    if (n->IsLeaf()) return leafOf(n, off, line, i, j);
     __builtin_prefetch(n->right);
     const int64_t mid = off + n->left->sum.Bytes;
     auto first = cuts_.begin() + ptrdiff_t(i), last = cuts_.begin() + ptrdiff_t(j);
@@ -53,8 +64,8 @@ class Walk {
                        }) - cuts_.begin());
     size_t kr = size_t(std::partition_point(first, last, [&](const Cut& c) { return c.to <= mid; }) -
                        cuts_.begin());
-    NodePtr l = node(n->left, off, i, kl);
-    NodePtr r = node(n->right, mid, kr, j);
+    NodePtr l = node(n->left, off, line, i, kl);
+    NodePtr r = node(n->right, mid, line + n->left->sum.Lines, kr, j);
     // A sequence can come to cross the boundary only where some cut is near it.
     auto near = std::partition_point(first, last, [&](const Cut& c) { return c.to + 3 < mid; });
     if (near != last && near->from <= mid + 3) return Join(std::move(l), std::move(r));
@@ -95,25 +106,78 @@ class Walk {
   // leaf before it).
   static bool owns(const Cut& c, int64_t off) { return !c.s.empty() && (c.from > off || off == 0); }
 
-  NodePtr leafOf(const Node* n, int64_t off, size_t i, size_t j) {
-    const int64_t len = n->sum.Bytes;
+  // Whether a cut at p of a valid leaf's bytes t falls between code points.
+  static bool between(std::string_view t, int64_t p) {
+    return p == 0 || p == int64_t(t.size()) || !scan::IsCont(static_cast<unsigned char>(t[size_t(p)]));
+  }
+
+  NodePtr leafOf(const Node* n, int64_t off, int64_t line, size_t i, size_t j) {
+    const std::string_view t = n->text();
+    const int64_t len = int64_t(t.size());
     dropped += len;
+    if (!lines_.empty()) linesIn(n, off, line, i, j);
     int64_t size = len;
+    // In a valid leaf cut between code points, the counts of the result are the old ones
+    // less the removed pieces' plus the inserted texts', with no pass over the rest.
+    bool counted = NodeAlloc::Valid(n);
+    Summary sum = n->sum;
     for (size_t k = i; k < j; k++) {
       const Cut& c = cuts_[k];
-      size -= std::clamp<int64_t>(c.to - off, 0, len) - std::clamp<int64_t>(c.from - off, 0, len);
-      if (owns(c, off)) size += int64_t(c.s.size());
+      int64_t df = std::clamp<int64_t>(c.from - off, 0, len), dt = std::clamp<int64_t>(c.to - off, 0, len);
+      size -= dt - df;
+      if (owns(c, off)) {
+        size += int64_t(c.s.size());
+        counted = counted && c.ins.valid;
+        sum = sum.add(c.ins.sum);
+      }
+      counted = counted && between(t, df) && between(t, dt);
+      if (counted && dt > df) sum = minus(sum, scan::OfValidCut(t.data() + df, size_t(dt - df)).sum);
     }
     if (size == 0) return nullptr;
     if (size <= MaxLeaf) {
       Node* fresh = NodeAlloc::NewLeaf(size_t(size));
       char* p = NodeAlloc::LeafBytes(fresh);
       write(n, off, i, j, p);
-      return NodeAlloc::Seal(fresh, scan::Full(p, size_t(size)));
+      return NodeAlloc::Seal(fresh, counted ? scan::Info{sum, true} : scan::Full(p, size_t(size)));
     }
     scratch_.resize(size_t(size));
     write(n, off, i, j, scratch_.data());
     return split(scratch_);
+  }
+
+  // The lines of the cuts' ends that fall in leaf n at off, which starts on `line`: its
+  // breaks counted from whichever end of the leaf is nearer the ends.
+  void linesIn(const Node* n, int64_t off, int64_t line, size_t i, size_t j) {
+    const std::string_view t = n->text();
+    const int64_t len = int64_t(t.size());
+    auto inLeaf = [&](int64_t p) { return p >= off && p <= off + len; };
+    const int64_t first = std::clamp<int64_t>(cuts_[i].from - off, 0, len);
+    const int64_t last = std::clamp<int64_t>(cuts_[j - 1].to - off, 0, len);
+    if (last <= len - first) {
+      int64_t at = 0, count = line;
+      auto lineAt = [&](int64_t p) {
+        count += scan::CountByte(t.data() + at, size_t(p - at), '\n');
+        at = p;
+        return count;
+      };
+      for (size_t k = i; k < j; k++) {
+        const Cut& c = cuts_[k];
+        if (inLeaf(c.from)) lines_[2 * c.index] = lineAt(c.from - off);
+        if (inLeaf(c.to)) lines_[2 * c.index + 1] = lineAt(c.to - off);
+      }
+      return;
+    }
+    int64_t at = len, count = line + n->sum.Lines;
+    auto lineAt = [&](int64_t p) {
+      count -= scan::CountByte(t.data() + p, size_t(at - p), '\n');
+      at = p;
+      return count;
+    };
+    for (size_t k = j; k-- > i;) {
+      const Cut& c = cuts_[k];
+      if (inLeaf(c.to)) lines_[2 * c.index + 1] = lineAt(c.to - off);
+      if (inLeaf(c.from)) lines_[2 * c.index] = lineAt(c.from - off);
+    }
   }
 
   // Leaves of nearly equal size over s, so that the next edits there do not split them
@@ -133,6 +197,7 @@ class Walk {
   }
 
   const std::vector<Cut>& cuts_;
+  std::span<int64_t> lines_;
   std::string scratch_;
 };
 
@@ -153,12 +218,16 @@ std::pair<int64_t, int64_t> leafAt(const Node* n, int64_t i) {
 
 }  // namespace
 
-NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t* dropped) {
-  std::vector<Cut> cuts = normalize(splices, Sum(n).Bytes);
+NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t* dropped,
+                     std::span<int64_t> lines) {
+  std::vector<Cut> cuts = normalize(splices, n, lines);
   if (cuts.empty()) return n;
   if (!n) {
     std::string all;
-    for (const Cut& c : cuts) all += c.s;
+    for (const Cut& c : cuts) {
+      all += c.s;
+      if (!lines.empty()) lines[2 * c.index] = lines[2 * c.index + 1] = 0;
+    }
     return Build(all);
   }
   if (cuts.size() == 1) {
@@ -169,10 +238,15 @@ NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t*
       *dropped += size;
       if (c.to > start + size) *dropped += leafAt(n.get(), c.to - 1).second;
     }
+    if (!lines.empty()) {
+      const Text t(n);
+      lines[2 * c.index] = t.LineOf(c.from);
+      lines[2 * c.index + 1] = c.to == c.from ? lines[2 * c.index] : t.LineOf(c.to);
+    }
     return ReplaceBytes(n, c.from, c.to, c.s);
   }
-  Walk walk(cuts);
-  NodePtr out = walk.node(n.get(), 0, 0, cuts.size());
+  Walk walk(cuts, lines);
+  NodePtr out = walk.node(n.get(), 0, 0, 0, cuts.size());
   if (dropped) *dropped += walk.dropped;
   return out;
 }

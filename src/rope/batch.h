@@ -20,7 +20,10 @@ struct Splice {
 // copies each touched leaf once and shares every untouched subtree. Ranges clamp as in
 // ReplaceBytes, and one that starts before the end of the one before it starts at that end.
 // With dropped, adds to it the bytes of the leaves of n that the result no longer holds
-// (the ones a splice touched), which an old version keeps alive on its own.
-NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t* dropped = nullptr);
+// (the ones a splice touched), which an old version keeps alive on its own. With lines
+// (two per splice), gives for each splice the lines of n holding its clamped From and To,
+// as Text::LineOf would, counted in the leaves the walk copies anyway.
+NodePtr ReplaceBatch(const NodePtr& n, std::span<const Splice> splices, int64_t* dropped = nullptr,
+                     std::span<int64_t> lines = {});
 
 }  // namespace kestrava::rope

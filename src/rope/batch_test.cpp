@@ -19,17 +19,18 @@ class Gen {
   int64_t range(int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng_); }
   bool chance(int percent) { return range(0, 99) < percent; }
 
-  // ASCII, line breaks, multi-byte code points and the halves of broken ones, so that
-  // splices join and cut sequences at leaf boundaries.
-  std::string text(int64_t bytes, bool ascii) {
+  // ASCII, line breaks, multi-byte code points and (unless valid) the halves of broken
+  // ones, so that splices join and cut sequences at leaf boundaries.
+  std::string text(int64_t bytes, bool ascii, bool valid = false) {
     static const char* const pieces[] = {"\n", "中", "文字", "\xF0\x9F\x98\x80", "é", "\xFF", "\x80",
                                          "\xE4\xB8", "\xAD", "\xF0\x9F", "\x98\x80", "\xC3"};
+    const int64_t kinds = valid ? 5 : int64_t(std::size(pieces));
     std::string out;
     while (int64_t(out.size()) < bytes) {
       if (ascii || chance(40)) {
         out.append(size_t(range(1, 30)), char('a' + range(0, 25)));
       } else {
-        out += pieces[range(0, std::size(pieces) - 1)];
+        out += pieces[range(0, kinds - 1)];
       }
     }
     return out;
@@ -45,11 +46,13 @@ struct Case {
   bool ascii;
   int edits;
   int64_t maxInsert;  // bytes
+  bool valid = false;  // no broken sequences in the text or the inserts
 };
 
 // Sorted splices over a text of len bytes: insertions, deletions and replacements, some
 // adjacent, some at the same offset, some at either end, and a few reversed or outside.
-std::vector<Splice> splices(Gen& g, int64_t len, int count, int64_t maxInsert, std::vector<std::string>& texts) {
+std::vector<Splice> splices(Gen& g, int64_t len, int count, int64_t maxInsert, std::vector<std::string>& texts,
+                            bool valid = false) {
   std::vector<int64_t> at;
   for (int i = 0; i < count; i++) at.push_back(g.range(0, len));
   if (count > 1) {
@@ -66,24 +69,34 @@ std::vector<Splice> splices(Gen& g, int64_t len, int count, int64_t maxInsert, s
     if (g.chance(40)) to = g.chance(50) ? next : g.range(from, next);
     if (g.chance(3)) to = from - g.range(1, 5);    // reversed: removes nothing
     if (g.chance(2)) to = len + g.range(1, 5);     // past the end: overlaps what follows
-    texts.push_back(g.chance(70) ? g.text(g.range(1, maxInsert), g.chance(50)) : "");
+    texts.push_back(g.chance(70) ? g.text(g.range(1, maxInsert), g.chance(50), valid) : "");
     out.push_back({from, to, texts.back()});
   }
   return out;
 }
 
-// ReplaceBytes splice by splice, each shifted by the ones before it.
-NodePtr sequential(NodePtr n, const std::vector<Splice>& list, std::string& model) {
+// ReplaceBytes splice by splice, each shifted by the ones before it; lines gets the lines
+// of each clamped range's ends in the old text.
+NodePtr sequential(NodePtr n, const std::vector<Splice>& list, std::string& model, std::vector<int64_t>& lines) {
+  const Text old(n);
   int64_t len = Sum(n).Bytes, prevEnd = 0, shift = 0;
+  lines.clear();
   for (const Splice& s : list) {
     int64_t from = std::max(std::clamp<int64_t>(s.From, 0, len), prevEnd);
     int64_t to = std::max(from, std::clamp<int64_t>(s.To, 0, len));
     prevEnd = to;
+    lines.push_back(old.LineOf(from));
+    lines.push_back(old.LineOf(to));
     n = ReplaceBytes(n, from + shift, to + shift, s.Text);
     model.replace(size_t(from + shift), size_t(to - from), s.Text);
     shift += int64_t(s.Text.size()) - (to - from);
   }
   return n;
+}
+
+NodePtr sequential(NodePtr n, const std::vector<Splice>& list, std::string& model) {
+  std::vector<int64_t> lines;
+  return sequential(std::move(n), list, model, lines);
 }
 
 TEST(RopeBatch, EqualsSequentialReplace) {
@@ -96,19 +109,24 @@ TEST(RopeBatch, EqualsSequentialReplace) {
       {"mixed 1k", 400000, false, 1000, 12},
       {"ascii 20k", 1 << 20, true, 20000, 3},
       {"mixed 20k", 1 << 20, false, 20000, 6},
+      {"valid 1k", 400000, false, 1000, 12, true},
+      {"valid 20k", 1 << 20, false, 20000, 6, true},
   };
   for (const Case& c : cases) {
     for (uint32_t seed = 1; seed <= 4; seed++) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
       Gen g(seed * 7919 + uint32_t(c.edits));
-      std::string s = g.text(c.textBytes, c.ascii);
+      std::string s = g.text(c.textBytes, c.ascii, c.valid);
       NodePtr base = Build(s);
       std::vector<std::string> texts;
-      std::vector<Splice> list = splices(g, int64_t(s.size()), c.edits, c.maxInsert, texts);
+      std::vector<Splice> list = splices(g, int64_t(s.size()), c.edits, c.maxInsert, texts, c.valid);
       std::string model = s;
-      NodePtr want = sequential(base, list, model);
-      NodePtr got = ReplaceBatch(base, list);
+      std::vector<int64_t> wantLines;
+      NodePtr want = sequential(base, list, model, wantLines);
+      std::vector<int64_t> lines(2 * list.size(), -1);
+      NodePtr got = ReplaceBatch(base, list, nullptr, lines);
       ASSERT_EQ(Text(got).String(), model);
+      EXPECT_EQ(lines, wantLines);
       EXPECT_EQ(Sum(got), Sum(want));
       EXPECT_EQ(Sum(got), Summarize(model));
       EXPECT_EQ(testing::CheckRope(got), "");

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "rope/rope.h"
 #include "rope/tree.h"
@@ -114,23 +116,54 @@ NodePtr NodeAlloc::Branch(NodePtr l, NodePtr r, const Summary& sum, int32_t heig
   return NodePtr::Adopt(n);
 }
 
-void NodeAlloc::Free(const Node* n) {
-  if (n->height >= BulkHeight) {
-    Slabs::Bulk bulk;
-    n->left->Release();
-    n->right->Release();
-  } else if (!n->IsLeaf()) {
-    __builtin_prefetch(n->right);
-    n->left->Release();
-    n->right->Release();
-  }
-  bool slab = n->flags_ & SlabFlag;
+namespace {
+
+// Subtrees at least this high are freed through a queue (see Free).
+constexpr int32_t QueuedHeight = 5;
+
+void freeBlockOf(const Node* n) {
+  bool slab = NodeAlloc::IsSlab(n);
   size_t bytes = blockSize(n);
   n->~Node();
   if (slab) {
     Slabs::Release(const_cast<Node*>(n), bytes);
   } else {
     freeBlock(const_cast<Node*>(n), bytes);
+  }
+}
+
+}  // namespace
+
+void NodeAlloc::Free(const Node* n) {
+  if (n->height < QueuedHeight) {
+    if (!n->IsLeaf()) {
+      __builtin_prefetch(n->right);
+      n->left->Release();
+      n->right->Release();
+    }
+    freeBlockOf(n);
+    return;
+  }
+  // A version dropped after an edit all over the text frees thousands of nodes that are
+  // long out of the cache. Each child is prefetched when it is queued and its count read
+  // only when the queue reaches it, so the misses overlap instead of coming one by one.
+  std::optional<Slabs::Bulk> bulk;
+  if (n->height >= BulkHeight) bulk.emplace();
+  std::vector<const Node*> queue;
+  queue.reserve(256);
+  auto children = [&](const Node* x) {
+    __builtin_prefetch(x->left, 1);
+    __builtin_prefetch(x->right, 1);
+    queue.push_back(x->left);
+    queue.push_back(x->right);
+  };
+  children(n);
+  freeBlockOf(n);
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const Node* x = queue[i];
+    if (!x->Unref()) continue;
+    if (!x->IsLeaf()) children(x);
+    freeBlockOf(x);
   }
 }
 

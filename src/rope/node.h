@@ -54,10 +54,13 @@ class Node {
   mutable std::atomic<uint64_t> hash_{0};
 
   void Retain() const { refs_.fetch_add(1, std::memory_order_relaxed); }
-  void Release() const {
+  // Drops one reference, true when it was the last (the node is then the caller's to free).
+  bool Unref() const {
     // A sole owner needs no read-modify-write: nobody else can gain a reference.
-    if (refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-      Destroy(this);
+    return refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  }
+  void Release() const {
+    if (Unref()) Destroy(this);
   }
   static void Destroy(const Node* n);
 };

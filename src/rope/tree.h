@@ -29,6 +29,7 @@ struct NodeAlloc {
   // A block for a node of `bytes`, carved from the slabs when there are some.
   static Node* NewNode(size_t bytes, Slabs* slabs);
   static bool Valid(const Node* leaf) { return leaf->flags_ & ValidFlag; }
+  static bool IsSlab(const Node* n) { return n->flags_ & SlabFlag; }
   // The subtree hash a node keeps once computed; 0 while it has none. Any thread may
   // store it: every thread computes the same value.
   static uint64_t KeptHash(const Node* n) { return n->hash_.load(std::memory_order_relaxed); }

@@ -260,14 +260,13 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
   }
 
   const int64_t L = text_.Len();
-  int64_t prevEnd = 0, shift = 0, lineShift = 0;
-  std::string restore;
-  // The text and the codes are rebuilt once, from splices in the old positions.
-  std::vector<rope::Splice> textCuts, endCuts;
-  std::vector<std::string> made;
+  // The text is rebuilt once, from splices in the old positions; the walk that does it
+  // also reads the lines of their ends.
+  std::vector<rope::Splice> textCuts;
+  std::vector<size_t> which;  // the edit of each splice
   textCuts.reserve(edits.size());
-  made.reserve(edits.size());
-  out.changes.reserve(edits.size());
+  which.reserve(edits.size());
+  int64_t prevEnd = 0;
   for (size_t i = 0; i < edits.size(); ++i) {
     const editor::Edit& e = edits[i];
     int64_t start = std::max(std::min(e.Start, L), prevEnd);
@@ -275,17 +274,32 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     prevEnd = end;
     int64_t len = static_cast<int64_t>(e.Text.size());
     if ((start == end && len == 0) || (len == end - start && holds(text_, start, e.Text))) continue;
+    textCuts.push_back({start, end, e.Text});
+    which.push_back(i);
+  }
+  if (textCuts.empty()) return out;
+  std::vector<int64_t> lines(2 * textCuts.size());
+  out.text = rope::Text(rope::ReplaceBatch(text_.Root(), textCuts, &out.dropped, lines));
 
+  int64_t shift = 0, lineShift = 0;
+  std::string restore;
+  std::vector<rope::Splice> endCuts;
+  std::vector<std::string> made;
+  made.reserve(textCuts.size());
+  out.changes.reserve(textCuts.size());
+  for (size_t k = 0; k < textCuts.size(); ++k) {
+    const size_t i = which[k];
+    const int64_t start = textCuts[k].From, end = textCuts[k].To;
+    const int64_t len = int64_t(textCuts[k].Text.size());
     change c;
     c.oldStart = start;
     c.oldEnd = end;
-    c.oldLine = text_.LineOf(start);
-    c.oldEndLine = start == end ? c.oldLine : text_.LineOf(end);
+    c.oldLine = lines[2 * k];
+    c.oldEndLine = start == end ? c.oldLine : lines[2 * k + 1];
     c.newStart = start + shift;
     c.newEnd = c.newStart + len;
     c.newLine = c.oldLine + lineShift;
-    c.newEndLine = c.newLine + countLF(e.Text);
-    textCuts.push_back({start, end, e.Text});
+    c.newEndLine = c.newLine + countLF(textCuts[k].Text);
 
     int64_t removed = c.oldEndLine - c.oldLine;
     int64_t inserted = c.newEndLine - c.newLine;
@@ -308,8 +322,6 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     shift += len - (end - start);
     lineShift += inserted - removed;
   }
-  if (out.changes.empty()) return out;
-  out.text = rope::Text(rope::ReplaceBatch(text_.Root(), textCuts, &out.dropped));
   out.ends = ends_.replace(endCuts);
 
   // A change owns the break after it when the next change starts on a later

@@ -126,19 +126,19 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
   for (size_t k = steps.size(); k-- > 0;) {
     transaction& t = steps[k];
     const spanList before = cur;
-    std::vector<std::vector<Edit>> moved(t.edits.size());
+    std::vector<packedEdits> moved(t.groups.size());
     bool ok = true;
-    for (size_t g = t.edits.size(); g-- > 0;) {
-      std::optional<rebased> r = rebaseEdits(t.edits[g], cur);
+    for (size_t g = t.groups.size(); g-- > 0;) {
+      std::optional<rebased> r = rebaseEdits(t.groups[g].edits(), cur);
       if (!r) {
         ok = false;
         break;
       }
-      moved[g] = std::move(r->edits);
+      moved[g] = packedEdits(r->edits, t.groups[g].codes().value_or(std::vector<std::string>{}));
       cur = std::move(r->spans);
     }
     if (ok) {
-      t.edits = std::move(moved);
+      t.groups = std::move(moved);
       savedSels& newer = asRedo ? t.selBefore : t.selAfter;
       savedSels& older = asRedo ? t.selAfter : t.selBefore;
       newer = moveSaved(newer, before);
@@ -148,9 +148,8 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
     // The step cannot be replayed any more; older steps must see its effect
     // and the foreign edit as one.
     cur = before;
-    for (size_t g = t.edits.size(); g-- > 0;) cur = composeSpans(madeSpans(t.edits[g]), cur);
-    t.edits.clear();
-    t.ends.clear();
+    for (size_t g = t.groups.size(); g-- > 0;) cur = composeSpans(madeSpans(t.groups[g].edits()), cur);
+    t.groups.clear();
     dropped[k] = true;
   }
   bool newest = !dropped.back();
@@ -185,12 +184,10 @@ void UndoHistory::recordEdit(inverted inv, editKind kind, ownerID owner, savedSe
             (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
   }
   if (merge) {
-    undo_.back().edits.push_back(std::move(inv.edits));
-    undo_.back().ends.push_back(std::move(inv.codes));
+    undo_.back().groups.emplace_back(inv.edits, inv.codes);
   } else {
     transaction t;
-    t.edits.push_back(std::move(inv.edits));
-    t.ends.push_back(std::move(inv.codes));
+    t.groups.emplace_back(inv.edits, inv.codes);
     t.owner = owner;
     t.selBefore = std::move(selBefore);
     t.kind = kind;
@@ -214,12 +211,11 @@ std::optional<transaction> UndoHistory::step(Direction d, applyFn apply) {
   back.selBefore = t.selBefore;
   back.selAfter = t.selAfter;
   back.kind = t.kind;
-  for (size_t g = t.edits.size(); g-- > 0;) {
-    const std::vector<std::string>* codes = g < t.ends.size() ? &t.ends[g] : nullptr;
-    std::optional<inverted> inv = apply(t.edits[g], codes);
+  for (size_t g = t.groups.size(); g-- > 0;) {
+    const std::optional<std::vector<std::string>> codes = t.groups[g].codes();
+    std::optional<inverted> inv = apply(t.groups[g].edits(), codes ? &*codes : nullptr);
     if (!inv) continue;
-    back.edits.push_back(std::move(inv->edits));
-    back.ends.push_back(std::move(inv->codes));
+    back.groups.emplace_back(inv->edits, inv->codes);
   }
   to.push_back(std::move(back));  // redo into undo keeps no limit
   return t;
@@ -247,9 +243,7 @@ void UndoHistory::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
 void UndoHistory::convertEnds(char code) {
   for (history* h : {&undo_, &redo_}) {
     for (transaction& t : *h) {
-      for (auto& list : t.ends) {
-        for (std::string& s : list) std::fill(s.begin(), s.end(), code);
-      }
+      for (packedEdits& g : t.groups) g.fillCodes(code);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "base/fn_ref.h"
 #include "editor/document/change.h"
 #include "editor/document/line_endings.h"
+#include "editor/document/packed_edits.h"
 #include "editor/document/selection.h"
 #include "editor/document/snapshot.h"
 
@@ -31,8 +32,7 @@ using savedSels = std::optional<std::vector<sel>>;
 
 // One undo or redo step.
 struct transaction {
-  std::vector<std::vector<editor::Edit>> edits;  // inverse edit lists, one per group
-  std::vector<std::vector<std::string>> ends;    // one code string per inverse edit
+  std::vector<packedEdits> groups;  // inverse edit lists with their code strings
   ownerID owner = 0;
   savedSels selBefore;
   savedSels selAfter;

@@ -1,0 +1,38 @@
+#pragma once
+// An undo step's group of inverse edits with their line-end codes, packed. Typing at
+// 10,000 carets records 10,000 edits a keystroke and a merged typing step keeps every
+// keystroke's group, so each edit takes a few bytes (its distance from the one before and
+// its lengths) and the texts and codes share one string each. A group is unpacked when it
+// is replayed or moved.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/document/snapshot.h"
+
+namespace kestrava::editor {
+
+class packedEdits {
+ public:
+  packedEdits() = default;
+  // codes holds one code string per edit; a list of another length is not kept.
+  packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes);
+
+  std::vector<Edit> edits() const;
+  // The code strings, one per edit; none when the group has none.
+  std::optional<std::vector<std::string>> codes() const;
+  // Every code of every string becomes `code`.
+  void fillCodes(char code);
+
+ private:
+  // Per edit, varints: its start less the end before it, and its length times two plus
+  // one when the text or codes sizes follow (signed values zigzagged).
+  std::string heads_;
+  std::string texts_;
+  std::string codes_;
+  size_t count_ = 0;
+  bool hasCodes_ = false;
+};
+
+}  // namespace kestrava::editor
