@@ -91,10 +91,12 @@ TEST(Terminal, RedrawRequestsAreCoalesced) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(*sh.redraws, before + 1);
   t.Snapshot();
-  // Typed only after the paint, so its echo is output that must ask again.
-  t.Text("echo done\n");
+  // Typed only after the paint, so its echo is output that must ask again. Typed while seq
+  // may still be writing, the command is echoed among its lines and the answer follows the
+  // next prompt ("$ done"), so the quotes keep the echo from reading as the answer.
+  t.Text("echo do''ne\n");
   EXPECT_TRUE(Eventually([&] { return *sh.redraws == before + 2; }));
-  EXPECT_TRUE(Eventually([&] { return hasLine(t, "done"); }));
+  EXPECT_TRUE(Eventually([&] { return hasLine(t, "done") || hasLine(t, "$ done"); })) << t.Snapshot().text();
   t.Close();
   EXPECT_TRUE(Eventually([&] { return t.Finished(); }));
 }
