@@ -126,19 +126,22 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
   for (size_t k = steps.size(); k-- > 0;) {
     transaction& t = steps[k];
     const spanList before = cur;
-    std::vector<packedEdits> moved(t.groups.size());
+    std::vector<packedEdits> moved;  // newest first
+    moved.reserve(t.groups.size());
     bool ok = true;
-    for (size_t g = t.groups.size(); g-- > 0;) {
-      std::optional<rebased> r = rebaseEdits(t.groups[g].edits(), cur);
-      if (!r) {
-        ok = false;
-        break;
-      }
-      moved[g] = packedEdits(r->edits, t.groups[g].codes().value_or(std::vector<std::string>{}));
+    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes) {
+      std::optional<rebased> r = rebaseEdits(edits, cur);
+      if (!r) return ok = false;
+      moved.emplace_back(r->edits, codes ? *codes : std::vector<std::string>{});
       cur = std::move(r->spans);
-    }
+      return true;
+    });
     if (ok) {
-      t.groups = std::move(moved);
+      t.groups.clear();
+      for (size_t g = moved.size(); g-- > 0;) {
+        t.groups.push(moved[g].edits(), moved[g].codes().value_or(std::vector<std::string>{}));
+        moved[g] = {};
+      }
       savedSels& newer = asRedo ? t.selBefore : t.selAfter;
       savedSels& older = asRedo ? t.selAfter : t.selBefore;
       newer = moveSaved(newer, before);
@@ -148,7 +151,10 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
     // The step cannot be replayed any more; older steps must see its effect
     // and the foreign edit as one.
     cur = before;
-    for (size_t g = t.groups.size(); g-- > 0;) cur = composeSpans(madeSpans(t.groups[g].edits()), cur);
+    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>*) {
+      cur = composeSpans(madeSpans(edits), cur);
+      return true;
+    });
     t.groups.clear();
     dropped[k] = true;
   }
@@ -184,10 +190,10 @@ void UndoHistory::recordEdit(inverted inv, editKind kind, ownerID owner, savedSe
             (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
   }
   if (merge) {
-    undo_.back().groups.emplace_back(inv.edits, inv.codes);
+    undo_.back().groups.push(inv.edits, inv.codes);
   } else {
     transaction t;
-    t.groups.emplace_back(inv.edits, inv.codes);
+    t.groups.push(inv.edits, inv.codes);
     t.owner = owner;
     t.selBefore = std::move(selBefore);
     t.kind = kind;
@@ -211,12 +217,10 @@ std::optional<transaction> UndoHistory::step(Direction d, applyFn apply) {
   back.selBefore = t.selBefore;
   back.selAfter = t.selAfter;
   back.kind = t.kind;
-  for (size_t g = t.groups.size(); g-- > 0;) {
-    const std::optional<std::vector<std::string>> codes = t.groups[g].codes();
-    std::optional<inverted> inv = apply(t.groups[g].edits(), codes ? &*codes : nullptr);
-    if (!inv) continue;
-    back.groups.emplace_back(inv->edits, inv->codes);
-  }
+  t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes) {
+    if (std::optional<inverted> inv = apply(edits, codes)) back.groups.push(inv->edits, inv->codes);
+    return true;
+  });
   to.push_back(std::move(back));  // redo into undo keeps no limit
   return t;
 }
@@ -243,7 +247,7 @@ void UndoHistory::setSelectionsAfter(ownerID owner, std::vector<sel> sels) {
 void UndoHistory::convertEnds(char code) {
   for (history* h : {&undo_, &redo_}) {
     for (transaction& t : *h) {
-      for (packedEdits& g : t.groups) g.fillCodes(code);
+      t.groups.fillCodes(code);
     }
   }
 }

@@ -13,9 +13,9 @@
 #include "base/fn_ref.h"
 #include "editor/document/change.h"
 #include "editor/document/line_endings.h"
-#include "editor/document/packed_edits.h"
 #include "editor/document/selection.h"
 #include "editor/document/snapshot.h"
+#include "editor/document/step_groups.h"
 
 namespace kestrava::editor {
 
@@ -32,7 +32,7 @@ using savedSels = std::optional<std::vector<sel>>;
 
 // One undo or redo step.
 struct transaction {
-  std::vector<packedEdits> groups;  // inverse edit lists with their code strings
+  stepGroups groups;  // inverse edit lists with their code strings
   ownerID owner = 0;
   savedSels selBefore;
   savedSels selAfter;

@@ -29,23 +29,31 @@ int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
 }  // namespace
 
 packedEdits::packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes)
-    : count_(edits.size()), hasCodes_(codes.size() == edits.size()) {
+    : hasCodes_(codes.size() == edits.size()) {
   heads_.reserve(edits.size() * 3);
-  int64_t prevEnd = 0;
   for (size_t i = 0; i < edits.size(); ++i) {
     const Edit& e = edits[i];
-    const std::string_view code = hasCodes_ ? std::string_view(codes[i]) : std::string_view();
-    const bool sizes = !e.Text.empty() || !code.empty();
-    putVarint(heads_, zigzag(e.Start - prevEnd));
-    putVarint(heads_, zigzag(e.End - e.Start) << 1 | uint64_t(sizes));
-    if (sizes) {
-      putVarint(heads_, e.Text.size());
-      putVarint(heads_, code.size());
-    }
-    texts_ += e.Text;
-    codes_ += code;
-    prevEnd = e.End;
+    add(e.Start, e.End, e.Text, hasCodes_ ? std::string_view(codes[i]) : std::string_view());
   }
+  shrink();
+}
+
+void packedEdits::add(int64_t start, int64_t end, std::string_view text, std::string_view code) {
+  if (!hasCodes_) code = {};
+  const bool sizes = !text.empty() || !code.empty();
+  putVarint(heads_, zigzag(start - lastEnd_));
+  putVarint(heads_, zigzag(end - start) << 1 | uint64_t(sizes));
+  if (sizes) {
+    putVarint(heads_, text.size());
+    putVarint(heads_, code.size());
+  }
+  texts_ += text;
+  codes_ += code;
+  lastEnd_ = end;
+  ++count_;
+}
+
+void packedEdits::shrink() {
   heads_.shrink_to_fit();
   texts_.shrink_to_fit();
   codes_.shrink_to_fit();
@@ -91,6 +99,15 @@ std::optional<std::vector<std::string>> packedEdits::codes() const {
   out.reserve(count_);
   eachHead(heads_, [&](int64_t, int64_t, size_t, size_t, size_t code, size_t codeSize) {
     out.push_back(codes_.substr(code, codeSize));
+  });
+  return out;
+}
+
+std::vector<packedHead> packedEdits::heads() const {
+  std::vector<packedHead> out;
+  out.reserve(count_);
+  eachHead(heads_, [&](int64_t start, int64_t end, size_t text, size_t textSize, size_t code, size_t codeSize) {
+    out.push_back({start, end, text, textSize, code, codeSize});
   });
   return out;
 }

@@ -3,27 +3,52 @@
 // 10,000 carets records 10,000 edits a keystroke and a merged typing step keeps every
 // keystroke's group, so each edit takes a few bytes (its distance from the one before and
 // its lengths) and the texts and codes share one string each. A group is unpacked when it
-// is replayed or moved.
+// is replayed or moved, or read in place through its heads.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/document/snapshot.h"
 
 namespace kestrava::editor {
 
+// One packed edit read in place: its range, and where its text lies in texts() and its
+// code string in codeBytes().
+struct packedHead {
+  int64_t start = 0;
+  int64_t end = 0;
+  size_t text = 0;
+  size_t textSize = 0;
+  size_t code = 0;
+  size_t codeSize = 0;
+};
+
 class packedEdits {
  public:
   packedEdits() = default;
   // codes holds one code string per edit; a list of another length is not kept.
   packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes);
+  // An empty group that add() fills, with or without codes.
+  explicit packedEdits(bool withCodes) : hasCodes_(withCodes) {}
+
+  // Appends an edit after the ones added so far; its code is dropped without codes.
+  void add(int64_t start, int64_t end, std::string_view text, std::string_view code);
+  // Gives back the room reserved while adding.
+  void shrink();
 
   std::vector<Edit> edits() const;
   // The code strings, one per edit; none when the group has none.
   std::optional<std::vector<std::string>> codes() const;
   // Every code of every string becomes `code`.
   void fillCodes(char code);
+
+  size_t size() const { return count_; }
+  bool hasCodes() const { return hasCodes_; }
+  std::vector<packedHead> heads() const;
+  const std::string& texts() const { return texts_; }
+  const std::string& codeBytes() const { return codes_; }
 
  private:
   // Per edit, varints: its start less the end before it, and its length times two plus
@@ -32,6 +57,7 @@ class packedEdits {
   std::string texts_;
   std::string codes_;
   size_t count_ = 0;
+  int64_t lastEnd_ = 0;
   bool hasCodes_ = false;
 };
 
