@@ -512,6 +512,63 @@ TEST(MultiCaret, EqualsOneCaretAtATime) {
   }
 }
 
+// Typing, backspace, delete and caret moves at several carets in random order, within the
+// merge window and past it: undoing everything lands each time on a recorded state, with the
+// selections it had, and redoing walks forward through the same texts.
+TEST(MultiCaret, UndoAndRedoWalkTheRecordedStates) {
+  struct state {
+    std::string text;
+    std::vector<sel> sels;
+  };
+  static const char* typed[] = {"x", "x", "y", "中", "\n", "ab"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    FakeClock clock;
+    std::shared_ptr<Buffer> b = NewBuffer(randomText(rng, 60));
+    b->setClock(&clock);
+    Editor e;
+    e.init(b, nullptr, {});
+    e.setSels(randomSels(e, rng, 8), 0);
+    std::vector<state> states{{e.view.text.String(), e.sels}};
+    for (int op = 0; op < 120; ++op) {
+      clock.Advance(std::chrono::milliseconds(rng() % 10 == 0 ? 400 : 40));
+      switch (rng() % 10) {
+        case 0: e.setSels(randomSels(e, rng, 8), 0); break;
+        case 1: move(e, false, [&](const sel& s) { return graphemeLeft(e.view.text, s.head); }); break;
+        case 2: deleteMove(e, [&](const sel& s) { return graphemeRight(e.view.text, s.head); }); break;
+        case 3:
+        case 4: backspace(e); break;
+        case 5: {
+          const std::string before = e.view.text.String();
+          if (undo(e, false)) {
+            ASSERT_TRUE(undo(e, true));
+            ASSERT_EQ(e.view.text.String(), before) << "seed " << seed << " op " << op;
+          }
+          break;
+        }
+        default: insert(e, typed[rng() % std::size(typed)]);
+      }
+      states.push_back({e.view.text.String(), e.sels});
+    }
+    std::vector<std::string> walked{e.view.text.String()};
+    size_t at = states.size() - 1;
+    while (undo(e, false)) {
+      const std::string now = e.view.text.String();
+      size_t k = at;
+      while (k > 0 && !(states[k - 1].text == now && states[k - 1].sels == e.sels)) --k;
+      ASSERT_GT(k, 0u) << "seed " << seed << ": undo " << walked.size() << " gave no earlier state";
+      at = k - 1;
+      walked.push_back(now);
+    }
+    EXPECT_EQ(walked.back(), states[0].text) << "seed " << seed;
+    for (size_t i = walked.size() - 1; i-- > 0;) {
+      ASSERT_TRUE(undo(e, true)) << "seed " << seed;
+      ASSERT_EQ(e.view.text.String(), walked[i]) << "seed " << seed << " redo " << walked.size() - 1 - i;
+    }
+    EXPECT_FALSE(undo(e, true));
+  }
+}
+
 // ---- real editing traces ----
 
 std::string gunzip(const std::string& path) {
