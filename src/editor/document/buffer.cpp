@@ -367,10 +367,14 @@ void Buffer::record(const changeList& changes, int64_t dropped) {
     restartsText_ = text_;
   }
   if (!log_.empty()) {
-    log_.back().held = dropped;
+    log_.back().held += dropped;
     logHeld_ += dropped;
   }
-  log_.push_back({version_, text_, ends_, changes, restarts_});
+  // Its list of changes is the entry's own too: at thousands of carets in a small text it
+  // outweighs the leaves a version copies.
+  const int64_t listBytes = int64_t(changes.size() * sizeof(change));
+  log_.push_back({version_, text_, ends_, changes, restarts_, listBytes});
+  logHeld_ += listBytes;
   auto retire = [this] {
     logHeld_ -= log_.front().held;
     retired_.push_back(std::move(log_.front()));

@@ -39,7 +39,8 @@ struct logEntry {
   lineEnds ends;
   changeList changes;
   restartList restarts;
-  // Bytes of leaves only this version holds, once a newer one is recorded.
+  // Bytes only this entry holds: its list of changes, and once a newer version is recorded,
+  // the leaves of its text that the newer one no longer shares.
   int64_t held = 0;
 
   editor::Snapshot snapshot() const { return {text, version, ends, restarts}; }

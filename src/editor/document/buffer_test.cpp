@@ -150,9 +150,8 @@ TEST(Buffer, LogKeepsNewestAndReportsReach) {
   EXPECT_EQ(b->changesSince(258).version, 257u);
 }
 
-// Bytes of the leaves that the log's old versions hold and the current text does not.
-int64_t heldByOldVersions(const Buffer& b) {
-  // The oldest version the log reaches back to: reach only grows with the version.
+// The oldest version the log reaches back to: reach only grows with the version.
+uint64_t oldestReached(const Buffer& b) {
   uint64_t lo = 0, hi = b.Version();
   while (lo < hi) {
     uint64_t mid = lo + (hi - lo) / 2;
@@ -162,7 +161,12 @@ int64_t heldByOldVersions(const Buffer& b) {
       lo = mid + 1;
     }
   }
-  Buffer::entries log = b.entriesSince(lo);
+  return lo;
+}
+
+// Bytes of the leaves that the log's old versions hold and the current text does not.
+int64_t heldByOldVersions(const Buffer& b) {
+  Buffer::entries log = b.entriesSince(oldestReached(b));
   std::vector<const rope::Node*> current, older;
   rope::testing::collectLeaves(b.Snapshot().Text().Root().get(), current);
   for (const logEntry& e : log.list) rope::testing::collectLeaves(e.text.Root().get(), older);
@@ -196,6 +200,25 @@ TEST(Buffer, LogBoundedByTheBytesOfOldVersions) {
   ASSERT_TRUE(last.ok);
   ASSERT_EQ(last.lists.size(), 1u);
   EXPECT_EQ(last.lists[0].size(), size_t(lines));
+}
+
+TEST(Buffer, LogCountsTheChangeListsOfOldVersions) {
+  // 20,000 carets in a text of 40 KB: each version's list of changes weighs more than the
+  // leaves it copies.
+  constexpr int64_t lines = 20000;
+  std::string text;
+  for (int64_t i = 0; i < lines; ++i) text += "a\n";
+  auto b = NewBuffer(text);
+  for (int64_t k = 0; k < 40; ++k) {
+    std::vector<Edit> edits;
+    for (int64_t i = 0; i < lines; ++i) edits.push_back({i * (2 + k), i * (2 + k), "x"});
+    b->Edit(edits);
+  }
+  constexpr int64_t budget = int64_t(16) << 20;
+  const int64_t listBytes = lines * int64_t(sizeof(change));
+  const int64_t kept = int64_t(b->Version() - oldestReached(*b));
+  EXPECT_LE((kept - 1) * listBytes, budget);
+  EXPECT_GE(kept, 2);
 }
 
 TEST(Buffer, ChangesSinceMatchEdits) {
