@@ -1,9 +1,9 @@
 #pragma once
 // An undo step's group of inverse edits with their line-end codes, packed. Typing at
-// 10,000 carets records 10,000 edits a keystroke and a merged typing step keeps every
-// keystroke's group, so each edit takes a few bytes (its distance from the one before and
-// its lengths) and the texts and codes share one string each. A group is unpacked when it
-// is replayed or moved, or read in place through its heads.
+// 10,000 carets records 10,000 edits a keystroke and a step keeps every group that does not
+// fold into the one before (step_groups.h), so each edit takes a few bytes (its distance
+// from the one before and its lengths) and the texts and codes share one string each. A
+// group is unpacked when it is replayed or moved, or read in place through its heads.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -24,6 +24,14 @@ TEST(PackedEdits, UnpacksWhatWasPacked) {
     EXPECT_EQ(p.edits(), c.edits) << c.name;
     ASSERT_TRUE(p.codes()) << c.name;
     EXPECT_EQ(*p.codes(), c.codes) << c.name;
+    // Read in place, each head points at its edit's text and codes.
+    const std::vector<packedHead> heads = p.heads();
+    ASSERT_EQ(heads.size(), c.edits.size()) << c.name;
+    for (size_t i = 0; i < heads.size(); ++i) {
+      const packedHead& h = heads[i];
+      EXPECT_EQ(Edit(h.start, h.end, p.texts().substr(h.text, h.textSize)), c.edits[i]) << c.name;
+      EXPECT_EQ(p.codeBytes().substr(h.code, h.codeSize), c.codes[i]) << c.name;
+    }
   }
 }
 
