@@ -106,9 +106,10 @@ std::optional<std::vector<std::string>> packedEdits::codes() const {
 std::vector<packedHead> packedEdits::heads() const {
   std::vector<packedHead> out;
   out.reserve(count_);
-  eachHead(heads_, [&](int64_t start, int64_t end, size_t text, size_t textSize, size_t code, size_t codeSize) {
-    out.push_back({start, end, text, textSize, code, codeSize});
-  });
+  eachHead(heads_,
+           [&](int64_t start, int64_t end, size_t text, size_t textSize, size_t code, size_t codeSize) {
+             out.push_back({start, end, text, textSize, code, codeSize});
+           });
   return out;
 }
 

@@ -157,7 +157,9 @@ bool stepGroups::unfold(const run& r, groupFn fn) {
         e.Text.assign(lead).append(tail);
         if (withCodes) {
           const size_t p = size_t(breaks(lead)), q = size_t(breaks(tail));
-          codes[i].assign(viewOf(codeBytes, f.code, f.code + p)).append(viewOf(codeBytes, f.codeEnd - q, f.codeEnd));
+          codes[i]
+              .assign(viewOf(codeBytes, f.code, f.code + p))
+              .append(viewOf(codeBytes, f.codeEnd - q, f.codeEnd));
           f.code += p;
           f.codeEnd -= q;
         }

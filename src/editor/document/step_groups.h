@@ -48,7 +48,7 @@ class stepGroups {
     bool operator==(const shape&) const = default;
   };
   struct run {
-    packedEdits folded;                               // the first group with the later ones folded in
+    packedEdits folded;                              // the first group with the later ones folded in
     std::vector<std::pair<shape, uint32_t>> shapes;  // the later groups' shapes, equal neighbours counted
   };
 

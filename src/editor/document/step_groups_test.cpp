@@ -53,11 +53,9 @@ TEST(StepGroups, GroupsComeBackAsPushed) {
        {{{{2, 2, "c"}, {6, 6, "h"}}, {"", ""}},
         {{{1, 1, "b"}, {4, 4, "g"}}, {"", ""}},
         {{{0, 0, "a"}, {2, 2, "f"}}, {"", ""}}}},
-      {"delete forward",
-       {{{{2, 2, "c"}, {6, 6, "h"}}, {"", ""}}, {{{2, 2, "d"}, {5, 5, "i"}}, {"", ""}}}},
+      {"delete forward", {{{{2, 2, "c"}, {6, 6, "h"}}, {"", ""}}, {{{2, 2, "d"}, {5, 5, "i"}}, {"", ""}}}},
       // Redoing typing: each group inserts before the one recorded before it.
-      {"insertions before",
-       {{{{2, 2, "c"}, {7, 7, "z"}}, {"", ""}}, {{{1, 1, "b"}, {5, 5, "y"}}, {"", ""}}}},
+      {"insertions before", {{{{2, 2, "c"}, {7, 7, "z"}}, {"", ""}}, {{{1, 1, "b"}, {5, 5, "y"}}, {"", ""}}}},
       {"broken lines with codes",
        {{{{0, 0, "a\nb"}, {9, 9, "\n"}}, {"\x01", "\x02"}},
         {{{0, 0, "\nq"}, {6, 6, "\n\n"}}, {"\x02", "\x01\x01"}},
@@ -89,7 +87,8 @@ TEST(StepGroups, GroupsComeBackAsPushed) {
 // moves the carets; its inverse group is pushed as the buffer records it.
 class typist {
  public:
-  explicit typist(uint32_t seed) : rng_(seed), text_("abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyz") {
+  explicit typist(uint32_t seed)
+      : rng_(seed), text_("abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyz") {
     moveCarets();
   }
 
@@ -117,7 +116,8 @@ class typist {
 
   void moveCarets() {
     carets_.clear();
-    for (int i = 0, n = 1 + int(rng_() % 4); i < n; ++i) carets_.push_back(int64_t(rng_() % (text_.size() + 1)));
+    for (int i = 0, n = 1 + int(rng_() % 4); i < n; ++i)
+      carets_.push_back(int64_t(rng_() % (text_.size() + 1)));
     std::sort(carets_.begin(), carets_.end());
     carets_.erase(std::unique(carets_.begin(), carets_.end()), carets_.end());
   }
