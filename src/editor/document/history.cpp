@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "rope/share.h"
+
 namespace kestrava::editor {
 
 ownerID newOwnerID() {
@@ -24,9 +26,15 @@ inverted inverse(const changeList& changes, const rope::Text& oldText, const lin
   inverted out;
   out.edits.reserve(changes.size());
   out.codes.reserve(changes.size());
+  const bool hold = changes.size() == 1 && changes[0].oldEnd - changes[0].oldStart >= heldFrom;
   for (size_t i = 0; i < changes.size(); ++i) {
     const change& c = changes[i];
-    out.edits.push_back({c.newStart, c.newEnd, oldText.Slice(c.oldStart, c.oldEnd)});
+    if (hold) {
+      out.held = rope::Text(rope::SubRope(oldText.Root(), c.oldStart, c.oldEnd));
+      out.edits.push_back({c.newStart, c.newEnd, ""});
+    } else {
+      out.edits.push_back({c.newStart, c.newEnd, oldText.Slice(c.oldStart, c.oldEnd)});
+    }
     std::string codes = oldEnds.codes.Slice(c.oldLine, c.oldEndLine);
     if (i < restore.size() && restore[i] != 0) codes.push_back(restore[i]);
     out.codes.push_back(std::move(codes));
@@ -184,10 +192,10 @@ void UndoHistory::recordEdit(inverted inv, editKind kind, ownerID owner, savedSe
             (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
   }
   if (merge) {
-    undo_.back().groups.emplace_back(inv.edits, inv.codes);
+    undo_.back().groups.emplace_back(inv.edits, inv.codes, std::move(inv.held));
   } else {
     transaction t;
-    t.groups.emplace_back(inv.edits, inv.codes);
+    t.groups.emplace_back(inv.edits, inv.codes, std::move(inv.held));
     t.owner = owner;
     t.selBefore = std::move(selBefore);
     t.kind = kind;
@@ -212,10 +220,9 @@ std::optional<transaction> UndoHistory::step(Direction d, applyFn apply) {
   back.selAfter = t.selAfter;
   back.kind = t.kind;
   for (size_t g = t.groups.size(); g-- > 0;) {
-    const std::optional<std::vector<std::string>> codes = t.groups[g].codes();
-    std::optional<inverted> inv = apply(t.groups[g].edits(), codes ? &*codes : nullptr);
+    std::optional<inverted> inv = apply(t.groups[g]);
     if (!inv) continue;
-    back.groups.emplace_back(inv->edits, inv->codes);
+    back.groups.emplace_back(inv->edits, inv->codes, std::move(inv->held));
   }
   to.push_back(std::move(back));  // redo into undo keeps no limit
   return t;

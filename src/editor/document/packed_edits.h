@@ -3,7 +3,8 @@
 // 10,000 carets records 10,000 edits a keystroke and a merged typing step keeps every
 // keystroke's group, so each edit takes a few bytes (its distance from the one before and
 // its lengths) and the texts and codes share one string each. A group is unpacked when it
-// is replayed or moved.
+// is replayed or moved. A group of one edit may hold its text as a rope instead, shared with
+// the version it was cut from: an undo step of a whole-document rewrite then copies nothing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,10 +17,14 @@ namespace kestrava::editor {
 class packedEdits {
  public:
   packedEdits() = default;
-  // codes holds one code string per edit; a list of another length is not kept.
-  packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes);
+  // codes holds one code string per edit; a list of another length is not kept. A held
+  // text is the text of the only edit, whose Text is then empty.
+  packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes, rope::Text held = {});
 
-  std::vector<Edit> edits() const;
+  // With copyHeld, a held text is copied into its edit; without, that Text stays empty.
+  std::vector<Edit> edits(bool copyHeld = true) const;
+  // The held text, or null.
+  const rope::Text* held() const { return held_.Root() ? &held_ : nullptr; }
   // The code strings, one per edit; none when the group has none.
   std::optional<std::vector<std::string>> codes() const;
   // Every code of every string becomes `code`.
@@ -31,6 +36,7 @@ class packedEdits {
   std::string heads_;
   std::string texts_;
   std::string codes_;
+  rope::Text held_;
   size_t count_ = 0;
   bool hasCodes_ = false;
 };
