@@ -6,8 +6,8 @@
 #include "diff/lines.h"
 #include "editor/document/history.h"
 #include "editor/syntax/highlighter.h"
-#include "rope/share.h"
 #include "rope/scan.h"
+#include "rope/share.h"
 
 namespace kestrava::editor {
 
