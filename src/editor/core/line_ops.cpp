@@ -1,6 +1,7 @@
 #include "editor/core/line_ops.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <unordered_set>
 #include <utility>
@@ -26,6 +27,46 @@ int64_t lastLine(const rope::Text& t) { return t.LineCount() - 1; }
 // The text of lines [from, to] without the final line break.
 std::string lineBlock(const rope::Text& t, int64_t from, int64_t to) {
   return t.Slice(t.LineStart(from), t.LineEnd(to));
+}
+
+// The lines of [from, to), split at its breaks, as views into the leaves of t. A line that
+// runs over a leaf boundary is copied into `cut`, which must outlive the views (a deque's
+// strings stay where they are).
+std::vector<std::string_view> lineViews(const rope::Text& t, int64_t from, int64_t to, int64_t count,
+                                        std::deque<std::string>& cut) {
+  std::vector<std::string_view> out;
+  out.reserve(size_t(count));
+  std::string_view line;          // the line so far while it lies in one leaf
+  std::string* joined = nullptr;  // the line so far once it runs over a boundary
+  auto add = [&](std::string_view piece) {
+    if (joined) {
+      joined->append(piece);
+    } else if (line.empty()) {
+      line = piece;
+    } else if (!piece.empty()) {
+      joined = &cut.emplace_back(line);
+      joined->append(piece);
+    }
+  };
+  auto end = [&] {
+    out.push_back(joined ? std::string_view(*joined) : line);
+    line = {};
+    joined = nullptr;
+  };
+  t.Chunks(from, to, [&](std::string_view leaf) {
+    for (size_t at = 0;;) {
+      const size_t nl = leaf.find('\n', at);
+      if (nl == std::string_view::npos) {
+        add(leaf.substr(at));
+        return true;
+      }
+      add(leaf.substr(at, nl - at));
+      end();
+      at = nl + 1;
+    }
+  });
+  end();
+  return out;
 }
 
 // The line-end code of the break that ends line i.
@@ -423,18 +464,8 @@ bool manipulateLines(Editor& e, Command c) {
   std::vector<int64_t> breaks;                       // in each edit's text
   for (lineSpan s : spans) {
     const int64_t from = t.LineStart(s.from), to = t.LineEnd(s.to);
-    std::string text = t.Slice(from, to);
-    std::vector<std::string_view> lines;
-    lines.reserve(size_t(s.to - s.from) + 1);
-    for (size_t at = 0;;) {
-      size_t nl = text.find('\n', at);
-      if (nl == std::string::npos) {
-        lines.push_back(std::string_view(text).substr(at));
-        break;
-      }
-      lines.push_back(std::string_view(text).substr(at, nl - at));
-      at = nl + 1;
-    }
+    std::deque<std::string> cut;
+    std::vector<std::string_view> lines = lineViews(t, from, to, s.to - s.from + 1, cut);
     if (c == Command::SortLines) {
       std::stable_sort(lines.begin(), lines.end());  // merging compares less than std::sort, and comparing dominates
     } else if (c == Command::SortLinesCaseInsensitive) {
@@ -471,7 +502,7 @@ bool manipulateLines(Editor& e, Command c) {
       std::erase_if(lines, [&](std::string_view l) { return !seen.insert(l).second; });
     }
     std::string joined;
-    joined.reserve(text.size());
+    joined.reserve(size_t(to - from));
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) joined += '\n';
       joined += lines[i];

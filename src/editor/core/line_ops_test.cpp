@@ -257,6 +257,85 @@ TEST(Peers, SortReverseUnique) {
   }
 }
 
+// Lines of texts of several leaves, where breaks fall before, on and after leaf boundaries
+// and lines run over one or more of them, against the same operation on the split string.
+TEST(LineOps, RearrangingLinesAcrossLeaves) {
+  auto split = [](std::string_view s) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+      if (ch == '\n') {
+        out.emplace_back();
+      } else {
+        out.back().push_back(ch);
+      }
+    }
+    return out;
+  };
+  auto lower = [](std::string s) {
+    for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  auto model = [&](std::vector<std::string> l, Command c) {
+    if (c == Command::SortLines) std::stable_sort(l.begin(), l.end());
+    if (c == Command::SortLinesCaseInsensitive)
+      std::stable_sort(l.begin(), l.end(), [&](auto& a, auto& b) { return lower(a) < lower(b); });
+    if (c == Command::ReverseLines) std::reverse(l.begin(), l.end());
+    if (c == Command::UniqueLines) {
+      std::vector<std::string> seen;
+      for (auto& x : l)
+        if (std::find(seen.begin(), seen.end(), x) == seen.end()) seen.push_back(x);
+      l = seen;
+    }
+    std::string out;
+    for (size_t i = 0; i < l.size(); ++i) out += (i ? "\n" : "") + l[i];
+    return out;
+  };
+  std::mt19937 rng(7);
+  auto shortLines = [&](int n, int maxLen) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(rng() % unsigned(maxLen + 1), char("aAbB"[rng() % 4])) + "\n";
+    return s;
+  };
+  struct LeafCase {
+    const char* name;
+    std::string text;
+    int64_t from, to;  // the selected bytes; from == to is a caret, the whole text
+  };
+  const std::string mixed = shortLines(3000, 12);
+  const std::string tail = shortLines(500, 40) + std::string(5000, 'z');
+  const LeafCase cases[] = {
+      {"short lines over many leaves", mixed, 0, 0},
+      {"a line longer than two leaves", "b\n" + std::string(9000, 'x') + "\na\n" + mixed, 0, 0},
+      {"lines one leaf long", std::string(4095, 'q') + "\n" + std::string(4096, 'p') + "\n" +
+                                  std::string(4097, 'o') + "\nn",
+       0, 0},
+      {"the last line runs over a leaf without a break", tail, 0, 0},
+      {"a selection from inside one leaf to inside another", mixed, 5000, 17000},
+  };
+  for (const LeafCase& lc : cases) {
+    for (Command c : {Command::SortLines, Command::SortLinesCaseInsensitive, Command::ReverseLines,
+                      Command::UniqueLines}) {
+      Fx f("");
+      f.b->Reset(lc.text);
+      f.e.sync();
+      f.e.setSels({f.e.newSel(lc.from, lc.to)}, 0);
+      const rope::Text& t = f.e.view.text;
+      const lineSpan span = selLines(f.e)[0];
+      const int64_t a = lc.from == lc.to ? 0 : t.LineStart(span.from);
+      const int64_t b = lc.from == lc.to ? t.Len() : t.LineEnd(span.to);
+      const std::string want =
+          lc.text.substr(0, size_t(a)) + model(split(lc.text.substr(size_t(a), size_t(b - a))), c) +
+          lc.text.substr(size_t(b));
+      ASSERT_TRUE(f.run(c)) << lc.name;
+      const std::string got = f.e.view.text.String();
+      EXPECT_TRUE(got == want) << lc.name << " " << int(c) << ": " << firstDifference(got, want);
+      if (want == lc.text) continue;
+      ASSERT_TRUE(f.run(Command::Undo)) << lc.name;
+      EXPECT_TRUE(f.e.view.text.String() == lc.text) << lc.name << " " << int(c);
+    }
+  }
+}
+
 // ---- line-end forms ----
 
 // A document as lines with their own break forms; the last line has none.

@@ -7,6 +7,7 @@
 #include "editor/document/history.h"
 #include "editor/syntax/highlighter.h"
 #include "rope/scan.h"
+#include "rope/share.h"
 
 namespace kestrava::editor {
 
@@ -26,6 +27,19 @@ bool holds(const rope::Text& t, int64_t from, std::string_view s) {
   t.Chunks(from, from + int64_t(s.size()), [&](std::string_view p) {
     same = s.substr(at, p.size()) == p;
     at += p.size();
+    return same;
+  });
+  return same;
+}
+
+// The same for a text held as a rope.
+bool holds(const rope::Text& t, int64_t from, const rope::Text& piece) {
+  if (from == 0 && t.Same(piece)) return true;
+  bool same = true;
+  int64_t at = from;
+  piece.Chunks(0, piece.Len(), [&](std::string_view p) {
+    same = holds(t, at, p);
+    at += int64_t(p.size());
     return same;
   });
   return same;
@@ -232,10 +246,11 @@ void Buffer::install(const replaced& r) {
   ends_ = r.ends;
 }
 
-replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
-                               const std::vector<std::string>* codes) const {
+replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input, const std::vector<std::string>* codes,
+                               const rope::Text* held) const {
   replaced out{text_, ends_, {}, {}};
   if (input.empty()) return out;
+  if (input.size() != 1) held = nullptr;
   auto byStart = [](const editor::Edit& a, const editor::Edit& b) { return a.Start < b.Start; };
   const bool sorted = std::is_sorted(input.begin(), input.end(), byStart);
   const bool hasCR = std::any_of(input.begin(), input.end(), [](const editor::Edit& e) {
@@ -272,14 +287,25 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     int64_t start = std::max(std::min(e.Start, L), prevEnd);
     int64_t end = std::max(start, std::min(e.End, L));
     prevEnd = end;
-    int64_t len = static_cast<int64_t>(e.Text.size());
-    if ((start == end && len == 0) || (len == end - start && holds(text_, start, e.Text))) continue;
+    int64_t len = held ? held->Len() : static_cast<int64_t>(e.Text.size());
+    if ((start == end && len == 0) ||
+        (len == end - start && (held ? holds(text_, start, *held) : holds(text_, start, e.Text))))
+      continue;
     textCuts.push_back({start, end, e.Text});
     which.push_back(i);
   }
   if (textCuts.empty()) return out;
   std::vector<int64_t> lines(2 * textCuts.size());
-  out.text = rope::Text(rope::ReplaceBatch(text_.Root(), textCuts, &out.dropped, lines));
+  if (held) {
+    // Put in as it is, sharing its leaves: an undo of a whole-document rewrite gets the old
+    // version's rope back.
+    const int64_t start = textCuts[0].From, end = textCuts[0].To;
+    out.text = rope::Text(rope::ReplaceRope(text_.Root(), start, end, held->Root()));
+    out.dropped = end - start;
+    lines = {text_.LineOf(start), text_.LineOf(end)};
+  } else {
+    out.text = rope::Text(rope::ReplaceBatch(text_.Root(), textCuts, &out.dropped, lines));
+  }
 
   int64_t shift = 0, lineShift = 0;
   std::string restore;
@@ -290,7 +316,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
   for (size_t k = 0; k < textCuts.size(); ++k) {
     const size_t i = which[k];
     const int64_t start = textCuts[k].From, end = textCuts[k].To;
-    const int64_t len = int64_t(textCuts[k].Text.size());
+    const int64_t len = held ? held->Len() : int64_t(textCuts[k].Text.size());
     change c;
     c.oldStart = start;
     c.oldEnd = end;
@@ -299,7 +325,7 @@ replaced Buffer::replaceLocked(const std::vector<editor::Edit>& input,
     c.newStart = start + shift;
     c.newEnd = c.newStart + len;
     c.newLine = c.oldLine + lineShift;
-    c.newEndLine = c.newLine + countLF(textCuts[k].Text);
+    c.newEndLine = c.newLine + (held ? held->LineCount() - 1 : countLF(textCuts[k].Text));
 
     int64_t removed = c.oldEndLine - c.oldLine;
     int64_t inserted = c.newEndLine - c.newLine;
@@ -419,8 +445,9 @@ inverted undoOf(const replaced& r, const rope::Text& oldText, const lineEnds& ol
 }  // namespace
 
 std::optional<Buffer::applied> Buffer::applyLocked(const std::vector<editor::Edit>& edits,
-                                                   const std::vector<std::string>* codes) {
-  replaced r = replaceLocked(edits, codes);
+                                                   const std::vector<std::string>* codes,
+                                                   const rope::Text* held) {
+  replaced r = replaceLocked(edits, codes, held);
   if (r.changes.empty()) return std::nullopt;
   rope::Text oldText = text_;
   lineEnds oldEnds = ends_;
@@ -439,9 +466,9 @@ changeList Buffer::editLocked(const std::vector<editor::Edit>& edits, const std:
 }
 
 std::optional<transaction> Buffer::stepLocked(Direction d) {
-  auto apply = [this](const std::vector<editor::Edit>& edits,
-                      const std::vector<std::string>* codes) -> std::optional<inverted> {
-    std::optional<applied> a = applyLocked(edits, codes);
+  auto apply = [this](const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
+                      const rope::Text* held) -> std::optional<inverted> {
+    std::optional<applied> a = applyLocked(edits, codes, held);
     if (!a) return std::nullopt;
     return std::move(a->undo);
   };

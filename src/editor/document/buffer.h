@@ -190,7 +190,9 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
  private:
   // The parts of the locked steps; the caller holds mu_.
   editor::Snapshot snapshotLocked() const;
-  replaced replaceLocked(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes) const;
+  // held: the text of the only edit, as a rope put in without a copy (its Text is empty).
+  replaced replaceLocked(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
+                         const rope::Text* held = nullptr) const;
   entries entriesSinceLocked(uint64_t v) const;
   changeList editLocked(const std::vector<editor::Edit>& edits, const std::vector<std::string>* codes,
                         editKind kind, ownerID owner, savedSels selBefore);
@@ -202,7 +204,7 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
     inverted undo;
   };
   std::optional<applied> applyLocked(const std::vector<editor::Edit>& edits,
-                                     const std::vector<std::string>* codes);
+                                     const std::vector<std::string>* codes, const rope::Text* held = nullptr);
   void install(const replaced& r);
   // Records the changes as a new version; dropped: what replaced reported.
   void record(const changeList& changes, int64_t dropped);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "rope/share.h"
+
 namespace kestrava::editor {
 
 ownerID newOwnerID() {
@@ -24,9 +26,15 @@ inverted inverse(const changeList& changes, const rope::Text& oldText, const lin
   inverted out;
   out.edits.reserve(changes.size());
   out.codes.reserve(changes.size());
+  const bool hold = changes.size() == 1 && changes[0].oldEnd - changes[0].oldStart >= heldFrom;
   for (size_t i = 0; i < changes.size(); ++i) {
     const change& c = changes[i];
-    out.edits.push_back({c.newStart, c.newEnd, oldText.Slice(c.oldStart, c.oldEnd)});
+    if (hold) {
+      out.held = rope::Text(rope::SubRope(oldText.Root(), c.oldStart, c.oldEnd));
+      out.edits.push_back({c.newStart, c.newEnd, ""});
+    } else {
+      out.edits.push_back({c.newStart, c.newEnd, oldText.Slice(c.oldStart, c.oldEnd)});
+    }
     std::string codes = oldEnds.codes.Slice(c.oldLine, c.oldEndLine);
     if (i < restore.size() && restore[i] != 0) codes.push_back(restore[i]);
     out.codes.push_back(std::move(codes));
@@ -118,6 +126,13 @@ savedSels moveSaved(const savedSels& saved, const spanList& spans) {
   return out;
 }
 
+// The edits of a group with a held text copied into its edit, for moving them.
+std::vector<Edit> withHeld(const std::vector<Edit>& edits, const rope::Text* held) {
+  std::vector<Edit> out = edits;
+  if (held) out[0].Text = held->String();
+  return out;
+}
+
 bool rebase(history& steps, const spanList& spans, Direction d) {
   const bool asRedo = d == Direction::Redo;
   if (steps.empty()) return false;
@@ -129,8 +144,9 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
     std::vector<packedEdits> moved;  // newest first
     moved.reserve(t.groups.size());
     bool ok = true;
-    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes) {
-      std::optional<rebased> r = rebaseEdits(edits, cur);
+    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes,
+                            const rope::Text* held) {
+      std::optional<rebased> r = rebaseEdits(withHeld(edits, held), cur);
       if (!r) return ok = false;
       moved.emplace_back(r->edits, codes ? *codes : std::vector<std::string>{});
       cur = std::move(r->spans);
@@ -151,8 +167,9 @@ bool rebase(history& steps, const spanList& spans, Direction d) {
     // The step cannot be replayed any more; older steps must see its effect
     // and the foreign edit as one.
     cur = before;
-    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>*) {
-      cur = composeSpans(madeSpans(edits), cur);
+    t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>*,
+                            const rope::Text* held) {
+      cur = composeSpans(madeSpans(withHeld(edits, held)), cur);
       return true;
     });
     t.groups.clear();
@@ -190,10 +207,10 @@ void UndoHistory::recordEdit(inverted inv, editKind kind, ownerID owner, savedSe
             (now - lastEdit_ < mergeWindow || kind == editKind::editComposing);
   }
   if (merge) {
-    undo_.back().groups.push(inv.edits, inv.codes);
+    undo_.back().groups.push(inv.edits, inv.codes, std::move(inv.held));
   } else {
     transaction t;
-    t.groups.push(inv.edits, inv.codes);
+    t.groups.push(inv.edits, inv.codes, std::move(inv.held));
     t.owner = owner;
     t.selBefore = std::move(selBefore);
     t.kind = kind;
@@ -217,8 +234,10 @@ std::optional<transaction> UndoHistory::step(Direction d, applyFn apply) {
   back.selBefore = t.selBefore;
   back.selAfter = t.selAfter;
   back.kind = t.kind;
-  t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes) {
-    if (std::optional<inverted> inv = apply(edits, codes)) back.groups.push(inv->edits, inv->codes);
+  t.groups.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes,
+                          const rope::Text* held) {
+    if (std::optional<inverted> inv = apply(edits, codes, held))
+      back.groups.push(inv->edits, inv->codes, std::move(inv->held));
     return true;
   });
   to.push_back(std::move(back));  // redo into undo keeps no limit

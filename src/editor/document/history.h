@@ -64,10 +64,14 @@ spanList spansOf(const changeList& changes);
 
 // The inverse edit list of changes made to oldText, and for each edit the
 // code string that restores the removed breaks (with the restore code, if any).
+// A single change that removed at least heldFrom bytes gives its old text back as a
+// rope shared with oldText (held), and its edit's Text stays empty.
 struct inverted {
   std::vector<Edit> edits;
   std::vector<std::string> codes;
+  rope::Text held;
 };
+inline constexpr int64_t heldFrom = int64_t(1) << 16;
 inverted inverse(const changeList& changes, const rope::Text& oldText, const lineEnds& oldEnds,
                  const std::string& restore);
 
@@ -100,7 +104,9 @@ class UndoHistory {
  public:
   // Applies one group of inverse edits with their line-end codes to the text and
   // returns that group's own inverse; none when the group changed nothing.
-  using applyFn = FnRef<std::optional<inverted>(const std::vector<Edit>&, const std::vector<std::string>*)>;
+  // A group whose edit's text is held as a rope (see inverted) comes with it.
+  using applyFn = FnRef<std::optional<inverted>(const std::vector<Edit>&, const std::vector<std::string>*,
+                                                const rope::Text* held)>;
 
   explicit UndoHistory(const Clock* clock) : clock_(clock) {}
 

@@ -216,6 +216,58 @@ TEST_F(History, UndoRestoresCRLFInLFDocument) {
   EXPECT_EQ(written(*b), "a\r\nb\r\nc\nd\ne\nf\n");
 }
 
+// An edit that removed a large range is undone from the old text held as a rope: the
+// bytes, break forms and change come back as they were, after a redo too, and after a
+// foreign edit moved the step.
+TEST_F(History, LargeRemovedTextsComeBack) {
+  std::string file;
+  const char* forms[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; int64_t(file.size()) < 3 * heldFrom; ++i)
+    file += "line " + std::to_string(i * 7919 % 10007) + forms[i % 3];
+  file += "last";
+  b->Reset(file);
+  const int64_t n = b->Len();
+  const std::string text = b->String();
+  struct Case {
+    const char* name;
+    int64_t from, to;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"the whole text rewritten at its length", 0, n, std::string(text.rbegin(), text.rend())},
+      {"a range inside lines replaced by a short text", n / 4 + 3, 3 * n / 4 + 5, "x\ny"},
+      {"the end removed", n / 3, n, ""},
+      {"the start replaced", 0, n / 2 + 1, "head\n"},
+  };
+  for (const Case& c : cases) {
+    b->Reset(file);
+    const Snapshot old = b->Snapshot();
+    b->Edit({{c.from, c.to, c.with}});
+    const Snapshot edited = b->Snapshot();
+    const std::string after = written(*b);
+    ASSERT_TRUE(b->Undo()) << c.name;
+    EXPECT_TRUE(written(*b) == file) << c.name;
+    const Buffer::changeLists undone = b->changesSince(edited.Version());
+    ASSERT_EQ(undone.lists.size(), 1u) << c.name;
+    const int64_t end = c.from + int64_t(c.with.size());
+    EXPECT_EQ(undone.lists[0],
+              changeList({{c.from, end, c.from, c.to, edited.Text().LineOf(c.from), edited.Text().LineOf(end),
+                           old.Text().LineOf(c.from), old.Text().LineOf(c.to)}}))
+        << c.name;
+    if (c.from == 0 && c.to == n) {
+      EXPECT_TRUE(b->Snapshot().Text().Same(old.Text())) << c.name;
+    }
+    ASSERT_TRUE(b->Redo()) << c.name;
+    EXPECT_TRUE(written(*b) == after) << c.name;
+    ASSERT_TRUE(b->Undo()) << c.name;
+    EXPECT_TRUE(written(*b) == file) << c.name;
+    ASSERT_TRUE(b->Redo()) << c.name;
+    b->EditRemote({{0, 0, "X\n"}});
+    ASSERT_TRUE(b->Undo()) << c.name;
+    EXPECT_TRUE(written(*b) == "X\n" + file) << c.name;
+  }
+}
+
 TEST_F(History, StepsCarrySelections) {
   ownerID me = newOwnerID();
   std::vector<sel> before{{0, 0, -1, 3}};

@@ -28,8 +28,8 @@ int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
 
 }  // namespace
 
-packedEdits::packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes)
-    : hasCodes_(codes.size() == edits.size()) {
+packedEdits::packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes, rope::Text held)
+    : held_(edits.size() == 1 ? std::move(held) : rope::Text()), hasCodes_(codes.size() == edits.size()) {
   heads_.reserve(edits.size() * 3);
   for (size_t i = 0; i < edits.size(); ++i) {
     const Edit& e = edits[i];
@@ -84,12 +84,13 @@ void eachHead(const std::string& heads, Fn fn) {
 
 }  // namespace
 
-std::vector<Edit> packedEdits::edits() const {
+std::vector<Edit> packedEdits::edits(bool copyHeld) const {
   std::vector<Edit> out;
   out.reserve(count_);
   eachHead(heads_, [&](int64_t start, int64_t end, size_t text, size_t textSize, size_t, size_t) {
     out.push_back({start, end, texts_.substr(text, textSize)});
   });
+  if (held_.Root() && copyHeld) out[0].Text = held_.String();
   return out;
 }
 

@@ -3,7 +3,9 @@
 // 10,000 carets records 10,000 edits a keystroke and a step keeps every group that does not
 // fold into the one before (step_groups.h), so each edit takes a few bytes (its distance
 // from the one before and its lengths) and the texts and codes share one string each. A
-// group is unpacked when it is replayed or moved, or read in place through its heads.
+// group is unpacked when it is replayed or moved, or read in place through its heads. A
+// group of one edit may hold its text as a rope instead, shared with the version it was
+// cut from: an undo step of a whole-document rewrite then copies nothing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +30,9 @@ struct packedHead {
 class packedEdits {
  public:
   packedEdits() = default;
-  // codes holds one code string per edit; a list of another length is not kept.
-  packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes);
+  // codes holds one code string per edit; a list of another length is not kept. A held
+  // text is the text of the only edit, whose Text is then empty.
+  packedEdits(const std::vector<Edit>& edits, const std::vector<std::string>& codes, rope::Text held = {});
   // An empty group that add() fills, with or without codes.
   explicit packedEdits(bool withCodes) : hasCodes_(withCodes) {}
 
@@ -38,7 +41,10 @@ class packedEdits {
   // Gives back the room reserved while adding.
   void shrink();
 
-  std::vector<Edit> edits() const;
+  // With copyHeld, a held text is copied into its edit; without, that Text stays empty.
+  std::vector<Edit> edits(bool copyHeld = true) const;
+  // The held text, or null.
+  const rope::Text* held() const { return held_.Root() ? &held_ : nullptr; }
   // The code strings, one per edit; none when the group has none.
   std::optional<std::vector<std::string>> codes() const;
   // Every code of every string becomes `code`.
@@ -56,6 +62,7 @@ class packedEdits {
   std::string heads_;
   std::string texts_;
   std::string codes_;
+  rope::Text held_;
   size_t count_ = 0;
   int64_t lastEnd_ = 0;
   bool hasCodes_ = false;

@@ -20,15 +20,15 @@ std::string_view viewOf(const std::string& s, size_t from, size_t to) {
 
 // ---- folding ----
 
-void stepGroups::push(const std::vector<Edit>& edits, const std::vector<std::string>& codes) {
-  if (!runs_.empty() && extend(runs_.back(), edits, codes)) return;
-  runs_.push_back({packedEdits(edits, codes), {}});
+void stepGroups::push(const std::vector<Edit>& edits, const std::vector<std::string>& codes, rope::Text held) {
+  if (!held.Root() && !runs_.empty() && extend(runs_.back(), edits, codes)) return;
+  runs_.push_back({packedEdits(edits, codes, std::move(held)), {}});
 }
 
 bool stepGroups::extend(run& r, const std::vector<Edit>& edits, const std::vector<std::string>& codes) {
   const bool withCodes = codes.size() == edits.size();
   const packedEdits& folded = r.folded;
-  if (edits.empty() || edits.size() != folded.size() || withCodes != folded.hasCodes() ||
+  if (edits.empty() || edits.size() != folded.size() || withCodes != folded.hasCodes() || folded.held() ||
       folded.texts().size() > maxFoldedText)
     return false;
   const std::vector<packedHead> heads = folded.heads();
@@ -167,7 +167,7 @@ bool stepGroups::unfold(const run& r, groupFn fn) {
         f.text += x;
         f.textEnd = f.text + inner;
       }
-      if (!fn(edits, codesOrNull)) return false;
+      if (!fn(edits, codesOrNull, nullptr)) return false;
     }
   }
   for (size_t i = 0; i < n; ++i) {
@@ -175,7 +175,7 @@ bool stepGroups::unfold(const run& r, groupFn fn) {
     edits[i] = {f.start, f.end, std::string(viewOf(texts, f.text, f.textEnd))};
     if (withCodes) codes[i].assign(viewOf(codeBytes, f.code, f.codeEnd));
   }
-  return fn(edits, codesOrNull);
+  return fn(edits, codesOrNull, r.folded.held());
 }
 
 void stepGroups::eachNewest(groupFn fn) const {

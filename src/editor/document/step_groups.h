@@ -19,12 +19,15 @@ namespace kestrava::editor {
 
 class stepGroups {
  public:
-  // One group as it was recorded; codes is null when it has none. False stops the walk.
-  using groupFn = FnRef<bool(const std::vector<Edit>& edits, const std::vector<std::string>* codes)>;
+  // One group as it was recorded; codes is null when it has none, and held the text of its
+  // only edit when it holds one (packed_edits.h). False stops the walk.
+  using groupFn = FnRef<bool(const std::vector<Edit>& edits, const std::vector<std::string>* codes,
+                             const rope::Text* held)>;
 
   // Adds the group recorded last, which replays before all the others. codes holds one
-  // code string per edit; a list of another length is not kept.
-  void push(const std::vector<Edit>& edits, const std::vector<std::string>& codes);
+  // code string per edit; a list of another length is not kept. A group with a held text
+  // folds with no other.
+  void push(const std::vector<Edit>& edits, const std::vector<std::string>& codes, rope::Text held = {});
   // Calls fn with each group, the last recorded first.
   void eachNewest(groupFn fn) const;
   size_t size() const;

@@ -17,7 +17,7 @@ struct group {
 // another length than the edits are none, as packedEdits keeps them.
 std::vector<group> unfolded(const stepGroups& g) {
   std::vector<group> out;
-  g.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes) {
+  g.eachNewest([&](const std::vector<Edit>& edits, const std::vector<std::string>* codes, const rope::Text*) {
     out.push_back({edits, codes ? *codes : std::vector<std::string>{}});
     return true;
   });
@@ -186,7 +186,9 @@ TEST(StepGroups, WalkStopsWhenAsked) {
   stepGroups g;
   for (int k = 0; k < 5; ++k) g.push({{k, k + 1, ""}}, {""});
   int seen = 0;
-  g.eachNewest([&](const std::vector<Edit>&, const std::vector<std::string>*) { return ++seen < 2; });
+  g.eachNewest([&](const std::vector<Edit>&, const std::vector<std::string>*, const rope::Text*) {
+    return ++seen < 2;
+  });
   EXPECT_EQ(seen, 2);
 }
 

@@ -26,9 +26,11 @@ bool breaksKept(const editor::Snapshot& old, const editor::Snapshot& now,
          std::all_of(changes.begin(), changes.end(), removes);
 }
 
-// The line breaks a change inserted.
+// The line breaks a change inserted: counted in its bytes, or for more than a leaf of them
+// read off the rope's counts (a sorted document is not scanned again).
 int64_t insertedBreaks(const editor::Snapshot& now, const editor::Change& ch) {
   if (ch.NewEnd <= ch.NewStart) return 0;
+  if (ch.NewEnd - ch.NewStart > rope::MaxLeaf) return now.LineOf(ch.NewEnd) - now.LineOf(ch.NewStart);
   int64_t n = 0;
   now.Chunks(ch.NewStart, ch.NewEnd, [&](std::string_view p) {
     n += std::count(p.begin(), p.end(), '\n');

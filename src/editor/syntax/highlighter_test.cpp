@@ -192,6 +192,36 @@ TEST(TokenHighlighter, OnlyLinesWhoseStateChangesAreRetokenized) {
   EXPECT_EQ(f.h->frontier(), 303);
 }
 
+// Stored states move with the lines an edit inserts and removes, whether the inserted breaks
+// are counted in a few bytes or read off the rope for many.
+TEST(TokenHighlighter, StatesMoveWithInsertedLines) {
+  struct Case {
+    const char* name;
+    int removed;   // lines from line 5 on
+    int inserted;  // plain lines in their place
+  };
+  const Case cases[] = {
+      {"a few lines inserted", 0, 3},
+      {"more than a leaf of lines inserted", 0, 500},
+      {"a few lines replaced by many", 2, 500},
+      {"many lines replaced by a few", 4, 2},
+  };
+  for (const Case& c : cases) {
+    std::string text = goLines(300);
+    fixture f = make(text);
+    apply(f, f.text.LineStart(10), f.text.LineStart(10), "/*");
+    apply(f, f.text.LineEnd(20), f.text.LineEnd(20), "*/");
+    ASSERT_TRUE(f.h->Highlight(300, hours(1))) << c.name;
+    f.t->calls = 0;
+    apply(f, f.text.LineStart(5), f.text.LineStart(5 + c.removed), goLines(c.inserted));
+    const int64_t moved = c.inserted - c.removed;
+    ASSERT_TRUE(f.h->Highlight(300 + moved, hours(1))) << c.name;
+    EXPECT_EQ(f.t->calls, c.inserted + 1) << c.name;
+    EXPECT_EQ(f.h->stateOf(11 + moved), 1u) << c.name;
+    EXPECT_EQ(f.h->stateOf(21 + moved), 0u) << c.name;
+  }
+}
+
 TEST(TokenHighlighter, EditsBeyondTheFrontierAreCheap) {
   fixture f = make(goLines(1000));
   ASSERT_TRUE(f.h->Highlight(100, hours(1)));
