@@ -32,21 +32,28 @@ void LineCursor::seek(Holds holds, Left left) {
   if (path_.back().n != was) at_ = 0, counted_ = 0;
 }
 
-void LineCursor::toByte(int64_t offset) {
-  const frame& leaf = path_.back();
-  if (leaf.off <= offset && offset < leaf.off + leaf.n->sum.Bytes) return;
+void LineCursor::seekByte(int64_t offset) {
   seek([&](const frame& f) { return f.off <= offset && offset < f.off + f.n->sum.Bytes; },
        [&](const frame& f, const Node* l) { return offset < f.off + l->sum.Bytes; });
 }
 
-void LineCursor::toBreak(int64_t k) {
-  const frame& leaf = path_.back();
-  if (leaf.lines < k && k <= leaf.lines + leaf.n->sum.Lines) return;
+void LineCursor::seekBreak(int64_t k) {
   seek([&](const frame& f) { return f.lines < k && k <= f.lines + f.n->sum.Lines; },
        [&](const frame& f, const Node* l) { return k <= f.lines + l->sum.Lines; });
 }
 
-int64_t LineCursor::breaksBefore(size_t i) {
+// Most often the current leaf holds them.
+inline void LineCursor::toByte(int64_t offset) {
+  const frame& leaf = path_.back();
+  if (offset < leaf.off || offset >= leaf.off + leaf.n->sum.Bytes) seekByte(offset);
+}
+
+inline void LineCursor::toBreak(int64_t k) {
+  const frame& leaf = path_.back();
+  if (k <= leaf.lines || k > leaf.lines + leaf.n->sum.Lines) seekBreak(k);
+}
+
+inline int64_t LineCursor::breaksBefore(size_t i) {
   const char* p = path_.back().n->text().data();
   // from the nearer of the leaf's start and the place counted last
   if (i >= at_) {

@@ -40,8 +40,10 @@ class LineCursor {
   void seek(Holds holds, Left left);
   // The leaf holding byte offset, in [0, Len).
   void toByte(int64_t offset);
+  void seekByte(int64_t offset);
   // The leaf holding line break k, counted from 1, in [1, Lines].
   void toBreak(int64_t k);
+  void seekBreak(int64_t k);
   // The breaks in the first i bytes of the current leaf.
   int64_t breaksBefore(size_t i);
 
