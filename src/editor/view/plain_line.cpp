@@ -16,14 +16,23 @@ namespace kestrava::editor {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "the byte scans below read words");
+
 // Eight bytes from at, past the end of s read as blanks.
 uint64_t load8(std::string_view s, size_t at) {
-  uint64_t x = 0x2020202020202020ull;
+  constexpr uint64_t blanks = 0x2020202020202020ull;
+  uint64_t x;
   if (at + 8 <= s.size()) {
     std::memcpy(&x, s.data() + at, 8);
-  } else {
-    std::memcpy(&x, s.data() + at, s.size() - at);
+    return x;
   }
+  if (s.size() >= 8) {  // the last eight, those before `at` shifted out
+    std::memcpy(&x, s.data() + s.size() - 8, 8);
+    const unsigned gone = unsigned(at + 8 - s.size()) * 8;
+    return x >> gone | blanks << (64 - gone);
+  }
+  x = blanks;  // a short line
+  std::memcpy(&x, s.data() + at, s.size() - at);
   return x;
 }
 
@@ -125,8 +134,10 @@ std::optional<plainLine> view::plainOf(int n, int64_t start, std::string_view li
   // Under soft wrap a styled line's rows come from its faces, which need its tokens.
   if (widths.mono <= 0 || (styled && (wraps || !facesKeepAdvance()))) return std::nullopt;
   const int64_t end = start + int64_t(line.size());
-  if (int64_t(line.size()) > pieceBytes || lineStyle(n) || !inlaysIn(start, end).empty() ||
-      !replsIn(*this, start, end).empty())
+  if (int64_t(line.size()) > pieceBytes) return std::nullopt;
+  // most views have no line styles, inlays or replacements to look up
+  if ((!lineStyles.empty() && lineStyle(n)) || (!inlays.empty() && !inlaysIn(start, end).empty()) ||
+      (!repls.empty() && !replsIn(*this, start, end).empty()))
     return std::nullopt;
   const plainLine l{n, start, line, tabSize, plainCols(line, tabSize)};
   if (l.cols < 0 || l.cols > pieceBytes || (wraps && !(wrapWidth >= widths.mono * float(l.cols))))
