@@ -122,6 +122,11 @@ std::pair<int64_t, int64_t> LineCursor::Span(int64_t line) {
 }
 
 std::string_view LineCursor::Bytes(int64_t from, int64_t to, std::string& scratch) {
+  if (!path_.empty()) {  // most often in the current leaf
+    const frame& f = path_.back();
+    if (f.off <= from && from < to && to <= f.off + f.n->sum.Bytes)
+      return {f.n->text().data() + (from - f.off), size_t(to - from)};
+  }
   from = std::max<int64_t>(from, 0);
   to = std::min(to, t_.Len());
   if (from >= to) return {};
