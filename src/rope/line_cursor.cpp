@@ -29,7 +29,10 @@ void LineCursor::seek(Holds holds, Left left) {
       path_.push_back({f.n->right, f.off + l->sum.Bytes, f.lines + l->sum.Lines});
     }
   }
-  if (path_.back().n != was) at_ = 0, counted_ = 0;
+  if (path_.back().n != was) {  // nothing counted in the new leaf yet
+    at_ = 0;
+    counted_ = 0;
+  }
 }
 
 void LineCursor::seekByte(int64_t offset) {

@@ -38,10 +38,10 @@ class LineCursor {
   // `left` (true: the left child) to a leaf.
   template <class Holds, class Left>
   void seek(Holds holds, Left left);
-  // The leaf holding byte offset, in [0, Len).
+  // The leaf holding byte offset, in [0, Len); seekByte when it is not the current one.
   void toByte(int64_t offset);
   void seekByte(int64_t offset);
-  // The leaf holding line break k, counted from 1, in [1, Lines].
+  // The leaf holding line break k, counted from 1, in [1, Lines]; the same.
   void toBreak(int64_t k);
   void seekBreak(int64_t k);
   // The breaks in the first i bytes of the current leaf.
