@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "editor/core/run.h"
 #include "editor/document/testing/test_util.h"
 #include "editor/document/words.h"
 #include "editor/view/theme.h"
@@ -296,25 +298,29 @@ TEST(Geometry, VerticalMoveKeepsGoalAcrossHiddenLines) {
   EXPECT_FALSE(f.e.caretRect(f.b->Snapshot().LineStart(2)).visible);
 }
 
+// Lines of code-like pieces, most of them plain (printable ASCII and tabs), some with wide
+// characters, marks or controls, some long enough to wrap, and every 17th longer than a plain
+// line holds.
+std::string motionText(std::mt19937& rng, int lines) {
+  // the first six plain, the rest not
+  static const char* const parts[] = {"\t", "    ", "x := 1", "}", "a\tb", ".", "中文", "e\u0301", "\U0001F600", "\x01"};
+  std::string t;
+  for (int i = 0; i < lines; i++) {
+    if (i % 17 == 5) t += std::string(2100, 'w');
+    for (int k = i % 13 == 7 ? 40 : int(rng() % 10); k > 0; k--) {
+      const bool plain = rng() % 5 != 0;
+      t += parts[rng() % (plain ? 6 : std::size(parts))];
+    }
+    t += '\n';
+  }
+  return t + "last";
+}
+
 // Lines outside the rows last shown are measured by their widths where those tell, and laid
 // out only where they do not: moving carets over them gives what moving them over laid-out
 // lines gives, goal included.
 TEST(Geometry, VerticalMoveOutsideTheViewAsOverLaidOutLines) {
   std::mt19937 rng(31);
-  // the first six plain, the rest not
-  static const char* const parts[] = {"\t", "    ", "x := 1", "}", "a\tb", ".", "中文", "e\u0301", "\U0001F600", "\x01"};
-  auto randomText = [&] {
-    std::string t;
-    for (int i = 0; i < 90; i++) {
-      if (i % 17 == 5) t += std::string(2100, 'w');  // more than a plain line holds
-      for (int k = i % 13 == 7 ? 40 : int(rng() % 10); k > 0; k--) {  // some lines wrap
-        const bool plain = rng() % 5 != 0;
-        t += parts[rng() % (plain ? 6 : std::size(parts))];
-      }
-      t += '\n';
-    }
-    return t + "last";
-  };
   // Under soft wrap a styled line's rows need its tokens, so only an unstyled view measures.
   Theme unstyled = DefaultTheme(kit::LightTheme());
   for (TokenStyle& t : unstyled.Tokens) t.Bold = t.Italic = false;
@@ -334,7 +340,7 @@ TEST(Geometry, VerticalMoveOutsideTheViewAsOverLaidOutLines) {
       {"folds and inlays", 4, 0, true, nullptr, true},
   };
   for (const Case& c : cases) {
-    const std::string text = randomText();
+    const std::string text = motionText(rng, 90);
     options o;
     o.tabSize = c.tab;
     o.theme = c.theme;
@@ -366,6 +372,49 @@ TEST(Geometry, VerticalMoveOutsideTheViewAsOverLaidOutLines) {
     if (c.measured)
       EXPECT_LT(outside.e.view.lines.m.size(), laidOut.e.view.lines.m.size() / 2)
           << c.name << ": lines laid out";
+  }
+}
+
+// A command moves all its carets with one walk of the text, from caret to caret: each lands
+// where moving it over laid-out lines would, with the same goal, and the list comes out the
+// same. The text spans several leaves of the rope, and some lines cross from one to the next.
+TEST(Geometry, VerticalMoveAtManyCaretsAsOverLaidOutLines) {
+  std::mt19937 rng(47);
+  struct Case {
+    const char* name;
+    Command command;
+    int tab;
+    bool selections;  // else carets
+  };
+  const Case cases[] = {
+      {"down", Command::MoveDown, 4, false},
+      {"up", Command::MoveUp, 4, false},
+      {"down from selections, tabs of 8", Command::MoveDown, 8, true},
+      {"select up", Command::SelectUp, 4, true},
+      {"page down", Command::MovePageDown, 4, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = motionText(rng, 400);
+    options o;
+    o.tabSize = c.tab;
+    Fixture laidOut(text, o), outside(text, o);
+    const int lines = int(laidOut.e.view.text.LineCount());
+    laidOut.e.shown = {0, lines - 1};
+    outside.e.shown = {lines, lines};
+    std::vector<sel> list;
+    for (int k = 0; k < 300; k++) {
+      const int64_t at = int64_t(rng() % uint64_t(text.size() + 1));
+      const int64_t head = c.selections ? std::min<int64_t>(at + int64_t(rng() % 40), int64_t(text.size())) : at;
+      list.push_back(laidOut.e.newSel(at, head));
+    }
+    for (int step = 0; step < 3; step++) {  // the goals kept from the step before
+      for (Fixture* f : {&laidOut, &outside}) {
+        if (step == 0) f->e.setSels(list, 0);
+        run(f->e, c.command);
+      }
+      ASSERT_EQ(outside.e.sels, laidOut.e.sels) << c.name << ", step " << step;
+    }
+    EXPECT_LT(outside.e.view.lines.m.size(), laidOut.e.view.lines.m.size() / 2) << c.name << ": lines laid out";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "editor/core/line_ops.h"
 #include "editor/core/snippet_session.h"
 #include "editor/core/typing.h"
+#include "editor/core/vertical_move.h"
 #include "editor/document/graphemes.h"
 #include "editor/document/words.h"
 
@@ -47,10 +48,11 @@ int pageRows(const Editor& e) {
 
 bool vertical(Editor& e, int n, bool extend) {
   std::vector<sel> list = e.sels;
+  verticalMotion motion(e);
   for (sel& s : list) {
     int64_t from = s.head;
     if (!extend && !s.empty()) from = n < 0 ? s.start() : s.end();
-    auto [off, goal] = e.verticalMove(from, n, s.goal);
+    auto [off, goal] = motion.move(from, n, s.goal);
     s.head = off;
     s.goal = float(goal);
     if (!extend) s.anchor = off;

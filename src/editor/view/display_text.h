@@ -13,7 +13,8 @@
 namespace kestrava::editor {
 
 // The columns a tab at a column takes: to the next tab stop, and one from column 256 on.
-inline int tabWidth(int64_t col, int tabSize) { return col < 256 ? int(tabSize - col % tabSize) : 1; }
+// Below 256 the column fits an int, whose division is the quicker.
+inline int tabWidth(int64_t col, int tabSize) { return col < 256 ? tabSize - int(col) % tabSize : 1; }
 
 // Embedding, override and isolate controls: U+202A to U+202E and U+2066 to U+2069.
 bool isBidiControl(char32_t r);

@@ -6,30 +6,57 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "editor/view/display_text.h"
 #include "editor/view/lines.h"
 #include "editor/view/replacements.h"
-#include "editor/view/wrap.h"
 
 namespace kestrava::editor {
 
 namespace {
 
-// The display length of printable ASCII and tabs, which the display shows as printable
-// ASCII; -1 for any other text. Code indents with tabs, so the leading ones are taken apart.
-int64_t plainCols(std::string_view s, int tabSize) {
-  int64_t col = 0;
-  size_t at = 0;
-  for (; at < s.size() && s[at] == '\t'; ++at) col += tabWidth(col, tabSize);
-  for (;;) {
-    const size_t tab = std::min(s.find('\t', at), s.size());
-    if (!printableASCII(s.substr(at, tab - at))) return -1;
-    col += int64_t(tab - at);
-    if (tab == s.size()) return col;
-    col += tabWidth(col, tabSize);
-    at = tab + 1;
+static_assert(std::endian::native == std::endian::little, "the byte scans below read words");
+
+// Eight bytes from at, past the end of s read as blanks.
+uint64_t load8(std::string_view s, size_t at) {
+  constexpr uint64_t blanks = 0x2020202020202020ull;
+  uint64_t x;
+  if (at + 8 <= s.size()) {
+    std::memcpy(&x, s.data() + at, 8);
+    return x;
   }
+  if (s.size() >= 8) {  // the last eight, those before `at` shifted out
+    std::memcpy(&x, s.data() + s.size() - 8, 8);
+    const unsigned gone = unsigned(at + 8 - s.size()) * 8;
+    return x >> gone | blanks << (64 - gone);
+  }
+  x = blanks;  // a short line
+  std::memcpy(&x, s.data() + at, s.size() - at);
+  return x;
+}
+
+// The display length of printable ASCII and tabs, which the display shows as printable
+// ASCII; -1 for any other text. Eight bytes at a time: a byte below 0x20 (a tab too) or
+// above 0x7E sets its high bit, exactly so in the lowest byte that does.
+int64_t plainCols(std::string_view s, int tabSize) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  int64_t col = 0;
+  size_t run = 0;  // the first byte after the last tab
+  for (size_t i = 0; i < s.size();) {
+    const uint64_t x = load8(s, i);
+    const uint64_t odd = (((x - ones * 0x20) & ~x) | (x + ones) | x) & highs;
+    if (odd == 0) {
+      i += 8;
+      continue;
+    }
+    const size_t at = i + size_t(std::countr_zero(odd)) / 8;
+    if (s[at] != '\t') return -1;
+    col += int64_t(at - run);
+    col += tabWidth(col, tabSize);
+    i = run = at + 1;
+  }
+  return col + int64_t(s.size() - run);
 }
 
 // The caret positions of a shaped line of n equal advances, whose hit test adds them up one
@@ -107,8 +134,10 @@ std::optional<plainLine> view::plainOf(int n, int64_t start, std::string_view li
   // Under soft wrap a styled line's rows come from its faces, which need its tokens.
   if (widths.mono <= 0 || (styled && (wraps || !facesKeepAdvance()))) return std::nullopt;
   const int64_t end = start + int64_t(line.size());
-  if (int64_t(line.size()) > pieceBytes || lineStyle(n) || !inlaysIn(start, end).empty() ||
-      !replsIn(*this, start, end).empty())
+  if (int64_t(line.size()) > pieceBytes) return std::nullopt;
+  // most views have no line styles, inlays or replacements to look up
+  if ((!lineStyles.empty() && lineStyle(n)) || (!inlays.empty() && !inlaysIn(start, end).empty()) ||
+      (!repls.empty() && !replsIn(*this, start, end).empty()))
     return std::nullopt;
   const plainLine l{n, start, line, tabSize, plainCols(line, tabSize)};
   if (l.cols < 0 || l.cols > pieceBytes || (wraps && !(wrapWidth >= widths.mono * float(l.cols))))

@@ -62,10 +62,11 @@ struct shownText {
 };
 
 // Lines of code indented by tabs, with tabs inside, long and empty lines, and lines that are
-// not plain (wide, combining and control characters, a bidirectional control).
+// not plain (wide, combining and control characters, a bidirectional control, delete).
 std::string randomText(std::mt19937& rng, int lines) {
   static const char* const parts[] = {"\t",      "\t\t", "    ",    "func", " x := 1", "}",          "a\tb",
-                                      "// note", "中文", "e\u0301", "\x01", "\u202E",  "\U0001F600", "."};
+                                      "// note", "中文", "e\u0301", "\x01", "\u202E",  "\U0001F600", ".",
+                                      "~\x7F",  "\x1F "};
   std::string out;
   for (int i = 0; i < lines; i++) {
     const int kind = int(rng() % 10);
@@ -138,6 +139,11 @@ TEST(PlainLine, LeftToTheLayout) {
       {"wide characters", "a中文", nullptr},
       {"a combining mark", "e\u0301", nullptr},
       {"a control character", "a\x01", nullptr},
+      // at each place of the eight-byte words the line is read in
+      {"delete", "a\x7F", nullptr},
+      {"delete after eight", "\tabcdefg\x7F", nullptr},
+      {"a control after sixteen", "abcdefgh\tijklmnop\x1F", nullptr},
+      {"a two-byte character at the end", "abcdefghij\u00E9", nullptr},
       {"a bidirectional control", "a\u202Eb", nullptr},
       {"more than a piece", longLine, nullptr},
       {"tabs that expand past a piece", std::string(2040, '\t'), nullptr},
