@@ -104,7 +104,7 @@ class RangeBuilder {
       : fd_(fd), path_(path), next_(from), end_(to), cap_(cap), stage_(stage) {
     // Leaf blocks: the bytes and one node per (at least MaxLeaf-byte) leaf.
     size_t bytes = size_t(to - from);
-    if (bytes >= SlabBytes) slabs_.emplace(bytes + (bytes / MaxLeaf + 1) * Slabs::Round(sizeof(Node) + 7));
+    if (bytes >= SlabBytes) slabs_.emplace(bytes + (bytes / MaxLeaf + 1) * (sizeof(Node) + BlockStep));
     leaves.reserve(bytes / MaxLeaf + 1);
   }
 

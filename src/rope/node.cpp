@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rope/rope.h"
@@ -12,77 +14,91 @@ namespace kestrava::rope {
 
 namespace {
 
-// Blocks are kept in per-thread lists by size class, because every edit frees one
+// Blocks are kept in per-thread stacks by size class, because every edit frees one
 // path of nodes and a leaf of up to 4 KiB and allocates their replacements, and an edit
 // at thousands of places frees and allocates thousands of each at once; the general
-// allocator is slow at that rate and size and hands such runs back to the system only
-// to fault them in again. A block may be freed on any thread. Classes are 64 bytes
-// apart, so a leaf wastes little of its block. Free blocks are chained through their
-// first word.
-constexpr size_t Step = 64;
-constexpr size_t Classes = (sizeof(Node) + MaxLeaf + 3 + Step - 1) / Step;
+// allocator is slow at that rate and size. A block may be freed on any thread. Classes
+// are 64 bytes apart, so a leaf wastes little of its block. The stacks hold the blocks'
+// addresses rather than chaining the blocks through their first word: an idle block is
+// long out of the processor cache, and a chain would make each take wait for the one
+// before it.
+//
+// A thread whose stack of a class is empty carves new blocks from slabs of its own (huge
+// pages once it carves much), which give their emptied pages back to the system: typing at
+// thousands of carets grows every leaf alike, so that every 64 keystrokes they all move up
+// a class and the blocks of the class they left are idle at once. Past the cache's bound
+// those go back to their slabs, whose pages then empty whole, where the general allocator
+// would keep them among live blocks.
+constexpr size_t Step = BlockStep;
+constexpr size_t Classes = NodeAlloc::Classes;
 // Idle bytes kept per thread: enough for the nodes of one edit all over a 32 MiB text.
 constexpr size_t CacheBytes = size_t(48) << 20;
+// How far ahead of its take an idle block is fetched for writing.
+constexpr size_t Ahead = 6;
 
 struct BlockCache {
-  void* head[Classes] = {};
+  std::vector<void*> idle[Classes];
   size_t bytes = 0;
+  Slabs carve{0, true};  // small slabs first: most threads make few nodes
   ~BlockCache();
 };
 thread_local BlockCache cache;
-// Set once the thread's cache is gone; nodes released later go straight to free.
+// Set once the thread's cache is gone; blocks freed on the thread later go straight back.
 thread_local bool cacheGone = false;
 
-BlockCache::~BlockCache() {
-  for (void*& h : head) {
-    while (h) {
-      void* next = *static_cast<void**>(h);
-      std::free(h);
-      h = next;
-    }
-  }
-  cacheGone = true;
-}
-
-// The size class of a block and the size that class allocates.
-size_t classOf(size_t bytes) { return (bytes - 1) / Step; }
 size_t classSize(size_t c) { return (c + 1) * Step; }
 
-void* allocBlock(size_t bytes) {
-  size_t c = classOf(bytes);
-  if (!cacheGone && cache.head[c]) {
-    void* mem = cache.head[c];
-    cache.head[c] = *static_cast<void**>(mem);
-    cache.bytes -= classSize(c);
-    // Idle blocks are cold; the link to the one after the next is read on the next take.
-    if (cache.head[c]) __builtin_prefetch(cache.head[c], 1);
-    return mem;
+// A block that is not kept: back to its slab, or to the system when it has none.
+void giveBack(void* mem, size_t c, bool slab) {
+  if (slab) {
+    Slabs::Release(mem, classSize(c));
+  } else {
+    std::free(mem);
   }
-  void* mem = std::malloc(classSize(c));
-  if (!mem) throw std::bad_alloc();
-  return mem;
 }
 
-void freeBlock(void* mem, size_t bytes) {
-  size_t c = classOf(bytes);
+BlockCache::~BlockCache() {
+  cacheGone = true;
+  for (size_t c = 0; c < Classes; ++c) {
+    for (void* b : idle[c]) Slabs::Release(b, classSize(c));
+  }
+}
+
+// A block of class c, and whether it belongs to a slab.
+std::pair<void*, bool> allocBlock(size_t c) {
   if (cacheGone) {
-    std::free(mem);
+    void* mem = std::malloc(classSize(c));
+    if (!mem) throw std::bad_alloc();
+    return {mem, false};
+  }
+  std::vector<void*>& v = cache.idle[c];
+  if (v.empty()) return {cache.carve.Alloc(classSize(c)), true};
+  void* mem = v.back();
+  v.pop_back();
+  cache.bytes -= classSize(c);
+  if (v.size() >= Ahead) __builtin_prefetch(v[v.size() - Ahead], 1);
+  return {mem, true};
+}
+
+void freeBlock(void* mem, size_t c, bool slab) {
+  // Only slab blocks are kept: a kept block may later be given back from another thread.
+  if (cacheGone || !slab) {
+    giveBack(mem, c, slab);
     return;
   }
+  std::vector<void*>& v = cache.idle[c];
   if (cache.bytes + classSize(c) > CacheBytes) {
     // The block just freed is likely in the processor cache and the next to be taken,
     // so it replaces the class's newest idle one instead of going itself.
-    void* top = cache.head[c];
-    if (!top) {
-      std::free(mem);
+    if (v.empty()) {
+      giveBack(mem, c, slab);
       return;
     }
-    cache.head[c] = *static_cast<void**>(top);
-    cache.bytes -= classSize(c);
-    std::free(top);
+    giveBack(v.back(), c, true);
+    v.back() = mem;
+    return;
   }
-  *static_cast<void**>(mem) = cache.head[c];
-  cache.head[c] = mem;
+  v.push_back(mem);
   cache.bytes += classSize(c);
 }
 
@@ -90,14 +106,19 @@ void freeBlock(void* mem, size_t bytes) {
 // it empties are given back once, at its end.
 constexpr int32_t BulkHeight = 7;
 
-size_t blockSize(const Node* n) { return sizeof(Node) + (n->IsLeaf() ? size_t(n->sum.Bytes) : 0); }
-
 }  // namespace
 
 Node* NodeAlloc::NewNode(size_t bytes, Slabs* slabs) {
-  if (!slabs) return new (allocBlock(bytes)) Node();
-  Node* n = new (slabs->Alloc(bytes)) Node();
-  n->flags_ = NodeAlloc::SlabFlag;
+  const size_t c = ClassOf(bytes);
+  void* mem;
+  bool slab = true;
+  if (slabs) {
+    mem = slabs->Alloc(classSize(c));
+  } else {
+    std::tie(mem, slab) = allocBlock(c);
+  }
+  Node* n = new (mem) Node();
+  n->flags_ = uint16_t((slab ? SlabFlag : 0) | (slabs ? BuildFlag : 0) | (c << ClassShift));
   return n;
 }
 
@@ -122,13 +143,13 @@ namespace {
 constexpr int32_t QueuedHeight = 5;
 
 void freeBlockOf(const Node* n) {
-  bool slab = NodeAlloc::IsSlab(n);
-  size_t bytes = blockSize(n);
+  const bool slab = NodeAlloc::IsSlab(n), built = NodeAlloc::IsBuilt(n);
+  const size_t c = NodeAlloc::BlockClass(n);
   n->~Node();
-  if (slab) {
-    Slabs::Release(const_cast<Node*>(n), bytes);
+  if (built) {
+    giveBack(const_cast<Node*>(n), c, true);
   } else {
-    freeBlock(const_cast<Node*>(n), bytes);
+    freeBlock(const_cast<Node*>(n), c, slab);
   }
 }
 

@@ -183,6 +183,7 @@ void Slabs::retire() {
 
 void Slabs::next(size_t atLeast) {
   retire();
+  if (grow_) left_ = std::max(2 * cap_, size_t(64) << 10);
   // Page granularity: a slab of only what the rest of the build needs, unless that is
   // most of a slab: a whole one is faulted in as one huge page and can be kept.
   size_t want = std::min(SlabSize, std::max(HeadBytes + std::max(left_, atLeast), size_t(4096)));

@@ -16,8 +16,10 @@ class Slabs {
   // Every slab is aligned to its size, so a node finds its slab by masking.
   static constexpr size_t SlabSize = size_t(2) << 20;
 
-  // total: the bytes of all blocks the caller will ask for (each rounded to 8).
-  explicit Slabs(size_t total) : left_(total) {}
+  // total: the bytes of all blocks the caller will ask for (each rounded to 8). With
+  // grow, for a caller that cannot tell, each slab is twice the one before, from 64 KiB
+  // up to whole slabs.
+  explicit Slabs(size_t total, bool grow = false) : left_(total), grow_(grow) {}
   ~Slabs();
   Slabs(const Slabs&) = delete;
   Slabs& operator=(const Slabs&) = delete;
@@ -45,6 +47,7 @@ class Slabs {
   void retire();
   char* cur_ = nullptr;
   size_t used_ = 0, cap_ = 0, left_;
+  bool grow_;
 };
 
 }  // namespace kestrava::rope

@@ -134,9 +134,9 @@ NodePtr Build(std::string_view s) {
   for (size_t p = 0; p < s.size();) cuts.push_back(p = leafCut(u, p, s.size(), MaxLeaf));
   size_t leaves = cuts.size() - 1;
   if (leaves < SlabLeaves) return buildRange(s, cuts, 0, leaves, nullptr);
-  // Every leaf block and the leaves - 1 interior ones.
-  size_t node = Slabs::Round(sizeof(Node));
-  Slabs slabs(leaves * node + Slabs::Round(s.size()) + leaves * 8 + (leaves - 1) * node);
+  // Every leaf block (each rounded up to its class) and the leaves - 1 interior ones.
+  const size_t node = NodeAlloc::BlockBytes(sizeof(Node));
+  Slabs slabs(leaves * (node + BlockStep) + s.size() + (leaves - 1) * node);
   return buildRange(s, cuts, 0, leaves, &slabs);
 }
 

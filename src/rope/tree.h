@@ -1,18 +1,35 @@
 #pragma once
 // Building blocks shared by the rope's operations: node construction and the
 // balancing join. Not part of the module's interface.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "rope/node.h"
+#include "rope/rope.h"
 #include "rope/scan.h"
 #include "rope/slab.h"
 
 namespace kestrava::rope {
 
+// Node blocks come in sizes this many bytes apart.
+inline constexpr size_t BlockStep = 64;
+
 struct NodeAlloc {
   static constexpr uint32_t ValidFlag = 1;  // leaf bytes are entirely valid UTF-8
   static constexpr uint32_t SlabFlag = 2;   // the node's block belongs to a slab
+  // The block was carved for one large build (a file opened, a text built): freed, it
+  // goes back to its slab, whose emptied pages go back to the system, instead of to the
+  // freeing thread's idle blocks, so that closing a large document keeps none of it.
+  static constexpr uint32_t BuildFlag = 4;
+  // Every block is one of a few sizes, BlockStep bytes apart; its class is kept in the
+  // flags from this bit up, so that a freed block can serve any node of its class.
+  static constexpr uint32_t ClassShift = 3;
+  static constexpr size_t Classes = (sizeof(Node) + MaxLeaf + 3 + BlockStep - 1) / BlockStep;
+  static constexpr size_t ClassOf(size_t bytes) { return (bytes - 1) / BlockStep; }
+  // The bytes of the block that a node of `bytes` gets.
+  static constexpr size_t BlockBytes(size_t bytes) { return (ClassOf(bytes) + 1) * BlockStep; }
+  static size_t BlockClass(const Node* n) { return n->flags_ >> ClassShift; }
 
   // A leaf of n bytes whose contents the caller writes through LeafBytes and then
   // seals with the counts. Returns one owned reference. With slabs, the block is
@@ -21,7 +38,7 @@ struct NodeAlloc {
   static char* LeafBytes(Node* leaf) { return reinterpret_cast<char*>(leaf + 1); }
   static NodePtr Seal(Node* leaf, const scan::Info& info) {
     leaf->sum = info.sum;
-    leaf->flags_ = (leaf->flags_ & SlabFlag) | (info.valid ? ValidFlag : 0);
+    leaf->flags_ = uint16_t((leaf->flags_ & ~ValidFlag) | (info.valid ? ValidFlag : 0));
     return NodePtr::Adopt(leaf);
   }
   // An interior node over two non-null children, adopting their references.
@@ -30,6 +47,7 @@ struct NodeAlloc {
   static Node* NewNode(size_t bytes, Slabs* slabs);
   static bool Valid(const Node* leaf) { return leaf->flags_ & ValidFlag; }
   static bool IsSlab(const Node* n) { return n->flags_ & SlabFlag; }
+  static bool IsBuilt(const Node* n) { return n->flags_ & BuildFlag; }
   // The subtree hash a node keeps once computed; 0 while it has none. Any thread may
   // store it: every thread computes the same value.
   static uint64_t KeptHash(const Node* n) { return n->hash_.load(std::memory_order_relaxed); }
