@@ -83,7 +83,10 @@ TEST(Terminal, RedrawRequestsAreCoalesced) {
   Shell sh = startSh(dir.path());
   ASSERT_TRUE(sh.t);
   Terminal& t = *sh.t;
-  const int before = *sh.redraws;  // startSh painted last, which allows one request
+  // A paint allows one request. The prompt may still have been arriving after the paint
+  // that found it (under the thread sanitizer it came in pieces), so paint once more.
+  t.Snapshot();
+  const int before = *sh.redraws;
   t.Text("seq 1 20000\n");
   ASSERT_TRUE(Eventually([&] { return *sh.redraws > before; }));
   // Nothing painted meanwhile: one request however much arrives. Waiting for the first
