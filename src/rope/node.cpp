@@ -33,8 +33,6 @@ constexpr size_t Step = BlockStep;
 constexpr size_t Classes = NodeAlloc::Classes;
 // Idle bytes kept per thread: enough for the nodes of one edit all over a 32 MiB text.
 constexpr size_t CacheBytes = size_t(48) << 20;
-// Idle bytes a full cache gives back at once.
-constexpr size_t TrimBytes = size_t(1) << 20;
 // How far ahead of its take an idle block is fetched for writing.
 constexpr size_t Ahead = 6;
 
@@ -82,33 +80,25 @@ std::pair<void*, bool> allocBlock(size_t c) {
   return {mem, true};
 }
 
-// Makes room in a full cache: TrimBytes of idle blocks go back to their slabs, from the
-// class that holds the most. The blocks just freed, likely the next taken, stay. After an
-// edit all over a large text, the cache is full of leaf blocks that later edits at one
-// place do not take; giving back one block for every block freed would then cost each
-// such edit a slab release per node.
-void trim() {
-  size_t most = 0;
-  for (size_t k = 1; k < Classes; ++k) {
-    if (cache.idle[k].size() * classSize(k) > cache.idle[most].size() * classSize(most)) most = k;
-  }
-  std::vector<void*>& v = cache.idle[most];
-  for (size_t given = 0; given < TrimBytes && !v.empty(); given += classSize(most)) {
-    giveBack(v.front(), most, true);
-    v.front() = v.back();
-    v.pop_back();
-    cache.bytes -= classSize(most);
-  }
-}
-
 void freeBlock(void* mem, size_t c, bool slab) {
   // Only slab blocks are kept: a kept block may later be given back from another thread.
   if (cacheGone || !slab) {
     giveBack(mem, c, slab);
     return;
   }
-  if (cache.bytes + classSize(c) > CacheBytes) trim();
-  cache.idle[c].push_back(mem);
+  std::vector<void*>& v = cache.idle[c];
+  if (cache.bytes + classSize(c) > CacheBytes) {
+    // The block just freed is likely in the processor cache and the next to be taken,
+    // so it replaces the class's newest idle one instead of going itself.
+    if (v.empty()) {
+      giveBack(mem, c, slab);
+      return;
+    }
+    giveBack(v.back(), c, true);
+    v.back() = mem;
+    return;
+  }
+  v.push_back(mem);
   cache.bytes += classSize(c);
 }
 
