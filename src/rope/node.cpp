@@ -88,14 +88,9 @@ void freeBlock(void* mem, size_t c, bool slab) {
   }
   std::vector<void*>& v = cache.idle[c];
   if (cache.bytes + classSize(c) > CacheBytes) {
-    // The block just freed is likely in the processor cache and the next to be taken,
-    // so it replaces the class's newest idle one instead of going itself.
-    if (v.empty()) {
-      giveBack(mem, c, slab);
-      return;
-    }
-    giveBack(v.back(), c, true);
-    v.back() = mem;
+    // The block just freed goes itself: its slab's counts are likely still in the
+    // processor cache, where an idle block's are not.
+    giveBack(mem, c, slab);
     return;
   }
   v.push_back(mem);
