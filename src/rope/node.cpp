@@ -82,18 +82,13 @@ std::pair<void*, bool> allocBlock(size_t c) {
 
 void freeBlock(void* mem, size_t c, bool slab) {
   // Only slab blocks are kept: a kept block may later be given back from another thread.
-  if (cacheGone || !slab) {
+  // Past the bound the block just freed goes itself: its slab's counts are likely still
+  // in the processor cache, where an idle block's are not.
+  if (cacheGone || !slab || cache.bytes + classSize(c) > CacheBytes) {
     giveBack(mem, c, slab);
     return;
   }
-  std::vector<void*>& v = cache.idle[c];
-  if (cache.bytes + classSize(c) > CacheBytes) {
-    // The block just freed goes itself: its slab's counts are likely still in the
-    // processor cache, where an idle block's are not.
-    giveBack(mem, c, slab);
-    return;
-  }
-  v.push_back(mem);
+  cache.idle[c].push_back(mem);
   cache.bytes += classSize(c);
 }
 
