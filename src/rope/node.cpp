@@ -29,7 +29,6 @@ namespace {
 // a class and the blocks of the class they left are idle at once. Past the cache's bound
 // those go back to their slabs, whose pages then empty whole, where the general allocator
 // would keep them among live blocks.
-constexpr size_t Step = BlockStep;
 constexpr size_t Classes = NodeAlloc::Classes;
 // Idle bytes kept per thread: enough for the nodes of one edit all over a 32 MiB text.
 constexpr size_t CacheBytes = size_t(48) << 20;
@@ -46,7 +45,7 @@ thread_local BlockCache cache;
 // Set once the thread's cache is gone; blocks freed on the thread later go straight back.
 thread_local bool cacheGone = false;
 
-size_t classSize(size_t c) { return (c + 1) * Step; }
+size_t classSize(size_t c) { return NodeAlloc::ClassBytes(c); }
 
 // A block that is not kept: back to its slab, or to the system when it has none.
 void giveBack(void* mem, size_t c, bool slab) {

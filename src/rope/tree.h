@@ -27,8 +27,9 @@ struct NodeAlloc {
   static constexpr uint32_t ClassShift = 3;
   static constexpr size_t Classes = (sizeof(Node) + MaxLeaf + 3 + BlockStep - 1) / BlockStep;
   static constexpr size_t ClassOf(size_t bytes) { return (bytes - 1) / BlockStep; }
-  // The bytes of the block that a node of `bytes` gets.
-  static constexpr size_t BlockBytes(size_t bytes) { return (ClassOf(bytes) + 1) * BlockStep; }
+  // The bytes of a block of class c, and of the block that a node of `bytes` gets.
+  static constexpr size_t ClassBytes(size_t c) { return (c + 1) * BlockStep; }
+  static constexpr size_t BlockBytes(size_t bytes) { return ClassBytes(ClassOf(bytes)); }
   static size_t BlockClass(const Node* n) { return n->flags_ >> ClassShift; }
 
   // A leaf of n bytes whose contents the caller writes through LeafBytes and then
