@@ -59,8 +59,17 @@ struct Page {
       if (s.line(r) == want) return true;
     return false;
   }
-  // Types a command into the terminal element, which has the focus.
+  // Types a command into the terminal element, which has the focus. It waits
+  // for the shell's prompt first: typed earlier, the terminal echoes the text
+  // before the prompt and the command's output lands on the prompt's line.
   void typeLine(const std::string& cmd) {
+    EXPECT_TRUE(until([&] {
+      if (!cur().t) return false;
+      const term::Screen s = cur().t->Snapshot();
+      for (int r = 0; r < s.rows; ++r)
+        if (!s.line(r).empty()) return true;
+      return false;
+    })) << "no prompt";
     frames.type(cmd).frame();
     frames.key(kit::Key::Enter).frame();
   }
