@@ -41,7 +41,7 @@ struct synced {
     const std::string root = h.home() + "/w";
     app::testing::writeFile(root + "/go.mod", "module w\n");
     app::testing::writeFile(root + "/big.go", text);
-    h->set.Languages["go"] = {.Command = kSink};
+    h->set.Languages["go"] = {.Command = kSink, .Args = ""};
     h->setRoot(root);
     h.drainUntil([&] { return h->lsps.count("go") > 0; });
     if (auto r = h->loadDoc(root + "/big.go")) d = *r;
