@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,5 +281,20 @@ void BM_BackspacePeerBufferEdit(benchmark::State& state) {
 BENCHMARK(BM_BackspacePeerBufferEdit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Undo of one typing step of 60 keystrokes at the 10,000 carets, the editor's sync
+// included: 60 recorded groups replayed, and a line diff of the whole text where the change
+// log no longer reaches the editor's version.
+void BM_UndoSixtyKeystrokesAtTenThousandCarets(benchmark::State& state) {
+  std::optional<Typing> t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.emplace();
+    for (int i = 0; i < 60; ++i) insert(t->e, "x");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(undo(t->e, false));
+  }
+}
+BENCHMARK(BM_UndoSixtyKeystrokesAtTenThousandCarets)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

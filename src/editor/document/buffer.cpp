@@ -646,13 +646,16 @@ void Buffer::setRestarts(std::vector<int64_t> lines) {
 
 // ---- change recovery ----
 
-std::vector<std::string> linesOf(const rope::Text& t) {
-  std::vector<std::string> out;
-  out.reserve(size_t(t.LineCount()));
-  t.EachLine(0, t.LineCount(), [&](int64_t, int64_t, std::string_view line) {
-    out.emplace_back(line);
-    return true;
-  });
+flatLines linesOf(const rope::Text& t) {
+  flatLines out{t.String(), {}};
+  out.lines.reserve(size_t(t.LineCount()));
+  const std::string_view all = out.text;
+  for (size_t at = 0;;) {
+    const size_t nl = all.find('\n', at);
+    out.lines.push_back(all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at));
+    if (nl == std::string_view::npos) break;
+    at = nl + 1;
+  }
   return out;
 }
 
@@ -665,10 +668,10 @@ int64_t lineStartOr(const rope::Text& t, int64_t line) {
 }  // namespace
 
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText) {
-  std::vector<std::string> a = linesOf(oldText);
-  std::vector<std::string> b = linesOf(newText);
+  const flatLines a = linesOf(oldText);
+  const flatLines b = linesOf(newText);
   changeList out;
-  for (const diff::Hunk& h : diff::Lines(a, b)) {
+  for (const diff::Hunk& h : diff::Lines(a.lines, b.lines)) {
     change c;
     c.oldStart = lineStartOr(oldText, h.A0);
     c.oldEnd = lineStartOr(oldText, h.A1);

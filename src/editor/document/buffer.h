@@ -259,8 +259,12 @@ struct LoadedBuffer {
 };
 Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts = {});
 
-// The text's lines, without their breaks.
-std::vector<std::string> linesOf(const rope::Text& t);
+// A text's lines without their breaks, as views into one flat copy of the text.
+struct flatLines {
+  std::string text;
+  std::vector<std::string_view> lines;
+};
+flatLines linesOf(const rope::Text& t);
 
 // A change list that turns one text into the other, by a line diff.
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText);
