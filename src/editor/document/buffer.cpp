@@ -646,17 +646,15 @@ void Buffer::setRestarts(std::vector<int64_t> lines) {
 
 // ---- change recovery ----
 
-flatLines linesOf(const rope::Text& t) {
-  flatLines out{t.String(), {}};
-  out.lines.reserve(size_t(t.LineCount()));
-  const std::string_view all = out.text;
+flatLines::flatLines(const rope::Text& t) : text(t.String()) {
+  lines.reserve(size_t(t.LineCount()));
+  const std::string_view all = text;
   for (size_t at = 0;;) {
     const size_t nl = all.find('\n', at);
-    out.lines.push_back(all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at));
+    lines.push_back(all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at));
     if (nl == std::string_view::npos) break;
     at = nl + 1;
   }
-  return out;
 }
 
 namespace {
@@ -668,8 +666,7 @@ int64_t lineStartOr(const rope::Text& t, int64_t line) {
 }  // namespace
 
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText) {
-  const flatLines a = linesOf(oldText);
-  const flatLines b = linesOf(newText);
+  const flatLines a(oldText), b(newText);
   changeList out;
   for (const diff::Hunk& h : diff::Lines(a.lines, b.lines)) {
     change c;
