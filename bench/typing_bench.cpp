@@ -3,8 +3,8 @@
 // their own: the buffer's replace, the undo step, the highlighter's Edit and the sync),
 // Enter deep inside a 10,000-line Go function, and backspace at the end of a 32 MiB
 // single line; each beside the same edit through Buffer::Edit alone. The 10,000 carets also
-// beside a memcpy of the text and the replace done edit by edit, and the resident memory
-// after 1,000 such keystrokes.
+// beside a memcpy of the text and the replace done edit by edit, the resident memory
+// after 1,000 such keystrokes, and the undo of 60 of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -280,8 +280,6 @@ void BM_BackspacePeerBufferEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_BackspacePeerBufferEdit)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
 // Undo of one typing step of 60 keystrokes at the 10,000 carets, the editor's sync
 // included: 60 recorded groups replayed, and a line diff of the whole text where the change
 // log no longer reaches the editor's version.
@@ -296,5 +294,7 @@ void BM_UndoSixtyKeystrokesAtTenThousandCarets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoSixtyKeystrokesAtTenThousandCarets)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 
 BENCHMARK_MAIN();

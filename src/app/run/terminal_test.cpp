@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,25 +52,24 @@ struct Page {
     if (!ok && !h->terms.empty()) ADD_FAILURE() << cur().state << ": " << cur().msg;
     return ok;
   }
-  // Whether a line of the current terminal's screen is exactly want.
-  bool screenLine(std::string_view want) {
+  // Whether some line of the current terminal's screen passes ok.
+  bool anyLine(const std::function<bool(const std::string&)>& ok) {
     if (!cur().t) return false;
     const term::Screen s = cur().t->Snapshot();
     for (int r = 0; r < s.rows; ++r)
-      if (s.line(r) == want) return true;
+      if (ok(s.line(r))) return true;
     return false;
+  }
+  // Whether a line of the current terminal's screen is exactly want.
+  bool screenLine(std::string_view want) {
+    return anyLine([&](const std::string& line) { return line == want; });
   }
   // Types a command into the terminal element, which has the focus. It waits
   // for the shell's prompt first: typed earlier, the terminal echoes the text
   // before the prompt and the command's output lands on the prompt's line.
   void typeLine(const std::string& cmd) {
-    EXPECT_TRUE(until([&] {
-      if (!cur().t) return false;
-      const term::Screen s = cur().t->Snapshot();
-      for (int r = 0; r < s.rows; ++r)
-        if (!s.line(r).empty()) return true;
-      return false;
-    })) << "no prompt";
+    EXPECT_TRUE(until([&] { return anyLine([](const std::string& line) { return !line.empty(); }); }))
+        << "no prompt";
     frames.type(cmd).frame();
     frames.key(kit::Key::Enter).frame();
   }
