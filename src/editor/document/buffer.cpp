@@ -646,18 +646,27 @@ void Buffer::setRestarts(std::vector<int64_t> lines) {
 
 // ---- change recovery ----
 
-flatLines::flatLines(const rope::Text& t) : text(t.String()) {
-  lines.reserve(size_t(t.LineCount()));
-  const std::string_view all = text;
-  for (size_t at = 0;;) {
-    const size_t nl = all.find('\n', at);
-    lines.push_back(all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at));
-    if (nl == std::string_view::npos) break;
-    at = nl + 1;
-  }
-}
-
 namespace {
+
+// A text's lines without their breaks, as views into one flat copy of the text (which
+// a move could relocate, hence neither copied nor moved).
+struct flatLines {
+  explicit flatLines(const rope::Text& t) : text(t.String()) {
+    lines.reserve(size_t(t.LineCount()));
+    const std::string_view all = text;
+    for (size_t at = 0;;) {
+      const size_t nl = all.find('\n', at);
+      lines.push_back(all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at));
+      if (nl == std::string_view::npos) break;
+      at = nl + 1;
+    }
+  }
+  flatLines(const flatLines&) = delete;
+  flatLines& operator=(const flatLines&) = delete;
+
+  const std::string text;
+  std::vector<std::string_view> lines;
+};
 
 int64_t lineStartOr(const rope::Text& t, int64_t line) {
   return line >= t.LineCount() ? t.Len() : t.LineStart(line);

@@ -259,17 +259,6 @@ struct LoadedBuffer {
 };
 Result<LoadedBuffer> LoadBuffer(const std::string& path, const rope::LoadOptions& opts = {});
 
-// A text's lines without their breaks, as views into one flat copy of the text (which
-// a move could relocate, hence neither copied nor moved).
-struct flatLines {
-  explicit flatLines(const rope::Text& t);
-  flatLines(const flatLines&) = delete;
-  flatLines& operator=(const flatLines&) = delete;
-
-  const std::string text;
-  std::vector<std::string_view> lines;
-};
-
 // A change list that turns one text into the other, by a line diff.
 changeList changesBetween(const rope::Text& oldText, const rope::Text& newText);
 
