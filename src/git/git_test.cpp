@@ -251,10 +251,7 @@ TEST_F(Git, TheDeadlineKillsGitWithItsChildren) {
   EXPECT_EQ(o.Output, "started");
   pid_t pid = std::stoi(ReadAll(child));
   // The sleeping child went with the group (it may take a moment to be reaped by init).
-  EXPECT_TRUE(Eventually([&] {
-    std::string st = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    return st.empty() || st.find(") Z") != std::string::npos;
-  }));
+  EXPECT_TRUE(Eventually([&] { return !sys::testing::Running(pid); }));
 }
 
 }  // namespace

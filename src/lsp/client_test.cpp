@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "base/format.h"
@@ -34,13 +33,7 @@ Options fake(std::string_view name, LogFn logf, std::vector<std::string> args = 
 }
 
 // Gone, or a zombie nobody has collected yet.
-bool gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string s((std::istreambuf_iterator<char>(stat)), {});
-  auto close = s.rfind(')');
-  return close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'Z';
-}
+bool gone(pid_t pid) { return !sys::testing::Running(pid); }
 
 TEST(Client, CommandNotOnPath) {
   Options o;
@@ -96,16 +89,8 @@ int groupMembers(pid_t pgid) {
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
     std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string s;
-    std::getline(stat, s);
-    auto close = s.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(s.substr(close + 2));
-    char state = 0;
-    long ppid = 0, pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == pgid && state != 'Z') ++n;
+    auto info = sys::testing::ReadProcInfo(pid_t(std::stol(name)));
+    if (info && info->group == pgid && info->state != 'Z') ++n;
   }
   return n;
 }

@@ -168,13 +168,7 @@ TEST_F(PhpDiscovery, AHangingInterpreterIsEndedWithItsChildren) {
   std::ifstream(pidFile) >> sleeper;
   ASSERT_GT(sleeper, 0);
   // Killed with the group; gone or only waiting to be collected by its new parent.
-  auto running = [&] {
-    std::ifstream in("/proc/" + std::to_string(sleeper) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-  };
-  EXPECT_TRUE(sys::testing::Eventually([&] { return !running(); }));
+  EXPECT_TRUE(sys::testing::Eventually([&] { return !sys::testing::Running(sleeper); }));
 }
 
 // Debian's php-cli: php is a link, through the alternatives, to php8.2.

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for code that keeps files and secrets: a temporary folder, an in-memory
 // secret store, and a private D-Bus session with an unlocked keyring. Header-only, for tests.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,39 @@ class TempDir {
 inline std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// What /proc tells of a process: its name, state letter, parent and process group.
+struct ProcInfo {
+  std::string comm;
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+};
+
+// Nothing when the process is gone. A process reaped while its stat is read fails the read
+// (ESRCH), which a stream would throw on, so the stat is read with one plain read.
+inline std::optional<ProcInfo> ReadProcInfo(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[1024];
+  const ssize_t got = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  const std::string stat(buf, size_t(got));
+  const size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  ProcInfo info{stat.substr(open + 1, close - open - 1)};
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &info.state, &info.parent, &info.group) != 3)
+    return std::nullopt;
+  return info;
+}
+
+// There and not a zombie waiting to be collected.
+inline bool Running(pid_t pid) {
+  auto info = ReadProcInfo(pid);
+  return info && info->state != 'Z';
 }
 
 inline void WriteAll(const std::string& path, std::string_view data) {

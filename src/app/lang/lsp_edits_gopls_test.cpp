@@ -4,8 +4,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -76,14 +74,8 @@ int goplsChildren() {
   if (!proc) return 0;
   while (dirent* e = readdir(proc)) {
     if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
-    int ppid = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &ppid) != 2) continue;
-    n += stat.substr(open + 1, close - open - 1) == "gopls" && ppid == getpid() && state != 'Z';
+    auto info = sys::testing::ReadProcInfo(pid_t(std::atol(e->d_name)));
+    n += info && info->comm == "gopls" && info->parent == getpid() && info->state != 'Z';
   }
   closedir(proc);
   return n;

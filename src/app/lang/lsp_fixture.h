@@ -20,6 +20,7 @@
 #include "base/format.h"
 #include "i18n/catalog.h"
 #include "lsp/client.h"
+#include "sys/testing.h"
 
 namespace kestrava::app::testing {
 
@@ -95,12 +96,7 @@ struct fakeServers {
 };
 
 // Running, not only waiting to be collected.
-inline bool alive(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+inline bool alive(pid_t pid) { return sys::testing::Running(pid); }
 
 struct lspSession {
   HeadlessApp h;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,13 +26,8 @@ std::vector<pid_t> goplsChildren() {
   while (dirent* e = readdir(dir)) {
     const pid_t pid = pid_t(std::atol(e->d_name));
     if (pid <= 0) continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-    const std::string comm = stat.substr(open + 1, close - open - 1);
-    const pid_t ppid = pid_t(std::atol(stat.c_str() + close + 4));  // ") S PPID"
-    if (comm == "gopls" && ppid == getpid()) out.push_back(pid);
+    auto info = sys::testing::ReadProcInfo(pid);
+    if (info && info->comm == "gopls" && info->parent == getpid()) out.push_back(pid);
   }
   closedir(dir);
   return out;
