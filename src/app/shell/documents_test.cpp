@@ -86,15 +86,15 @@ TEST(ReadDocFile, SizesEncodingsAndKinds) {
     EXPECT_EQ(d->truncated, c.truncated);
     EXPECT_EQ(d->enc, c.enc);
     EXPECT_EQ(d->size, int64_t(c.bytes.size()));
-    if (c.name == "big.log") EXPECT_EQ(d->buf->Snapshot().Len(), limit);
-    if (c.name == "exact.txt") EXPECT_EQ(d->buf->Snapshot().Len(), limit);
-    if (c.name == "big8.txt") EXPECT_EQ(d->buf->Snapshot().Len(), limit - 1);  // whole characters
+    if (c.name == "big.log") { EXPECT_EQ(d->buf->Snapshot().Len(), limit); }
+    if (c.name == "exact.txt") { EXPECT_EQ(d->buf->Snapshot().Len(), limit); }
+    if (c.name == "big8.txt") { EXPECT_EQ(d->buf->Snapshot().Len(), limit - 1); }  // whole characters
     if (c.name == "big16.txt") {
       const std::string t = textOf(*d->buf);
       EXPECT_TRUE(utf8::Valid(t));
       EXPECT_EQ(t.find("\xEF\xBF\xBD"), std::string::npos);  // no half pair became U+FFFD
     }
-    if (c.name == "crlf.txt") EXPECT_EQ(d->buf->LineEnding(), "\r\n");
+    if (c.name == "crlf.txt") { EXPECT_EQ(d->buf->LineEnding(), "\r\n"); }
   }
 }
 

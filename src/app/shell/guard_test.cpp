@@ -148,7 +148,7 @@ TEST(SwitchRoot, AsksOnlyWithModifiedDocuments) {
     EXPECT_EQ(b.h->root == other.string(), c.switched);
     EXPECT_EQ(b.h->docs.empty(), c.switched);
     EXPECT_EQ(readFile(b.at("a.go")) != "package p\n", c.written);
-    if (c.modified) EXPECT_EQ(b.lastQuestion().detail, "切换工作区会关闭当前打开的文件。");
+    if (c.modified) { EXPECT_EQ(b.lastQuestion().detail, "切换工作区会关闭当前打开的文件。"); }
   }
 }
 

@@ -59,7 +59,7 @@ TEST(RotateLog, MovesOnlyALogOverTheLimit) {
       EXPECT_TRUE(fs::exists(old + "/keep"));
     } else {
       EXPECT_EQ(logs.Text(), "") << c.name;
-      if (!c.moved) EXPECT_EQ(ReadAll(old), "older copy") << c.name;
+      if (!c.moved) { EXPECT_EQ(ReadAll(old), "older copy") << c.name; }
     }
   }
   TempDir dir;

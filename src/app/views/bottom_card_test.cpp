@@ -11,6 +11,18 @@
 namespace kestrava::app {
 namespace {
 
+git::Info gitInfo(bool ok, std::string branch, int dirty = 0) {
+  git::Info i;
+  i.OK = ok, i.Branch = std::move(branch), i.Dirty = dirty;
+  return i;
+}
+
+task::Problem problemOf(int severity) {
+  task::Problem p;
+  p.Severity = severity;
+  return p;
+}
+
 using testing::Workbench;
 using kit::testing::PaintOp;
 using Texts = std::vector<std::string>;
@@ -153,15 +165,15 @@ TEST(StatusBar, SegmentsOfDocuments) {
       {"truncated", "big.txt", "x", [](App&, Doc& d) { d.truncated = true; },
        {"行 1，列 1", "1 行", "UTF-8", "LF", "只读·已截断", "0", "0", "纯文本"}},
       {"problems", "p.go", "package p\n",
-       [](App&, Doc& d) { d.problems = {{.Severity = 0}, {.Severity = 1}, {.Severity = 1}, {.Severity = 3}}; },
+       [](App&, Doc& d) { d.problems = {problemOf(0), problemOf(1), problemOf(1), problemOf(3)}; },
        {"行 1，列 1", "2 行", "UTF-8", "LF", "1", "2", "gopls 启动中…", "Go"}},
       {"clean work tree", "g.go", "package g\n",
-       [](App& a, Doc&) { a.gst.info = {.OK = true, .Branch = "main"}; },
+       [](App& a, Doc&) { a.gst.info = gitInfo(true, "main"); },
        {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ main", "gopls 启动中…", "Go"}},
       {"3 changes", "h.go", "package h\n",
-       [](App& a, Doc&) { a.gst.info = {.OK = true, .Branch = "功能", .Dirty = 3}; },
+       [](App& a, Doc&) { a.gst.info = gitInfo(true, "功能", 3); },
        {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "⎇ 功能", "3 处改动", "gopls 启动中…", "Go"}},
-      {"outside git", "o.go", "package o\n", [](App& a, Doc&) { a.gst.info = {.Branch = "main", .Dirty = 3}; },
+      {"outside git", "o.go", "package o\n", [](App& a, Doc&) { a.gst.info = gitInfo(false, "main", 3); },
        {"行 1，列 1", "2 行", "UTF-8", "LF", "0", "0", "gopls 启动中…", "Go"}},
   };
   for (const Case& c : cases) {
@@ -179,17 +191,17 @@ TEST(StatusBar, Colours) {
   StatusBar s;
   auto d = s.open("a.go", "package a\n");
   d->truncated = true;
-  s.w->gst.info = {.OK = true, .Branch = "main", .Dirty = 2};
+  s.w->gst.info = gitInfo(true, "main", 2);
   s.w.redraw();
   const kit::Theme& th = s.w->th;
   EXPECT_EQ(s.colour("0"), th.textMuted);  // no errors, no warnings
   EXPECT_EQ(s.colour("只读·已截断"), th.warning);
   EXPECT_EQ(s.colour("2 处改动"), th.warning);
   EXPECT_EQ(s.colour("⎇ main"), th.textMuted);
-  d->problems = {{.Severity = 0}};
+  d->problems = {problemOf(0)};
   s.w.redraw();
   EXPECT_EQ(s.colour("1"), th.danger);
-  d->problems = {{.Severity = 1}};
+  d->problems = {problemOf(1)};
   s.w.redraw();
   EXPECT_EQ(s.colour("1"), th.warning);
 }
@@ -200,7 +212,7 @@ TEST(StatusBar, EnglishTexts) {
   auto d = s.open("a.txt", "é\nb\n");
   d->st.GoTo({1, 1});
   d->truncated = true;
-  s.w->gst.info = {.OK = true, .Branch = "main", .Dirty = 1};
+  s.w->gst.info = gitInfo(true, "main", 1);
   s.w.redraw();
   EXPECT_EQ(s.texts(), (Texts{"Ln 2, Col 2", "3 lines", "UTF-8", "LF", "Read-only · truncated", "0", "0", "⎇ main",
                               "1 changes", "Plain text"}));
@@ -227,7 +239,7 @@ TEST(StatusBar, AViewerDocumentGetsTheViewersBar) {
 TEST(StatusBar, WithoutADocument) {
   StatusBar s;
   EXPECT_EQ(s.texts(), (Texts{"ws"}));
-  s.w->gst.info = {.OK = true, .Branch = "main", .Dirty = 4};
+  s.w->gst.info = gitInfo(true, "main", 4);
   s.w.redraw();
   EXPECT_EQ(s.texts(), (Texts{"ws", "⎇ main", "4 处改动"}));
   EXPECT_EQ(s.colour("4 处改动"), s.w->th.warning);
