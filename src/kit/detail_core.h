@@ -281,6 +281,12 @@ struct InputState {
   std::vector<Point> presses;  // this frame's presses (window coordinates)
   std::vector<Delivery> deliveries;
   ElementId topModal = 0, lastTopModal = 0;
+  // A focus request from behind the modal of the last frame, settled at the pass's end.
+  struct FocusRequest {
+    ElementId id = 0;
+    std::vector<ElementId> chain;
+  };
+  std::optional<FocusRequest> focusBehindModal;
   std::optional<ElementId> contextMenuFor;
   CursorShape cursor = CursorShape::Arrow;
   std::vector<ElementId> touched;  // states given events or drag steps in this frame

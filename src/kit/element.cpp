@@ -427,10 +427,18 @@ bool Element::shortcut(Chord ch) {
 
 Element Element::requestFocus() {
   WindowCore& c = core(f_);
+  std::vector<ElementId> chain;
+  for (uint32_t a = i_; a != NoNode; a = c.build.tree.nodes[a].parent) chain.push_back(c.build.tree.nodes[a].id);
+  // The window behind a modal may not take the keys from it: such a request waits for the
+  // pass's end and holds only if the modal was not built again.
+  const ElementId modal = c.input.topModal ? c.input.topModal : c.input.lastTopModal;
+  if (modal && std::find(chain.begin(), chain.end(), modal) == chain.end()) {
+    c.input.focusBehindModal = InputState::FocusRequest{id(), std::move(chain)};
+    return *this;
+  }
+  c.input.focusBehindModal.reset();
   c.input.focused = id();
-  c.input.focusChain.clear();
-  for (uint32_t a = i_; a != NoNode; a = c.build.tree.nodes[a].parent)
-    c.input.focusChain.push_back(c.build.tree.nodes[a].id);
+  c.input.focusChain = std::move(chain);
   return *this;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,45 @@ TEST(Focus, TheLastFrameSaysWhetherAModalOrATextFieldHasTheKeysAndWhichKeysWereL
   EXPECT_FALSE(modal);
   h.frame();
   EXPECT_FALSE(h.window.modalOpen());
+}
+
+}  // namespace
+}  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+// An element behind an open modal asking for the focus (the editor, a moment after another
+// dialog closed) leaves the keys with the modal's field; once the modal is gone it gets them.
+TEST(Focus, ARequestFromBehindAnOpenModalWaitsUntilItCloses) {
+  bool open = false, ask = false, fieldAsks = false;
+  std::string query;
+  testing::Harness h([&](Frame& f) {
+    auto ed = f.key("editor").custom().size(40, 20).focusable();
+    if (ask) ed.requestFocus(), ask = false;
+    f.modal(open, [&] {
+      TextFieldOptions o;
+      o.focus = std::exchange(fieldAsks, false);  // as it opens only
+      f.key("query").textField(query, o).width(100);
+    });
+  });
+  h.frame();
+  open = fieldAsks = true;
+  h.window.services().redraw();
+  h.frame();
+  ASSERT_TRUE(h.focused("query"));
+  ask = true;
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_TRUE(h.focused("query"));
+  h.type("beta").frame();
+  EXPECT_EQ(query, "beta");
+  h.key(Key::Escape).frame();
+  ASSERT_FALSE(open);
+  ask = true;
+  h.window.services().redraw();
+  h.frame();
+  EXPECT_TRUE(h.focused("editor"));
 }
 
 }  // namespace

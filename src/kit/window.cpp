@@ -32,6 +32,18 @@ void startTree(WindowCore& c) {
   c.build.stack.push_back(0);
 }
 
+// A request from behind the last frame's modal holds when this pass built no modal, or
+// built one the element lies in (the window's modal was exchanged for one around it).
+void settleFocusBehindModal(WindowCore& c) {
+  auto& req = c.input.focusBehindModal;
+  if (!req) return;
+  if (!c.input.topModal || std::find(req->chain.begin(), req->chain.end(), c.input.topModal) != req->chain.end()) {
+    c.input.focused = req->id;
+    c.input.focusChain = std::move(req->chain);
+  }
+  req.reset();
+}
+
 void sweep(WindowCore& c) {
   // Unasked events do not wait for a later frame.
   for (ElementId id : c.input.touched) {
@@ -128,6 +140,7 @@ FrameKind Window::runFrame(FrameInput in) {
     if (pass == 0) TakeMenuKeys(c);
     c.view(f);
     BuildMenu(c, f);
+    settleFocusBehindModal(c);
     if (pass == 0 && KeyboardBuiltins(c)) c.mark();
     if (!c.frame.reported) break;
   }
