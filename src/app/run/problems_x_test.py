@@ -27,9 +27,8 @@ check = Checks()
 # the problems list's rows (18 high) and the menu's second entry below the pointer.
 PROBLEMS = (28, 727)
 CHECK = (1252, 670)
-ROW_Q = (300, 707)
-ROW_P = (300, 725)
-COPY_ALL = (ROW_Q[0] + 40, ROW_Q[1] + 40)
+ROW_FIRST, ROW_H = (300, 707), 18
+COPY_ALL = (ROW_FIRST[0] + 40, ROW_FIRST[1] + 40)
 
 top = tempfile.mkdtemp(prefix="kestrava-problems-")
 ws = os.path.join(top, "work")
@@ -79,16 +78,19 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "problems_start.png")
     p.keys("shift")  # a frame after the rows arrived
     golden(settled(p, "problems_check.png", start), "problems_check.png")
     start = time.time()
-    p.click(wid, *ROW_Q, button=3)
+    p.click(wid, *ROW_FIRST, button=3)
     golden(settled(p, "problems_menu.png", start), "problems_menu.png")
     p.click(wid, *COPY_ALL)
     deadline = time.time() + 30
     while "q.go" not in clipboard() and time.time() < deadline:
         time.sleep(0.2)
-    text = clipboard()
-    check(text == "[vet] q.go:3  cannot use \"x\" (untyped string constant) as int value in return statement\n"
-                  "[vet] p.go:7  self-assignment of s to s", f"the clipboard holds {text!r}")
-    p.click(wid, *ROW_P)
+    # The rows come in the order go vet printed them, which differs between its runs.
+    lines = clipboard().split("\n")
+    check(sorted(lines) == ["[vet] p.go:7  self-assignment of s to s",
+                            "[vet] q.go:3  cannot use \"x\" (untyped string constant) as int value in return statement"],
+          f"the clipboard holds {lines!r}")
+    p_row = next((i for i, line in enumerate(lines) if line.startswith("[vet] p.go")), 1)
+    p.click(wid, ROW_FIRST[0], ROW_FIRST[1] + ROW_H * p_row)
     p.window("^p.go — work$")
     start = time.time()
     golden(settled(p, "problems_open.png", start), "problems_open.png")
