@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Quick open on an X display (under xvfb-run): Ctrl+P over the test workspace, a Chinese
 query, the palette against its golden image, and Enter opening the file it found; after
-the palette opens again and Escape closes it, typing goes to the file's editor.
+the palette opens again and Escape closes it, typing goes to the file's editor; closed and
+at once opened again, the palette keeps the keys and opens go.mod.
 
 usage: palette_x_test.py KESTRAVA TESTDATA OUT_DIR
 
@@ -63,5 +64,18 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "palette_snapshot.png
         title = xdo("getwindowname", str(wid)).strip()
         time.sleep(0.3)
     check(title.startswith("● 说明.md — 工作区🚀"), f"the title after typing past the closed palette: {title!r}")
+
+    # Closed and opened again at once: the editor's claim on the keyboard, due 120 ms after
+    # the close, leaves the keys with the new palette's field.
+    opened = time.time()
+    p.keys("ctrl+p")
+    p.wait_snapshot(opened)
+    p.keys("Escape", "ctrl+p")
+    time.sleep(0.5)
+    p.type("go.mod")
+    time.sleep(0.3)
+    p.keys("Return")
+    title = title_after("go.mod — 工作区🚀")
+    check(title == "go.mod — 工作区🚀", f"the title after the palette reopened at once: {title!r}")
 shutil.rmtree(os.path.dirname(ws), ignore_errors=True)
 check.done()
