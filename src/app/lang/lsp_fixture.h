@@ -20,7 +20,6 @@
 #include "base/format.h"
 #include "i18n/catalog.h"
 #include "lsp/client.h"
-#include "sys/testing.h"
 
 namespace kestrava::app::testing {
 
@@ -94,9 +93,6 @@ struct fakeServers {
     return out;
   }
 };
-
-// Running, not only waiting to be collected.
-inline bool alive(pid_t pid) { return sys::testing::Running(pid); }
 
 struct lspSession {
   HeadlessApp h;

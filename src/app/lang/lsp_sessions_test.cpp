@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/lang/lsp_fixture.h"
+#include "sys/testing.h"
 
 namespace kestrava::app {
 namespace {
@@ -128,7 +129,7 @@ TEST(Sessions, AnAbandonedStartIsShutDownWhenItsResultComes) {
     // The closed one is gone once its waiter has collected it.
     auto running = [&] {
       size_t n = 0;
-      for (pid_t pid : s.fake.pids("gopls")) n += testing::alive(pid);
+      for (pid_t pid : s.fake.pids("gopls")) n += sys::testing::Running(pid);
       return n;
     };
     EXPECT_TRUE(s.waitFor([&] { return running() == c.ready; })) << running();
