@@ -67,15 +67,31 @@ class foldScan {
   int last() const { return last_; }
   bracketScan& brackets() { return b_; }
 
+  // The last line of the fold that starts on a line, and whether a bracket pair gives it.
+  struct reach {
+    int end;
+    bool bracket;
+  };
+
   std::optional<int> foldEnd(int line) {
-    if (folder_) return checkedFolderEnd(*folder_, line, last_);
+    std::optional<reach> r = foldReach(line);
+    if (!r) return std::nullopt;
+    return r->end;
+  }
+
+  std::optional<reach> foldReach(int line) {
+    if (folder_) {
+      std::optional<int> end = checkedFolderEnd(*folder_, line, last_);
+      if (!end) return std::nullopt;
+      return reach{*end, false};
+    }
     if (line < 0 || line >= last_) return std::nullopt;
-    if (std::optional<int> r = importsEnd(line)) return r;
+    if (std::optional<int> r = importsEnd(line)) return reach{*r, false};
     if (width(line) < 0) return std::nullopt;
     if (std::optional<int> k = trailingOpener(line, b_.lineText(line))) {
       if (std::optional<bracketOffsets> m = b_.match(lineStart(line) + *k)) {
         const int c = int(b_.text().LineOf(m->close));
-        if (c > line + 1) return c - 1;
+        if (c > line + 1) return reach{c - 1, true};
         if (c == line + 1) return std::nullopt;
       }
     }
@@ -87,7 +103,7 @@ class foldScan {
       if (wi <= w) break;
       end = i;
     }
-    if (end > line) return end;
+    if (end > line) return reach{end, false};
     return std::nullopt;
   }
 
@@ -284,21 +300,28 @@ std::vector<foldRange> foldRanges(Editor& e) {
   foldScan f(e, true);
   syntax::Folder* folder = dynamic_cast<syntax::Folder*>(e.view.hl.get());
   std::vector<foldRange> out;
-  std::vector<size_t> open;  // the ranges around the line, innermost last, as indices in out
+  std::vector<bool> bracket;  // whether out[k] is a bracket pair's block
+  std::vector<size_t> open;   // the ranges around the line, innermost last, as indices in out
   for (int i = 0; i < f.last(); ++i) {
     if (i % forgetEvery == 0) f.brackets().forgetBefore(i - 1);
     while (!open.empty() && out[open.back()].end < i) open.pop_back();
     if (!f.foldable(i, folder) && !f.trailingOpener(i, f.brackets().lineText(i))) continue;
-    std::optional<int> end = f.foldEnd(i);
-    if (!end) continue;
-    // Ranges by indentation and by brackets can cross; an open one that this one would
-    // cross ends before it instead (and goes below when nothing is left of it), so that
-    // any two nest or are disjoint. A highlighter's own ranges are taken as they are.
-    while (!f.byFolder() && !open.empty() && out[open.back()].end < *end) {
+    std::optional<foldScan::reach> r = f.foldReach(i);
+    if (!r) continue;
+    // Ranges by indentation and by brackets can cross; then the bracket block keeps its
+    // lines and the indentation range ends with it. Otherwise the open one ends before this
+    // one (and goes below when nothing is left of it), so that any two nest or are disjoint.
+    // A highlighter's own ranges are taken as they are.
+    while (!f.byFolder() && !open.empty() && out[open.back()].end < r->end) {
+      if (bracket[open.back()] && !r->bracket) {
+        r->end = out[open.back()].end;
+        break;
+      }
       out[open.back()].end = i - 1;
       open.pop_back();
     }
-    out.push_back({i, *end, int(open.size()) + 1});
+    out.push_back({i, r->end, int(open.size()) + 1});
+    bracket.push_back(r->bracket);
     open.push_back(out.size() - 1);
   }
   std::erase_if(out, [](const foldRange& r) { return r.end <= r.start; });

@@ -198,10 +198,18 @@ TEST(FoldRanges, RangesByIndentationAndBracketsNeverCross) {
       {"x.go",
        "func f() {\n\tif a &&\n\t\t(b ||\n\t\t\tc) {\n\t\treturn\n\t}\n}\n",
        {{0, 5, 1}, {1, 4, 2}, {3, 4, 3}}},
-      // [0, 3] by indentation ends before [2, 4] by the bracket, which ends before [4, 6].
+      // [0, 3] by indentation ends before [2, 4] by the bracket; [4, 6] by indentation from
+      // the string's column-0 line ends with the bracket's block, and nothing is left of it.
       {"x.py",
        "def g():\n    a = 1\n    y = f(\n        2,\n\"\"\"s\"\"\",\n    1)\n    return y\n",
-       {{0, 1, 1}, {2, 3, 1}, {4, 6, 1}}},
+       {{0, 1, 1}, {2, 4, 1}}},
+      // The continuation line's indentation range [2, 3] shares line 2 with the call's block.
+      {"x.py", "def f():\n    t = L(\n            a, 'b'\n                'c')\n    return t\n",
+       {{0, 4, 1}, {1, 2, 2}}},
+      // The column-0 line that closes the template string starts [4, 8] by indentation, which
+      // ends with the method's block.
+      {"x.js", "class A {\n  m() {\n    g(`\nx\n`)\n    h()\n    i()\n  }\n  n() {}\n}\n",
+       {{0, 8, 1}, {1, 6, 2}, {4, 6, 3}}},
       // The brace in the block comment opens nothing; the comment folds by indentation.
       {"x.js",
        "function f() {\n  /* usage: {\n       a: 1\n  */\n  g();\n  h();\n}\n",
@@ -215,7 +223,7 @@ TEST(FoldRanges, RangesByIndentationAndBracketsNeverCross) {
 
 // Real files of many languages: the syntax tests' samples, the editor's own sources, this
 // program's scripts, and Go files of the installed tree.
-TEST(FoldRanges, OnRealFilesEveryTwoRangesNestOrAreDisjoint) {
+std::vector<std::filesystem::path> realFiles() {
   namespace fs = std::filesystem;
   const fs::path root = KESTRAVA_SOURCE_DIR;
   std::vector<fs::path> files = testing::goFiles(40, 97);
@@ -227,14 +235,59 @@ TEST(FoldRanges, OnRealFilesEveryTwoRangesNestOrAreDisjoint) {
         (sample || ext == ".py" || ext == ".js" || ext == ".go" || (editor && ext == ".cpp")))
       files.push_back(e.path());
   }
+  return files;
+}
+
+TEST(FoldRanges, OnRealFilesEveryTwoRangesNestOrAreDisjoint) {
   size_t ranges = 0;
-  for (const fs::path& path : files) {
+  for (const std::filesystem::path& path : realFiles()) {
     LangFixture f(testing::readFile(path), path.filename().string());
     const std::vector<foldRange> got = foldRanges(f.e);
     EXPECT_EQ(crossing(got), "") << path;
     ranges += got.size();
   }
   EXPECT_GT(ranges, 2000u);
+}
+
+// The last byte of a line's code: trailing blanks and comment bytes left out; -1 for none.
+int64_t lastCodeByte(const std::string& text, const std::vector<syntax::Token>& toks) {
+  for (int64_t i = int64_t(text.size()) - 1; i >= 0; --i) {
+    if (text[size_t(i)] == ' ' || text[size_t(i)] == '\t' || text[size_t(i)] == '\r') continue;
+    if (syntax::kindAt(toks, i) != syntax::TokenComment) return i;
+  }
+  return -1;
+}
+
+// On the same files, every line that ends with an opener whose partner (as the tokens pair
+// them) lies two or more lines below keeps its whole block: no indentation range cuts it.
+TEST(FoldRanges, OnRealFilesBracketBlocksKeepTheirLines) {
+  size_t blocks = 0;
+  for (const std::filesystem::path& path : realFiles()) {
+    LangFixture f(testing::readFile(path), path.filename().string());
+    const testing::stackMatch m = testing::stackMatcher(f.e);
+    if (!m.nested || !f.e.view.hl) continue;
+    std::set<std::pair<int, int>> got;
+    for (const foldRange& r : foldRanges(f.e)) got.insert({r.start, r.end});
+    const std::set<int64_t> bare(m.bare.begin(), m.bare.end());
+    const rope::Text& t = f.e.view.text;
+    for (int line = 0; line + 1 < int(t.LineCount()); ++line) {
+      const std::string text = t.Line(line);
+      if (text.rfind("import", 0) == 0) continue;  // import runs fold by their own rule
+      std::vector<syntax::Token> toks;
+      f.e.view.hl->Tokens(line, text, toks);
+      const int64_t end = lastCodeByte(text, toks);
+      if (end < 0) continue;
+      const int64_t at = t.LineStart(line) + end;
+      auto p = m.partner.find(at);
+      if (!bare.count(at) || p == m.partner.end() || p->second < at) continue;
+      if (!testing::inWindow(t, at + 1, p->second) || text[size_t(end)] == '<') continue;
+      const int close = int(t.LineOf(p->second));
+      if (close <= line + 1) continue;
+      EXPECT_TRUE(got.count({line, close - 1})) << path << " line " << line;
+      ++blocks;
+    }
+  }
+  EXPECT_GT(blocks, 1000u);
 }
 
 TEST(Unfold, NestedAndRecursive) {
