@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "rope/general_blocks.h"
+#include "rope/poison.h"
 #include "rope/rope.h"
 #include "rope/tree.h"
 
@@ -21,7 +24,7 @@ namespace {
 // are 64 bytes apart, so a leaf wastes little of its block. The stacks hold the blocks'
 // addresses rather than chaining the blocks through their first word: an idle block is
 // long out of the processor cache, and a chain would make each take wait for the one
-// before it.
+// before it; and an idle block can be marked unreadable for the sanitizers.
 //
 // A thread whose stack of a class is empty carves new blocks from slabs of its own (huge
 // pages once it carves much), which give their emptied pages back to the system: typing at
@@ -29,21 +32,48 @@ namespace {
 // a class and the blocks of the class they left are idle at once. Past the cache's bound
 // those go back to their slabs, whose pages then empty whole, where the general allocator
 // would keep them among live blocks.
+//
+// The bound is what the thread reuses. A window ends with every large free (a version
+// dropped, a document closed); the cache keeps no more than the thread drew from it in the
+// window that ended or the one before, plus a little, and nothing when it drew none in
+// either: a thread that only drops versions keeps no blocks, and once a document's versions
+// are gone, its blocks and the pages they emptied go back (at once with ReleaseIdleBlocks).
 constexpr size_t Classes = NodeAlloc::Classes;
-// Idle bytes kept per thread: enough for the nodes of one edit all over a 32 MiB text.
+// Idle bytes kept per thread at most: enough for the nodes of one edit all over a 32 MiB text.
 constexpr size_t CacheBytes = size_t(48) << 20;
+// Idle bytes a thread that draws on its cache may keep beyond what it drew, so that edits of
+// leaves of slightly different sizes do not give back and carve blocks all the time.
+constexpr size_t SlackBytes = size_t(1) << 20;
 // How far ahead of its take an idle block is fetched for writing.
 constexpr size_t Ahead = 6;
+// The entries of Free's queue that stay allocated between frees.
+constexpr size_t KeptQueue = size_t(16) << 10;
 
 struct BlockCache {
   std::vector<void*> idle[Classes];
-  size_t bytes = 0;
+  size_t bytes = 0;  // idle
+  // Of the current window: the idle bytes when it began, the fewest since, the bytes carved.
+  size_t start = 0, low = 0, carved = 0;
+  size_t drewBefore = 0;  // the bytes drawn in the window before
   Slabs carve{0, true};  // small slabs first: most threads make few nodes
+  std::vector<const Node*> queue;  // Free's, kept so that a free allocates nothing
   ~BlockCache();
+
+  // The bytes drawn in this window: taken from the idle ones, and carved.
+  size_t drew() const { return start - low + carved; }
+  void take(size_t n) {
+    bytes -= n;
+    low = std::min(low, bytes);
+  }
+  void trim(size_t keep);
+  void endWindow();
 };
-thread_local BlockCache cache;
-// Set once the thread's cache is gone; blocks freed on the thread later go straight back.
-thread_local bool cacheGone = false;
+// Made on a thread's first allocation; null until then, and once the thread's cache is gone
+// (blocks freed on the thread later go straight back).
+constinit thread_local BlockCache* ownCache = nullptr;
+constinit thread_local bool cacheGone = false;
+// Set by UseGeneralAllocator.
+std::atomic<bool> generalBlocks{false};
 
 size_t classSize(size_t c) { return NodeAlloc::ClassBytes(c); }
 
@@ -57,25 +87,69 @@ void giveBack(void* mem, size_t c, bool slab) {
 }
 
 BlockCache::~BlockCache() {
+  ownCache = nullptr;
   cacheGone = true;
-  for (size_t c = 0; c < Classes; ++c) {
-    for (void* b : idle[c]) Slabs::Release(b, classSize(c));
+  trim(0);
+}
+
+// Gives back idle blocks, the largest first, until at most keep bytes are idle.
+void BlockCache::trim(size_t keep) {
+  Slabs::Bulk bulk;  // the emptied pages go back once, at the end
+  for (size_t c = Classes; c-- > 0 && bytes > keep;) {
+    std::vector<void*>& v = idle[c];
+    for (; !v.empty() && bytes > keep; bytes -= classSize(c)) {
+      Slabs::Release(v.back(), classSize(c));
+      v.pop_back();
+    }
   }
+}
+
+void BlockCache::endWindow() {
+  const size_t now = drew();
+  // An edit may free pieces before it takes blocks, so one window without a take is no sign
+  // that the thread is done; two in a row are.
+  const bool idle = now == 0 && drewBefore == 0;
+  const size_t keep = idle ? 0 : std::min(std::max(now, drewBefore), CacheBytes) + SlackBytes;
+  if (bytes > keep) trim(keep);
+  // The slab being carved may hold freed pages, which go back once it is carved no more.
+  if (idle) carve.Retire();
+  drewBefore = now;
+  start = low = bytes;
+  carved = 0;
+  if (queue.capacity() > KeptQueue) queue = {};
+}
+
+[[gnu::noinline]] BlockCache* makeCache() {
+  static thread_local BlockCache c;
+  ownCache = &c;
+  return &c;
+}
+
+// The thread's cache, made now unless it is gone.
+BlockCache* threadCache() {
+  BlockCache* c = ownCache;
+  if (c || cacheGone) return c;
+  return makeCache();
 }
 
 // A block of class c, and whether it belongs to a slab.
 std::pair<void*, bool> allocBlock(size_t c) {
-  if (cacheGone) {
+  BlockCache* cache = generalBlocks.load(std::memory_order_relaxed) ? nullptr : threadCache();
+  if (!cache) {
     void* mem = std::malloc(classSize(c));
     if (!mem) throw std::bad_alloc();
     return {mem, false};
   }
-  std::vector<void*>& v = cache.idle[c];
-  if (v.empty()) return {cache.carve.Alloc(classSize(c)), true};
+  std::vector<void*>& v = cache->idle[c];
+  if (v.empty()) {
+    cache->carved += classSize(c);
+    return {cache->carve.Alloc(classSize(c)), true};
+  }
   void* mem = v.back();
   v.pop_back();
-  cache.bytes -= classSize(c);
+  cache->take(classSize(c));
   if (v.size() >= Ahead) __builtin_prefetch(v[v.size() - Ahead], 1);
+  markHandedOut(mem, classSize(c));
   return {mem, true};
 }
 
@@ -83,12 +157,19 @@ void freeBlock(void* mem, size_t c, bool slab) {
   // Only slab blocks are kept: a kept block may later be given back from another thread.
   // Past the bound the block just freed goes itself: its slab's counts are likely still
   // in the processor cache, where an idle block's are not.
-  if (cacheGone || !slab || cache.bytes + classSize(c) > CacheBytes) {
+  BlockCache* cache = ownCache;
+  if (!cache || !slab) {
     giveBack(mem, c, slab);
     return;
   }
-  cache.idle[c].push_back(mem);
-  cache.bytes += classSize(c);
+  const size_t drew = std::max(cache->drew(), cache->drewBefore);
+  if (drew == 0 || cache->bytes + classSize(c) > std::min(drew, CacheBytes) + SlackBytes) {
+    giveBack(mem, c, slab);
+    return;
+  }
+  markIdle(mem, classSize(c));
+  cache->idle[c].push_back(mem);
+  cache->bytes += classSize(c);
 }
 
 // Freeing a node of this height (a subtree of dozens of leaves) is a bulk free: the slab pages
@@ -96,6 +177,16 @@ void freeBlock(void* mem, size_t c, bool slab) {
 constexpr int32_t BulkHeight = 7;
 
 }  // namespace
+
+void ReleaseIdleBlocks() {
+  BlockCache* c = ownCache;
+  if (!c) return;
+  c->trim(0);
+  c->carve.Retire();
+  c->start = c->low = c->carved = c->drewBefore = 0;
+}
+
+void UseGeneralAllocator(bool on) { generalBlocks.store(on, std::memory_order_relaxed); }
 
 Node* NodeAlloc::NewNode(size_t bytes, Slabs* slabs) {
   const size_t c = ClassOf(bytes);
@@ -159,8 +250,9 @@ void NodeAlloc::Free(const Node* n) {
   // only when the queue reaches it, so the misses overlap instead of coming one by one.
   std::optional<Slabs::Bulk> bulk;
   if (n->height >= BulkHeight) bulk.emplace();
-  std::vector<const Node*> queue;
-  queue.reserve(256);
+  BlockCache* cache = threadCache();
+  std::vector<const Node*> gone;  // only once the thread's cache is gone
+  std::vector<const Node*>& queue = cache ? cache->queue : gone;
   auto children = [&](const Node* x) {
     __builtin_prefetch(x->left, 1);
     __builtin_prefetch(x->right, 1);
@@ -175,6 +267,8 @@ void NodeAlloc::Free(const Node* n) {
     if (!x->IsLeaf()) children(x);
     freeBlockOf(x);
   }
+  queue.clear();
+  if (cache) cache->endWindow();
 }
 
 void Node::Destroy(const Node* n) { NodeAlloc::Free(n); }

@@ -39,6 +39,10 @@ NodePtr ReplaceBytes(const NodePtr& n, int64_t from, int64_t to, std::string_vie
 // The same with the range in code points; a reversed range is swapped.
 NodePtr Replace(const NodePtr& n, int64_t from, int64_t to, std::string_view s);
 
+// Gives the calling thread's idle node blocks back, and the pages they empty to the system:
+// for the thread that closed a document, whose edits will not reuse them.
+void ReleaseIdleBlocks();
+
 // The byte offset of code point r.
 int64_t ByteOfRune(const NodePtr& n, int64_t r);
 // The code-point offset of UTF-16 unit u (the middle of a pair maps to its start).

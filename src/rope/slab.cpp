@@ -8,18 +8,10 @@
 #include <new>
 #include <utility>
 
+#include "rope/poison.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-// The sanitizer sees slab memory as one block: mark what is not a live node.
-#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define POISON(p, n) ((void)(p), (void)(n))
-#define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace kestrava::rope {
@@ -107,7 +99,7 @@ void drop(SlabHead* h) {
   if (h->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   size_t length = h->length;
   h->~SlabHead();
-  UNPOISON(h, length);  // the addresses may be mapped again for others
+  markHandedOut(h, length);  // the addresses may be mapped again for others
   if (length == Slabs::SlabSize) {
     discard(h, length);
     SlabCache& c = slabCache();
@@ -171,18 +163,20 @@ std::pair<size_t, size_t> pagesOf(size_t offset, size_t bytes) {
 
 }  // namespace
 
-Slabs::~Slabs() { retire(); }
+Slabs::~Slabs() { Retire(); }
 
-void Slabs::retire() {
+void Slabs::Retire() {
   if (!cur_) return;
   auto* h = reinterpret_cast<SlabHead*>(cur_);
   h->carving.store(false, std::memory_order_release);
+  // The pages emptied while it was carved wait no longer.
+  if (h->emptied.load(std::memory_order_relaxed) != 0 && !deferRelease(h)) releaseEmpty(h);
   drop(h);
   cur_ = nullptr;
 }
 
 void Slabs::next(size_t atLeast) {
-  retire();
+  Retire();
   if (grow_) left_ = std::max(2 * cap_, size_t(64) << 10);
   // Page granularity: a slab of only what the rest of the build needs, unless that is
   // most of a slab: a whole one is faulted in as one huge page and can be kept.
@@ -195,7 +189,7 @@ void Slabs::next(size_t atLeast) {
   h->live.store(1, std::memory_order_relaxed);
   h->length = want;
   h->carving.store(true, std::memory_order_relaxed);
-  POISON(p + HeadBytes, want - HeadBytes);
+  markIdle(p + HeadBytes, want - HeadBytes);
   cur_ = p;
   used_ = HeadBytes;
   cap_ = want;
@@ -205,7 +199,7 @@ void* Slabs::Alloc(size_t bytes) {
   bytes = Round(bytes);
   if (!cur_ || cap_ - used_ < bytes) next(bytes);
   void* p = cur_ + used_;
-  UNPOISON(p, bytes);
+  markHandedOut(p, bytes);
   auto* h = reinterpret_cast<SlabHead*>(cur_);
   auto [first, last] = pagesOf(used_, bytes);
   for (size_t i = first; i <= last; i++) h->pages[i].fetch_add(1, std::memory_order_relaxed);
@@ -217,19 +211,21 @@ void* Slabs::Alloc(size_t bytes) {
 
 void Slabs::Release(void* block, size_t bytes) {
   bytes = Round(bytes);
-  POISON(block, bytes);
+  markIdle(block, bytes);
   SlabHead* h = headOf(block);
   size_t offset = size_t(static_cast<char*>(block) - reinterpret_cast<char*>(h));
   auto [first, last] = pagesOf(offset, bytes);
-  bool batch = false;
+  bool emptied = false, batch = false;
   // The page that holds the head stays.
   for (size_t i = std::max<size_t>(first, 1); i <= last; i++) {
     if (h->pages[i].fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
     h->empty[i / 64].fetch_or(uint64_t(1) << (i % 64), std::memory_order_acq_rel);
+    emptied = true;
     batch |= (h->emptied.fetch_add(1, std::memory_order_relaxed) + 1) % ReleaseBatch == 0;
   }
-  // A slab still being carved may put new nodes on an emptied page; its pages wait.
-  if (batch && !h->carving.load(std::memory_order_acquire) && !deferRelease(h)) releaseEmpty(h);
+  // A slab still being carved may put new nodes on an emptied page; its pages wait. Within
+  // a Bulk every emptied page goes at its end, not only whole batches.
+  if (emptied && !h->carving.load(std::memory_order_acquire) && !deferRelease(h) && batch) releaseEmpty(h);
   drop(h);  // last: it may unmap the slab
 }
 

@@ -29,6 +29,9 @@ class Slabs {
   static size_t Round(size_t bytes) { return (bytes + 7) & ~size_t(7); }
   // Called when a node carved from a slab is freed; bytes as given to Alloc.
   static void Release(void* block, size_t bytes);
+  // Carves no more from the current slab, whose emptied pages then go back (they wait while
+  // it is carved); the next Alloc starts a new one.
+  void Retire();
 
   // While one lives on a thread, the pages that thread empties are given back only
   // when the last one ends, and only in slabs that still hold other nodes: freeing a
@@ -44,7 +47,6 @@ class Slabs {
 
  private:
   void next(size_t atLeast);
-  void retire();
   char* cur_ = nullptr;
   size_t used_ = 0, cap_ = 0, left_;
   bool grow_;

@@ -1,0 +1,150 @@
+// Where the blocks of edited text go once no version holds them: back to the system, and
+// unreadable for the address sanitizer while they wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rope/batch.h"
+#include "rope/rope.h"
+#include "rope/rope_test_util.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace kestrava::rope {
+namespace {
+
+std::string lines(size_t bytes) {
+  std::string s;
+  for (int i = 0; s.size() < bytes; i++) s += "line " + std::to_string(i) + " of the text\n";
+  return s;
+}
+
+// One character typed at `carets` line starts.
+NodePtr typeAt(const NodePtr& n, int64_t carets) {
+  std::vector<Splice> at;
+  const Text t(n);
+  for (int64_t i = 0; i < carets; i++) {
+    const int64_t p = t.LineStart(i * (t.LineCount() - 1) / carets);
+    if (at.empty() || at.back().From != p) at.push_back({p, p, "x"});
+  }
+  return ReplaceBatch(n, at);
+}
+
+#if defined(__linux__)
+// The pages that the leaves of n hold and the leaves of `built` do not.
+std::set<uintptr_t> newLeafPages(const NodePtr& n, const NodePtr& built) {
+  std::vector<const Node*> old, now;
+  testing::collectLeaves(built.get(), old);
+  testing::collectLeaves(n.get(), now);
+  const std::set<const Node*> from(old.begin(), old.end());
+  std::set<uintptr_t> pages;
+  for (const Node* l : now) {
+    if (from.count(l)) continue;
+    auto a = reinterpret_cast<uintptr_t>(l);
+    for (uintptr_t q = a & ~uintptr_t(4095); q < a + sizeof(Node) + l->text().size(); q += 4096) pages.insert(q);
+  }
+  return pages;
+}
+
+int residentOf(const std::set<uintptr_t>& pages) {
+  int resident = 0;
+  for (uintptr_t q : pages) {
+    unsigned char in = 0;
+    if (mincore(reinterpret_cast<void*>(q), 4096, &in) == 0) resident += in & 1;
+  }
+  return resident;
+}
+
+// A text edited all over, two versions on, and then closed: the pages of the leaves the
+// edits made go back to the system once the editing thread has dropped its versions, and
+// also when a reader thread that lives on dropped the last one after the editing thread had
+// given back its idle blocks, as a closing document does.
+TEST(Blocks, EditedLeavesGiveTheirPagesBackWhenTheTextCloses) {
+  for (bool reader : {false, true}) {
+    NodePtr built = Build(lines(6u << 20));
+    NodePtr first = typeAt(built, 3000);
+    NodePtr second = typeAt(first, 3000);
+    std::set<uintptr_t> pages = newLeafPages(first, built);
+    pages.merge(newLeafPages(second, built));
+
+    std::mutex mu;
+    std::condition_variable cv;
+    bool drop = false, dropped = false, checked = false;
+    std::thread other;
+    if (reader) {
+      // The reader holds the first version as a snapshot until told to drop it.
+      other = std::thread([&, snapshot = first]() mutable {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return drop; });
+        snapshot = nullptr;
+        dropped = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return checked; });
+      });
+    }
+    built = nullptr;
+    first = nullptr;
+    second = nullptr;
+    if (reader) ReleaseIdleBlocks();
+    if (reader) {
+      std::unique_lock lock(mu);
+      drop = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return dropped; });
+    }
+    // Each carving slab keeps its first page, which holds its counts.
+    EXPECT_GT(pages.size(), 2000u);
+    EXPECT_LE(residentOf(pages), 12) << "of " << pages.size() << " pages, reader " << reader;
+    if (reader) {
+      {
+        std::lock_guard lock(mu);
+        checked = true;
+      }
+      cv.notify_all();
+      other.join();
+    }
+  }
+}
+#endif
+
+// A leaf of a build, and a leaf an edit made (its block from the thread's idle ones, where it
+// goes back), read after an edit replaced it.
+TEST(BlocksDeathTest, ReadingDroppedTextIsReported) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's builds see it";
+#else
+  struct Case {
+    const char* name;
+    int edits;
+  };
+  for (const Case& c : {Case{"built", 0}, Case{"edited", 200}}) {
+    EXPECT_DEATH(
+        {
+          Text t = New(lines(64u << 10));
+          const int64_t mid = t.Len() / 2;
+          for (int i = 0; i < c.edits; i++) t = t.Replace(mid, mid + 1, "yz");
+          std::string_view piece;
+          t.Chunks(mid, mid + 1, [&](std::string_view s) {
+            piece = s;
+            return false;
+          });
+          t = t.Replace(mid, mid + 1, "yz");
+          volatile char first = piece[0];
+          (void)first;
+        },
+        "use-after-poison")
+        << c.name;
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace kestrava::rope
