@@ -1,5 +1,7 @@
 #include "editor/document/buffer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -101,7 +103,18 @@ Buffer::Buffer(key, rope::Text text, lineEnds ends) : history_(&SystemClock()) {
   savedEnds_ = std::move(ends);
 }
 
-Buffer::~Buffer() = default;
+// Below this a closed document's memory is left to be reused.
+constexpr int64_t releaseFrom = int64_t(1) << 20;
+
+Buffer::~Buffer() { closing_.bytes = std::max(text_.Len(), saved_.Len()); }
+
+Buffer::releaseOnClose::~releaseOnClose() {
+  if (bytes < releaseFrom) return;
+  rope::ReleaseIdleBlocks();
+#if defined(__GLIBC__)
+  malloc_trim(0);  // the edits' records, in pieces that glibc would keep among live ones
+#endif
+}
 
 void Buffer::setClock(const Clock* c) {
   std::lock_guard lock(mu_);

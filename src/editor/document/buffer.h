@@ -209,6 +209,12 @@ class Buffer : public std::enable_shared_from_this<Buffer> {
   // Records the changes as a new version; dropped: what replaced reported.
   void record(const changeList& changes, int64_t dropped);
 
+  // Declared first, so that it goes last: once a large document's texts are gone, the
+  // closing thread's idle node blocks and the heap's free pages go back to the system.
+  struct releaseOnClose {
+    int64_t bytes = 0;  // the longest of the texts when the buffer closes
+    ~releaseOnClose();
+  } closing_;
   mutable std::mutex mu_;
   rope::Text text_;
   uint64_t version_ = 0;
