@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include <unistd.h>
 
 #include "editor/document/buffer.h"
+#include "load.h"
 
 namespace {
 
@@ -420,6 +424,77 @@ void BM_MemoryNewBuffer(benchmark::State& state) { memoryFigures(state, "string"
 BENCHMARK(BM_MemoryOpenFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryNewBuffer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The child: 200 keystrokes typed at 10,000 carets of the LF document, which is then closed;
+// with "reader", a second thread held a snapshot taken halfway and dropped it before the
+// close, and lives on. Prints the resident MiB above the start after typing and after the
+// close.
+int typedChild(const std::string& file, bool reader) {
+  const std::string doc = readFile(file);
+  const int64_t base = residentMemory().first;
+  std::promise<kestrava::editor::Snapshot> give;
+  std::promise<void> drop, dropped, end;
+  std::thread other;
+  if (reader) {
+    other = std::thread([&] {
+      std::optional<kestrava::editor::Snapshot> held = give.get_future().get();
+      drop.get_future().wait();
+      held.reset();
+      dropped.set_value();
+      end.get_future().wait();
+    });
+  }
+  std::shared_ptr<Buffer> b = NewBuffer(doc);
+  std::vector<int64_t> carets;
+  {
+    const kestrava::editor::Snapshot t = b->Snapshot();
+    for (int64_t k = 0; k < 10000; ++k) carets.push_back(t.LineStart(k * (t.LineCount() - 1) / 10000));
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::vector<kestrava::editor::Edit> edits;
+    for (size_t k = 0; k < carets.size(); ++k) {
+      const int64_t at = carets[k] + int64_t(k + 1) * i;
+      edits.push_back({at, at, "x"});
+    }
+    b->Edit(edits);
+    if (reader && i == 100) give.set_value(b->Snapshot());
+    if (reader && i == 150) {
+      drop.set_value();
+      dropped.get_future().wait();
+    }
+  }
+  const int64_t typed = residentMemory().first;
+  b.reset();
+  std::printf("%f %f\n", double(typed - base) / (1 << 20), double(residentMemory().first - base) / (1 << 20));
+  if (reader) {
+    end.set_value();
+    other.join();
+  }
+  return 0;
+}
+
+void BM_MemoryAfterTypingClosed(benchmark::State& state) {
+  const bool reader = state.range(0) != 0;
+  std::vector<double> v;
+  for (auto _ : state) {
+    std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --typed-child " +
+                      (reader ? "reader" : "alone") + " '" + pathOf(0).string() + "'";
+    FILE* f = popen(cmd.c_str(), "r");
+    double x;
+    v.clear();
+    while (f && std::fscanf(f, "%lf", &x) == 1) v.push_back(x);
+    if (f) pclose(f);
+  }
+  if (v.size() != 2) {
+    state.SkipWithError("the typing child failed");
+    return;
+  }
+  state.counters["typed_MiB"] = v[0];
+  state.counters["closed_MiB"] = v[1];
+  state.SetLabel(reader ? "a reader held a snapshot; RSS above the start" : "RSS above the start");
+  recordLoad(state);
+}
+BENCHMARK(BM_MemoryAfterTypingClosed)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---- writing ----
 
 // Writing 32 MiB through writev with the file's endings (CRLF: every break converted).
@@ -455,6 +530,7 @@ BENCHMARK(BM_WriteFlat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--memory-child") return memoryChild(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--typed-child") return typedChild(argv[3], argv[2] == std::string("reader"));
   if (argc > 2 && std::string(argv[1]) == "--peak-of") {
     std::printf("%lld\n",
                 static_cast<long long>(runProgram(std::vector<std::string>(argv + 2, argv + argc))));

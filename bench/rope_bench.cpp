@@ -8,16 +8,25 @@
 
 #include <malloc.h>
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/utf8.h"
+#include "load.h"
 #include "rope/batch.h"
+#include "rope/general_blocks.h"
 #include "rope/rope.h"
 
 namespace {
@@ -90,6 +99,14 @@ void TraceText(benchmark::State& st, const Trace* t) {
     last = x;
   }
   finish(st, *t, last.String());
+}
+
+// The same edits with the nodes' blocks from the general allocator instead of the
+// thread's own.
+void TraceTextGeneral(benchmark::State& st, const Trace* t) {
+  rope::UseGeneralAllocator(true);
+  TraceText(st, t);
+  rope::UseGeneralAllocator(false);
 }
 
 void TraceReplaceBytes(benchmark::State& st, const Trace* t) {
@@ -240,6 +257,24 @@ void EditRope(benchmark::State& st) {
   }
 }
 
+// 200,000 one-byte inserts and deletes at random places of a 100 KiB rope, with the nodes'
+// blocks from the thread's own cache or from the general allocator.
+void SmallEdits(benchmark::State& st, bool general) {
+  rope::UseGeneralAllocator(general);
+  const Text start = rope::New(std::string_view(bigText(false)).substr(0, 100 << 10));
+  for (auto _ : st) {
+    Text t = start;
+    std::mt19937_64 rng(9);
+    for (int i = 0; i < 200000; i++) {
+      int64_t at = int64_t(rng() % uint64_t(t.Len()));
+      t = i % 2 ? t.Replace(at, at + 1, "") : t.Replace(at, at, "x");
+    }
+    benchmark::DoNotOptimize(t.Root().get());
+  }
+  rope::UseGeneralAllocator(false);
+  recordLoad(st);
+}
+
 // One character typed and deleted again at `carets` line starts of the 32 MiB text, as
 // at that many carets: all at once, and splice by splice as ReplaceBytes (each shifted
 // by the ones before it). Every keystroke frees the version two before it.
@@ -356,6 +391,111 @@ void EachLineMemchr(benchmark::State& st) {
   st.SetBytesProcessed(int64_t(st.iterations() * Big));
 }
 
+// ---- memory after a text is closed, measured in a fresh process ----
+
+int64_t residentBytes() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return 0;
+}
+
+// A thread that takes a version, drops it when told and then idles until the end.
+class Reader {
+ public:
+  Reader() : th_([this] { run(); }) {}
+  ~Reader() {
+    {
+      std::lock_guard l(mu_);
+      state_ = End;
+    }
+    cv_.notify_all();
+    th_.join();
+  }
+  void Hold(NodePtr n) { post(Holding, std::move(n)); }
+  void Drop() { post(Dropping, nullptr); }
+
+ private:
+  enum State { Idle, Holding, Dropping, End };
+  void post(State s, NodePtr n) {
+    std::unique_lock l(mu_);
+    state_ = s;
+    held_ = std::move(n);
+    cv_.notify_all();
+    cv_.wait(l, [&] { return state_ == Idle; });
+  }
+  void run() {
+    std::unique_lock l(mu_);
+    for (;;) {
+      cv_.wait(l, [&] { return state_ != Idle; });
+      if (state_ == End) return;
+      NodePtr mine = std::move(held_);  // a snapshot, held on this thread
+      if (state_ == Holding) keep_ = std::move(mine);
+      if (state_ == Dropping) keep_ = nullptr;  // the last reference goes here
+      state_ = Idle;
+      cv_.notify_all();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  State state_ = Idle;
+  NodePtr held_, keep_;
+  std::thread th_;
+};
+
+// The child: the 32 MiB text edited at 10,000 places ("edit") or typed into at 10,000 carets
+// for 200 keystrokes ("type"), then closed; with "reader", a second thread held an old
+// version and dropped its last reference. Prints the resident MiB above the start after
+// the edits, after the close and once the general heap is trimmed as well.
+int memoryChild(const std::string& how, bool reader) {
+  const std::string& s = bigText(false);
+  int64_t base = residentBytes();
+  std::optional<Reader> other;
+  if (reader) other.emplace();
+  NodePtr n = rope::Build(s), prev;
+  CaretKeys keys = caretKeys(Text(n), 10000);
+  const int strokes = how == "type" ? 200 : 1;
+  for (int i = 0; i < strokes; i++) {
+    std::vector<rope::Splice> at = keys.type;
+    for (size_t k = 0; k < at.size(); k++) at[k].From = at[k].To = keys.type[k].From + int64_t(k + 1) * i;
+    prev = std::exchange(n, rope::ReplaceBatch(n, at));
+    if (reader && i == strokes / 2) other->Hold(prev);
+  }
+  const int64_t edited = residentBytes();
+  n = nullptr;
+  prev = nullptr;
+  rope::ReleaseIdleBlocks();  // as a closing document does
+  if (reader) other->Drop();
+  const int64_t closed = residentBytes();
+  malloc_trim(0);  // and this too: the general heap keeps the freed vectors of the edits
+  const int64_t trimmed = residentBytes();
+  std::printf("%f %f %f\n", double(edited - base) / (1 << 20), double(closed - base) / (1 << 20),
+              double(trimmed - base) / (1 << 20));
+  return 0;
+}
+
+void MemoryAfterClose(benchmark::State& st, const char* how, bool reader) {
+  std::vector<double> v;
+  for (auto _ : st) {
+    std::string cmd = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --memory-child " +
+                      how + (reader ? " reader" : " alone");
+    FILE* f = popen(cmd.c_str(), "r");
+    double x;
+    v.clear();
+    while (f && std::fscanf(f, "%lf", &x) == 1) v.push_back(x);
+    if (f) pclose(f);
+  }
+  if (v.size() != 3) {
+    st.SkipWithError("the memory child failed");
+    return;
+  }
+  st.counters["edited_MiB"] = v[0];
+  st.counters["closed_MiB"] = v[1];
+  st.counters["heap_trimmed_MiB"] = v[2];
+  st.SetLabel("RSS above the start");
+  recordLoad(st);
+}
+
 // Keeps each run's time so that the median trace times and their ratios can be
 // printed after the table (run with --benchmark_repetitions for medians).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -371,8 +511,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf(
         "\nTrace replays (median ms; ratio = peer time / Text::Replace time, above 1 means the rope is "
         "faster)\n");
-    std::printf("%-18s %10s %10s %10s %10s %10s %10s  %8s %8s %8s\n", "trace", "Text", "ReplBytes", "Replace",
-                "string", "crope", "Cord", "string", "crope", "Cord");
+    std::printf("%-18s %10s %10s %10s %10s %10s %10s %10s  %8s %8s %8s %8s\n", "trace", "Text", "Text(malloc)",
+                "ReplBytes", "Replace", "string", "crope", "Cord", "malloc", "string", "crope", "Cord");
     for (const Trace& t : traces()) {
       auto get = [&](const char* kind) {
         auto it = times_.find("Trace/" + t.name + "/" + kind);
@@ -383,9 +523,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       };
       double text = get("Text::Replace");
       if (text == 0) continue;
-      double s = get("std::string"), c = get("crope"), d = get("absl::Cord");
-      std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f  %8.2f %8.2f %8.2f\n", t.name.c_str(),
-                  text, get("ReplaceBytes"), get("Replace(runes)"), s, c, d, s / text, c / text, d / text);
+      double g = get("Text::Replace(malloc)"), s = get("std::string"), c = get("crope"), d = get("absl::Cord");
+      std::printf("%-18s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f  %8.2f %8.2f %8.2f %8.2f\n",
+                  t.name.c_str(), text, g, get("ReplaceBytes"), get("Replace(runes)"), s, c, d, g / text, s / text,
+                  c / text, d / text);
     }
   }
 
@@ -401,6 +542,7 @@ void registerAll() {
           ->Unit(benchmark::kMillisecond);
     };
     reg("Text::Replace", TraceText);
+    reg("Text::Replace(malloc)", TraceTextGeneral);
     reg("ReplaceBytes", TraceReplaceBytes);
     reg("Replace(runes)", TraceReplaceRunes);
     reg("std::string", TraceString);
@@ -420,6 +562,8 @@ void registerAll() {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Edit32MiB/rope", EditRope);
+  benchmark::RegisterBenchmark("SmallEdits100KiB/rope", SmallEdits, false)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SmallEdits100KiB/malloc", SmallEdits, true)->Unit(benchmark::kMillisecond);
   for (int64_t carets : {100, 10000}) {
     std::string k = std::to_string(carets);
     benchmark::RegisterBenchmark(("Carets32MiB/" + k + "/ReplaceBatch").c_str(), CaretsBatch)
@@ -439,11 +583,18 @@ void registerAll() {
   }
   benchmark::RegisterBenchmark("EachLine32MiB/rope", EachLineRope)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("EachLine32MiB/memchr", EachLineMemchr)->Unit(benchmark::kMillisecond);
+  for (const char* how : {"edit", "type"})
+    for (bool reader : {false, true})
+      benchmark::RegisterBenchmark(("MemoryAfterClose/" + std::string(how) + (reader ? "/reader" : "")).c_str(),
+                                   MemoryAfterClose, how, reader)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--memory-child") return memoryChild(argv[2], argv[3] == std::string("reader"));
   benchmark::Initialize(&argc, argv);
   registerAll();
   RatioReporter reporter;
