@@ -269,10 +269,12 @@ struct termInput {
   std::pair<int, int> screenCell(kit::Point p) const {
     return {std::clamp(int(p.y / m.h), 0, std::max(0, screen->rows - 1)), std::clamp(int(p.x / m.w), 0, std::max(0, screen->cols - 1))};
   }
+  // The thumb's middle to y, as the bar draws it (thumbOf).
   void barTo(float y) {
-    if (screen->scrollback == 0 || area.h <= 0) return;
-    const float top = std::clamp(y / area.h, 0.f, 1.f) * float(screen->scrollback + screen->rows) - float(screen->rows) / 2;
-    v->back = screen->scrollback - std::clamp(int(top), 0, screen->scrollback);
+    const auto thumb = thumbOf(*screen, area);
+    if (!thumb || area.h <= thumb->h) return;
+    const float f = std::clamp((y - thumb->h / 2) / (area.h - thumb->h), 0.f, 1.f);
+    v->back = screen->scrollback - int(std::lround(f * float(screen->scrollback)));
     services.redraw();
   }
 

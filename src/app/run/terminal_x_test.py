@@ -60,8 +60,8 @@ def has_red(picture, box):
 # The bottom panel: 260 high above the 28-high status bar of the 1320 x 860 window.
 PANEL = (40, 860 - 28 - 260, 1320, 860 - 28)
 # The terminal's text area in it, the height of a row, and the scrollbar's column.
-TEXT_LEFT, TEXT_TOP, ROW = 48, 606, 17
-BAR_X = 1320 - 8 - 3
+TEXT_LEFT, TEXT_TOP, ROW = 62, 630, 19
+BAR_X = 1300
 
 with Program([program, ws], snapshot=os.path.join(out_dir, "terminal_snapshot.png"), env=env,
              home=os.path.join(top, "ui")) as p:
