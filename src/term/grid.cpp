@@ -11,7 +11,10 @@ GridCell Row::at(int col) const {
 }
 
 GridCell& Row::touch(int col) {
-  if (size_t(col) >= cells.size()) cells.resize(size_t(col) + 1, GridCell{0, fill, 1, false});
+  if (size_t(col) < cells.size()) return cells[size_t(col)];
+  // Text mostly goes on at the written end: one cell more.
+  if (size_t(col) == cells.size()) return cells.emplace_back(GridCell{0, fill, 1, false});
+  cells.resize(size_t(col) + 1, GridCell{0, fill, 1, false});
   return cells[size_t(col)];
 }
 
@@ -69,9 +72,11 @@ void blankCell(Row& row, int col) {
 
 // A cell about to change: the other half of a wide character it belongs to goes blank.
 void splitPair(Row& row, int col, int cols) {
-  const GridCell g = row.at(col);
-  if (g.width == 0 && col > 0) blankCell(row, col - 1);
-  if (g.width == 2 && col + 1 < cols) blankCell(row, col + 1);
+  if (size_t(col) >= row.cells.size()) return;  // a blank of the fill
+  const GridCell& g = row.cells[size_t(col)];
+  const uint8_t width = g.width;
+  if (width == 0 && col > 0) blankCell(row, col - 1);
+  if (width == 2 && col + 1 < cols) blankCell(row, col + 1);
 }
 
 }  // namespace
