@@ -54,9 +54,9 @@ struct Terminal::Core {
     char buf[65536];
     auto n = pty->Read(buf, sizeof buf);
     if (!n || *n == 0) return false;
-    // In slices, so that a paint waiting for the screen waits for one slice at most: a line
-    // feed on a full screen moves every cell, so 512 bytes of short lines take a few ms.
-    constexpr size_t kSlice = 512;
+    // In slices, so that a paint waiting for the screen waits for one slice at most (8 KB
+    // of short lines take well under a millisecond).
+    constexpr size_t kSlice = 8192;
     for (size_t at = 0; at < *n; at += kSlice) {
       std::string answer;
       {
