@@ -28,6 +28,7 @@
 #include "rope/batch.h"
 #include "rope/general_blocks.h"
 #include "rope/rope.h"
+#include "base/test_paths.h"
 
 namespace {
 
