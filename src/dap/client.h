@@ -85,6 +85,8 @@ struct Options {
   Millis configurationDone{10000};
   Millis disconnect{3000};
   Millis exit{2000};  // for the adapter to end after the disconnect
+  // How long closing waits for the console lines the adapter and the program had written.
+  Millis consoleDrain{2000};
 };
 
 // The launch time limit the debug session gives.
@@ -121,8 +123,10 @@ class Client {
   Result<void> StepOut(int threadId);
   // Asks the adapter to end the debugged program (at most the disconnect time), closes the
   // connection, gives the adapter up to the exit time to end by itself (it removes the
-  // program it built on its way out) and kills it then; a built program still left behind
-  // is removed. The adapter is collected on a thread of the client.
+  // program it built on its way out) and kills it then, removing a built program still left
+  // behind; then waits (at most the console drain time) until the console lines already
+  // written have reached the console callback: the program's last lines come through even
+  // when the terminated event overtook them. The adapter is collected on a thread of the client.
   void Close();
 
   // The adapter's process id (for tests that check it is gone).
