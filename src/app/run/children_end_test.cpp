@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "base/test_paths.h"
 #include "sys/files.h"
 #include "sys/line_reader.h"
 #include "sys/process.h"
