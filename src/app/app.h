@@ -43,6 +43,7 @@
 #include "app/views/menu_entry.h"
 #include "app/views/tree_line.h"
 #include "app/vcs/path_set.h"
+#include "app/vcs/serial_tasks.h"
 #include "app/vcs/vcs_views.h"
 #include "editor/core/commands.h"
 #include "base/error.h"
@@ -1167,12 +1168,24 @@ class App {
   // ready server on a worker and hands the rows to takeSymbols.
   void scheduleSymbols(const std::string& query);
   void searchSymbols(const std::string& query, int64_t gen);
-  // Local history (vcs/local_history.cpp). A snapshot of the document on a background task;
-  // the size refusal is shown once per path and process, other failures are logged.
+  // Local history (vcs/local_history.cpp). A snapshot of the document on the history's
+  // background queue; the size refusal is shown once per path and process, other failures
+  // are logged. A dirty one also puts the document's entry in the pending list.
   void snapshotAsync(Doc& d, std::string_view reason, bool dirty);
-  // Every frame for the active text document: an "auto" snapshot once its unsaved text has
-  // been left alone for 4 s, at most one a minute.
-  void maybeAutoSnapshot(Doc& d);
+  // Every view pass: an edit seen in any document arms the one-shot pause delay, and a
+  // document back at its saved text leaves the pending list.
+  void noteEdits();
+  // The pause delay's expiry: maybeAutoSnapshot of every document; armed again for the
+  // soonest one still waiting.
+  void autoSnapshotDue();
+  void armAutoSnapshot(int64_t ms);
+  // An "auto" snapshot once the unsaved text has been left alone for 4 s and differs from
+  // the latest snapshot; answers the milliseconds still to wait (0: nothing to wait for).
+  int64_t maybeAutoSnapshot(Doc& d);
+  // Removes the documents' entries from the pending list, after the snapshots queued before.
+  void dropPendingAsync(std::vector<std::string> paths);
+  bool autoArmed = false;
+  serialTasks histTasks{[](std::function<void()> fn) { Go(std::move(fn)); }};
   // True only the first time it is asked for the path in this process. Any thread.
   bool shouldWarnHistory(const std::string& path);
   // The unsaved texts left at exit waiting to be put back, and the paths already warned of.

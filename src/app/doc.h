@@ -53,10 +53,13 @@ struct Doc {
   int64_t inlayGen = 0;
   std::optional<docWatch> watch;  // absent while the file is not watched
   // Local history: when the current unsaved version was first seen (0 while unmodified),
-  // the buffer version seen last, and when the latest save or auto snapshot was started.
+  // the buffer version seen last, when the latest save or auto snapshot was started and the
+  // version it holds, and whether the pending list may hold an entry of the document.
   int64_t dirtyAt = 0;
   uint64_t dirtyVer = 0;
   int64_t lastSnapAt = 0;
+  uint64_t snapVer = 0;
+  bool pendingListed = false;
   // The test functions' lines (from 0) and names, and the buffer version they were found
   // in; none until the first scan.
   std::optional<std::map<int, std::string>> testFuncs;

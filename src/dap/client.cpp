@@ -1,5 +1,7 @@
 #include "dap/client.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -11,6 +13,7 @@
 #include "base/format.h"
 #include "dap/wire.h"
 #include "sys/line_reader.h"
+#include "sys/path.h"
 #include "sys/process.h"
 #include "sys/tcp_socket.h"
 
@@ -75,6 +78,9 @@ struct Client::Impl {
 
   std::once_flag killOnce;
   std::jthread reaper;
+
+  std::mutex builtMu;
+  std::string built;  // the program dlv built for this session's launch, once seen
 
   void log(const std::string& text) {
     if (logf) logf(text);
@@ -308,13 +314,39 @@ void Client::Close() {
     std::lock_guard lock(d.mu);
     open = !d.closed && d.conn;
   }
+  if (open) noteBuiltProgram();  // while the program still runs under the adapter
   if (open) (void)Do("disconnect", R"({"terminateDebuggee":true})", d.opts.disconnect);
   d.closeConn();
+  // Killed at once, dlv would leave the program it built in the working folder.
+  if (open && d.cmd) (void)d.cmd->EndsWithin(d.opts.exit);
   d.killAdapter();
+  std::string built;
+  {
+    std::lock_guard lock(d.builtMu);
+    built = std::exchange(d.built, "");
+  }
+  if (!built.empty()) unlink(built.c_str());  // gone already when dlv ended by itself
   // The terminated event can arrive before the program's last lines have been read from the
   // adapter's output; those lines are in the pipe, and its end follows the adapter's.
   std::unique_lock lock(d.drainMu);
   d.drainCv.wait_for(lock, d.opts.consoleDrain, [&] { return d.readersRunning == 0; });
+}
+
+void Client::noteBuiltProgram() {
+  Impl& d = *impl_;
+  if (!d.cmd) return;
+  {
+    std::lock_guard lock(d.builtMu);
+    if (!d.built.empty()) return;
+  }
+  for (pid_t child : sys::ChildrenOf(d.cmd->Pid())) {
+    std::string exe = sys::ExecutableOf(child);
+    // Only dlv's own output name: never a program the user built.
+    if (!sys::BaseName(exe).starts_with("__debug_bin")) continue;
+    std::lock_guard lock(d.builtMu);
+    d.built = exe;
+    return;
+  }
 }
 
 const Options& Client::opts() const { return impl_->opts; }

@@ -84,6 +84,7 @@ struct Options {
   Millis request{15000};
   Millis configurationDone{10000};
   Millis disconnect{3000};
+  Millis exit{2000};  // for the adapter to end after the disconnect
   // How long closing waits for the console lines the adapter and the program had written.
   Millis consoleDrain{2000};
 };
@@ -121,10 +122,11 @@ class Client {
   Result<void> StepIn(int threadId);
   Result<void> StepOut(int threadId);
   // Asks the adapter to end the debugged program (at most the disconnect time), closes the
-  // connection and kills the adapter, then waits (at most the console drain time) until the
-  // console lines already written have reached the console callback: the program's last
-  // lines come through even when the terminated event overtook them. Returns without waiting
-  // for the adapter to end; it is collected on a thread of the client.
+  // connection, gives the adapter up to the exit time to end by itself (it removes the
+  // program it built on its way out) and kills it then, removing a built program still left
+  // behind; then waits (at most the console drain time) until the console lines already
+  // written have reached the console callback: the program's last lines come through even
+  // when the terminated event overtook them. The adapter is collected on a thread of the client.
   void Close();
 
   // The adapter's process id (for tests that check it is gone).
@@ -134,6 +136,8 @@ class Client {
   struct Impl;
   explicit Client(std::unique_ptr<Impl> impl);
   const Options& opts() const;
+  // Remembers the program the adapter built and runs for this session, to remove it at Close.
+  void noteBuiltProgram();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "base/blocking_queue.h"
@@ -111,6 +112,42 @@ TEST(Dlv, BreakpointStackVariablesEvaluateAndEnd) {
   c.Close();
   started->reset();
   EXPECT_TRUE(sys::testing::Eventually([&] { return kill(adapter, 0) != 0; }));
+}
+
+// The files dlv's builds leave in the folder.
+std::vector<std::string> builtPrograms(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("__debug_bin")) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// Stopping a session while its program is paused: dlv is given the time to remove the
+// program it built, and what it leaves is removed.
+TEST(Dlv, StoppingAPausedSessionLeavesNoBuiltProgram) {
+  KESTRAVA_NEED_PROGRAM("dlv");
+  KESTRAVA_NEED_PROGRAM("go");
+  sys::testing::GoScratch fx(std::string(KESTRAVA_SOURCE_DIR) + "/src/task/testdata/gomod", KESTRAVA_GOCACHE);
+  std::vector<std::unique_ptr<sys::testing::ScopedEnv>> env;
+  for (const std::string& e : fx.env()) {
+    size_t eq = e.find('=');
+    env.push_back(std::make_unique<sys::testing::ScopedEnv>(e.substr(0, eq).c_str(), e.substr(eq + 1)));
+  }
+  for (int stop = 0; stop < 5; ++stop) {
+    SCOPED_TRACE(stop);
+    Events events;
+    auto started = Client::Start(fx.root(), [&](const std::string& name, const std::string&) { events.names.Push(name); }, {});
+    ASSERT_TRUE(started) << started.error().Text();
+    Client& c = **started;
+    ASSERT_TRUE(c.Initialize());
+    auto launched = c.LaunchWith(kLaunchTimeout, fx.root(), {}, true, {}, "");
+    ASSERT_TRUE(launched) << launched.error().Text();
+    ASSERT_TRUE(c.ConfigurationDone());
+    ASSERT_TRUE(events.waitFor("stopped", 120s));
+    EXPECT_EQ(builtPrograms(fx.root()).size(), 1u);  // the program is there while it runs
+    c.Close();
+    EXPECT_THAT(builtPrograms(fx.root()), ::testing::IsEmpty());
+  }
 }
 
 }  // namespace

@@ -118,7 +118,9 @@ Result<void> Client::LaunchWith(Millis timeout, const std::string& program, cons
     a["env"] = e;
   }
   if (!cwd.empty()) a["cwd"] = cwd;
-  return errorOnly(Do("launch", a.dump(), timeout));
+  auto r = errorOnly(Do("launch", a.dump(), timeout));
+  if (r) noteBuiltProgram();
+  return r;
 }
 
 Result<std::vector<Breakpoint>> Client::SetBreakpoints(const std::string& path, const std::vector<BreakpointSpec>& specs) {

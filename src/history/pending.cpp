@@ -73,6 +73,15 @@ void removePending(const std::vector<pendingSnap>& list) {
   if (cur.size() != before) detail::writePendingLocked(cur);
 }
 
+void dropPending(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  HistoryLock lock(HistoryLock::Mode::Exclusive);
+  auto cur = detail::loadPendingLocked();
+  size_t before = cur.size();
+  std::erase_if(cur, [&](const pendingSnap& p) { return std::find(paths.begin(), paths.end(), p.Path) != paths.end(); });
+  if (cur.size() != before) detail::writePendingLocked(cur);
+}
+
 std::vector<pendingSnap> loadPending() {
   HistoryLock lock(HistoryLock::Mode::Shared);
   return detail::loadPendingLocked();

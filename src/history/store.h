@@ -91,6 +91,8 @@ void markPending(const std::vector<pendingSnap>& list);
 void addPending(const std::vector<pendingSnap>& list);
 // Removes these entries (same path and hash) from the pending list.
 void removePending(const std::vector<pendingSnap>& list);
+// Removes every entry of these paths from the pending list.
+void dropPending(const std::vector<std::string>& paths);
 // The pending list; none when missing or undecodable. Malformed hashes are dropped.
 std::vector<pendingSnap> loadPending();
 

@@ -264,6 +264,9 @@ TEST(History, PendingList) {
   EXPECT_EQ(loadPending().size(), 2u);
   removePending({{"/a/x.go", h3, 7}});
   EXPECT_EQ(loadPending(), (std::vector<pendingSnap>{{"/b/y.go", h2, 6}}));
+  addPending({{"/a/x.go", h1, 8}});
+  dropPending({"/a/x.go", "/c/none.go"});  // every entry of a path, whatever its hash
+  EXPECT_EQ(loadPending(), (std::vector<pendingSnap>{{"/b/y.go", h2, 6}}));
   removePending({{"/b/y.go", h2, 6}});
   EXPECT_FALSE(fs::exists(pendingPath()));
   WriteAll(pendingPath(), "[{]");

@@ -1,5 +1,6 @@
 #include "sys/process.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+
+#include "sys/files.h"
 
 extern char** environ;
 
@@ -210,6 +215,49 @@ void Process::Reap() {
 std::optional<ExitState> Process::Exit() const {
   std::lock_guard lock(mu_);
   return exit_;
+}
+
+bool Process::EndsWithin(std::chrono::milliseconds limit) const {
+  if (Exit()) return true;
+  Fd ended(int(syscall(SYS_pidfd_open, pid_, 0)));
+  if (!ended) return Exit().has_value() || kill(pid_, 0) != 0;
+  // The descriptor turns readable when the process ends, reaped or not.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pollfd p{ended.Get(), POLLIN, 0};
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    int rc = poll(&p, 1, int(std::max<long long>(left, 0)));
+    if (rc > 0) return true;
+    if (rc == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const pid_t p = pid_t(std::atoi(e->d_name));
+    if (p <= 0) continue;
+    auto stat = ReadFile("/proc/" + std::string(e->d_name) + "/stat");
+    if (!stat) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+    size_t close = stat->rfind(')');
+    if (close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat->c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid) out.push_back(p);
+  }
+  closedir(d);
+  return out;
+}
+
+std::string ExecutableOf(pid_t pid) {
+  char buf[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, size_t(n)) : "";
 }
 
 bool Process::SignalGroup(int sig) {

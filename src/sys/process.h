@@ -89,6 +89,8 @@ class Process {
 
   // How the child ended, once WaitExit has seen it; nothing before.
   std::optional<ExitState> Exit() const;
+  // Whether the child ends within the time (it is not reaped). Any thread.
+  bool EndsWithin(std::chrono::milliseconds limit) const;
 
   // Sends sig to the child's process group, which also reaches descendants that keep
   // running after the child itself ended. Refused (false) once the child is reaped.
@@ -105,6 +107,11 @@ class Process {
   std::optional<ExitState> exit_;
   bool reaped_ = false;
 };
+
+// The processes whose parent is `pid` (read from /proc), and the executable a process runs
+// (empty when it cannot be read).
+std::vector<pid_t> ChildrenOf(pid_t pid);
+std::string ExecutableOf(pid_t pid);
 
 // What a finished Run collected.
 struct Captured {

@@ -1,7 +1,10 @@
 #include "sys/pty.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -43,6 +46,25 @@ TEST(Pty, ShellSeesItsFolderTerminalTypeAndSize) {
 
   ASSERT_TRUE((*p)->Write("exit 3\n"));
   EXPECT_EQ((*p)->Child().WaitExit().code, 3);
+  (*p)->Child().Reap();
+}
+
+// Descriptors the program holds without close-on-exec (as a library may open them) stay out
+// of the terminal's shell: it sees its terminal as 0, 1 and 2, and nothing else.
+TEST(Pty, ShellHoldsOnlyItsTerminal) {
+  KESTRAVA_NEED_PROGRAM("sh");
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  Fd in(pipeEnds[0]), out(pipeEnds[1]);
+  Fd sock(socket(AF_UNIX, SOCK_STREAM, 0));
+  Fd file(open("/dev/null", O_RDONLY));
+  ASSERT_TRUE(sock && file);
+  // Listed by ls itself: a command substitution would add its own pipe to the shell's list.
+  auto p = Pty::Start({.cmd = {"sh", "-c", "echo fds; ls -m /proc/$$/fd; echo end"}, .rows = 24, .cols = 80});
+  ASSERT_TRUE(p) << p.error().Text();
+  std::string seen;
+  EXPECT_TRUE(readUntil(**p, seen, "\nend")) << seen;
+  EXPECT_NE(seen.find("fds\r\n0, 1, 2\r\nend"), std::string::npos) << seen;
   (*p)->Child().Reap();
 }
 

@@ -121,7 +121,6 @@ void App::confirmCond() {
 }
 
 void App::decorate(Doc& d) {
-  maybeAutoSnapshot(d);
   if (!d.decor) d.decor = std::make_shared<decorMemo>();
   decorMemo& m = *d.decor;
   auto file = bps.find(d.path);

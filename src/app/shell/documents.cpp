@@ -145,6 +145,8 @@ void App::removeDoc(const std::string& path) {
   if (it != docs.end()) {
     stopWatch(**it);
     lspClose(**it);
+    // Closed unsaved ("discard") or saved: the pending list no longer owes it a restore.
+    if ((*it)->pendingListed) dropPendingAsync({path});
     docs.erase(it);
   }
   if (active == path) active = docs.empty() ? "" : docs.back()->path;

@@ -100,6 +100,11 @@ void App::switchRoot(const std::string& folder, std::function<void()> then) {
     post([this, dirty, folder, answer, then] {
       if (answer == kSaveAll && !saveDocs(dirty)) return;
       if (answer != kSaveAll && answer != kDiscard) return;
+      // Discarded texts are no unsaved documents any more: none comes back after a crash.
+      std::vector<std::string> dropped;
+      for (const auto& d : dirty)
+        if (d->pendingListed) dropped.push_back(d->path);
+      dropPendingAsync(std::move(dropped));
       setRoot(folder);
       if (then) then();
     });

@@ -13,8 +13,7 @@
 namespace kestrava::app {
 namespace {
 
-constexpr int64_t kAutoPauseMs = 4000;   // unchanged this long after typing
-constexpr int64_t kAutoEveryMs = 60000;  // at most one save or auto snapshot this often
+constexpr int64_t kAutoPauseMs = 4000;  // unchanged this long after typing
 constexpr auto kRestoreDelay = std::chrono::milliseconds(600);
 
 // The bytes a save would write of the text: every break in the dominant form, in the
@@ -56,12 +55,20 @@ bool App::shouldWarnHistory(const std::string& path) { return histWarned.insert(
 void App::snapshotAsync(Doc& d, std::string_view reason, bool dirty) {
   if (!d.buf || d.truncated || !set.History) return;
   d.lastSnapAt = history::historyNow();
+  d.snapVer = d.buf->Version();
+  if (dirty) d.pendingListed = true;
   // The buffer's immutable snapshot: no copy of the text on the UI thread.
-  Go([this, path = d.path, snap = d.buf->Snapshot(), enc = d.enc, reason = std::string(reason), dirty,
-      shown = win != nullptr] {
+  histTasks.run([this, path = d.path, snap = d.buf->Snapshot(), enc = d.enc, reason = std::string(reason), dirty,
+                 at = d.lastSnapAt, shown = win != nullptr] {
     auto bytes = snapshotBytes(snap, enc);
     Result<void> r = bytes ? history::saveSnapshot(path, *bytes, reason, dirty) : Result<void>(Fail(bytes.error()));
-    if (r) return;
+    if (r) {
+      // An unsaved text is recoverable after a crash only through the pending list. An
+      // empty one is never stored: the entry of an older text would bring that back.
+      if (dirty && bytes->empty()) history::dropPending({path});
+      if (dirty && !bytes->empty()) history::addPending({{path, history::snapshotHash(*bytes), at}});
+      return;
+    }
     if (r.error().Kind() == history::histSkipped) {
       if (shown && shouldWarnHistory(path)) post([this, msg = r.error().Text()] { appendOut(msg); });
       return;
@@ -70,34 +77,84 @@ void App::snapshotAsync(Doc& d, std::string_view reason, bool dirty) {
   });
 }
 
-void App::maybeAutoSnapshot(Doc& d) {
-  if (!d.buf || d.truncated || !set.History || !set.AutoSnapshot) return;
+void App::dropPendingAsync(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  histTasks.run([paths = std::move(paths)] { history::dropPending(paths); });
+}
+
+void App::noteEdits() {
+  std::vector<std::string> saved;
+  for (const auto& d : docs) {
+    if (!d->buf) continue;
+    const bool modified = d->buf->Modified();
+    // Saved, or undone back to the saved text: nothing of it is left to recover.
+    if (!modified && d->pendingListed) {
+      d->pendingListed = false;
+      saved.push_back(d->path);
+    }
+    const uint64_t ver = d->buf->Version();
+    if (ver == d->dirtyVer) continue;
+    d->dirtyVer = ver;
+    d->dirtyAt = modified ? history::historyNow() : 0;
+    if (modified && set.History && set.AutoSnapshot && !d->truncated) armAutoSnapshot(kAutoPauseMs);
+  }
+  dropPendingAsync(std::move(saved));
+}
+
+void App::armAutoSnapshot(int64_t ms) {
+  if (autoArmed) return;  // the running delay's expiry arms the next one
+  autoArmed = true;
+  after(std::chrono::milliseconds(ms), [this] { autoSnapshotDue(); });
+}
+
+void App::autoSnapshotDue() {
+  autoArmed = false;
+  int64_t soonest = 0;
+  for (const auto& d : docs) {
+    const int64_t wait = maybeAutoSnapshot(*d);
+    if (wait > 0 && (soonest == 0 || wait < soonest)) soonest = wait;
+  }
+  if (soonest > 0) armAutoSnapshot(soonest);
+}
+
+int64_t App::maybeAutoSnapshot(Doc& d) {
+  if (!d.buf || d.truncated || !set.History || !set.AutoSnapshot) return 0;
   const uint64_t ver = d.buf->Version();
   const int64_t now = history::historyNow();
   if (!d.buf->Modified()) {
     d.dirtyAt = 0;
     d.dirtyVer = ver;
-    return;
+    return 0;
   }
-  if (ver != d.dirtyVer) {
+  if (ver != d.dirtyVer) {  // changed since last seen: the pause starts now
     d.dirtyVer = ver;
     d.dirtyAt = now;
-    return;
+    return kAutoPauseMs;
   }
-  if (d.dirtyAt != 0 && now - d.dirtyAt >= kAutoPauseMs && now - d.lastSnapAt >= kAutoEveryMs)
-    snapshotAsync(d, "auto", true);
+  if (ver == d.snapVer) return 0;  // this text is kept already
+  if (const int64_t wait = d.dirtyAt + kAutoPauseMs - now; wait > 0) return wait;
+  snapshotAsync(d, "auto", true);
+  return 0;
 }
 
 void App::snapshotDirtyOnExit() {
+  // The queued snapshots first: their pending entries must not follow the exit's.
+  histTasks.wait();
   if (!set.History) return;
   std::vector<history::pendingSnap> list;
+  std::vector<std::string> saved;
   for (const auto& d : docs) {
-    if (!d->buf || d->truncated || !d->buf->Modified()) continue;
+    if (!d->buf || d->truncated) continue;
+    if (!d->buf->Modified()) {
+      if (d->pendingListed) saved.push_back(d->path);
+      continue;
+    }
     auto bytes = snapshotBytes(d->buf->Snapshot(), d->enc);
     // A failed snapshot is only missing from the history; quitting goes on.
     if (!bytes || bytes->empty() || !history::saveSnapshot(d->path, *bytes, "close", true)) continue;
     list.push_back({d->path, history::snapshotHash(*bytes), history::historyNow()});
   }
+  history::dropPending(saved);
   // Added to what other workspaces left pending, which stays until they are opened.
   if (!list.empty()) history::addPending(list);
 }
@@ -112,8 +169,8 @@ void App::collectPending() {
 void App::restorePendingNow() {
   const auto list = std::exchange(pendingRestore, {});
   if (list.empty()) return;
-  // Entries leave the pending file only once restored or beyond restoring, so a crash or
-  // a failed open meanwhile keeps them for the next opening.
+  // Entries leave the pending file only once beyond restoring (the file gone or already
+  // holding the text), so a crash or a failed open meanwhile keeps them for the next opening.
   std::vector<history::pendingSnap> done;
   int64_t restored = 0;
   for (const auto& p : list) {
@@ -132,11 +189,15 @@ void App::restorePendingNow() {
     auto d = loadDoc(p.Path);
     if (!d || !(*d)->buf) continue;
     // The buffer holds line feeds only: a CR LF file equal to its snapshot stays unmodified.
-    if (withLineFeeds(text.text) != (*d)->buf->String()) {
-      (*d)->buf->Set(text.text);
-      ++restored;
+    if (withLineFeeds(text.text) == (*d)->buf->String()) {
+      done.push_back(p);
+      continue;
     }
-    done.push_back(p);
+    // Put back but unsaved: the entry stays until the text is saved or discarded.
+    (*d)->buf->Set(text.text);
+    (*d)->pendingListed = true;
+    (*d)->snapVer = (*d)->buf->Version();  // the store holds this text already
+    ++restored;
   }
   history::removePending(done);
   if (restored == 0) return;

@@ -21,7 +21,11 @@ struct Bench {
   HeadlessApp h;
   fs::path a = fs::path(h.home()) / "a", b = fs::path(h.home()) / "b";
   int64_t now = 1'700'000'000'000;
-  history::NowFn oldClock = history::setHistoryClock([this] { return now; });
+  // The history's clock moves with the window's delays (h.advance) and with `now`.
+  TimePoint start = h.window().clock.Now();
+  history::NowFn oldClock = history::setHistoryClock([this] {
+    return now + std::chrono::duration_cast<std::chrono::milliseconds>(h.window().clock.Now() - start).count();
+  });
   Bench() {
     fs::create_directories(a);
     fs::create_directories(b);
@@ -118,57 +122,126 @@ TEST(SaveSnapshot, AFailedStoreIsLoggedAndTheSaveStands) {
   EXPECT_NE(log.Text().find("本地历史写入失败："), std::string::npos) << log.Text();
 }
 
-TEST(AutoSnapshot, AfterAPauseAtMostOnceAMinute) {
+// The reasons of a document's snapshots, oldest first, and its pending entry's hash ("" for none).
+std::vector<std::string> reasons(const Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& e : history::listHistory(d.path)) out.insert(out.begin(), e.Reason);
+  return out;
+}
+std::string pendingHash(const Doc& d) {
+  for (const auto& p : history::loadPending())
+    if (p.Path == d.path) return p.Hash;
+  return "";
+}
+std::string textHash(const Doc& d) { return history::snapshotHash(d.buf->String()); }
+
+// A pause of 4 s after any edit keeps the text, whether the document is shown or not, and
+// lists it as pending until it is saved, undone to its saved text or closed.
+TEST(AutoSnapshot, EveryPauseKeepsTheTextOfEveryDocument) {
   Bench w;
-  auto d = w.open(w.a / "f.txt", "a\n");
-  auto frame = [&](int64_t ms) {
-    w.now += ms;
-    w.h->maybeAutoSnapshot(*d);
-    EXPECT_TRUE(w.h.settle());
-    return history::listHistory(d->path).size();
+  auto shown = w.open(w.a / "shown.txt", "a\n");
+  auto hidden = w.open(w.a / "hidden.txt", "h\n");
+  auto closed = w.open(w.a / "closed.txt", "c\n");
+  w.h->active = shown->path;
+  enum Act { Type, Save, Undo, Close, Wait };
+  struct Step {
+    const char* name;
+    Act act;
+    Doc* d;
+    int64_t waitMs;  // then the window's clock moves on this far
+    std::vector<std::string> hiddenReasons, shownReasons;
+    bool hiddenPending, shownPending, closedPending;
+  } steps[] = {
+      {"typing in a document not shown", Type, hidden.get(), 3000, {}, {}, false, false, false},
+      {"typing on restarts the pause", Type, hidden.get(), 3999, {}, {}, false, false, false},
+      {"4 s after the last key", Wait, nullptr, 1, {"auto"}, {}, true, false, false},
+      {"a pause within the minute", Type, hidden.get(), 4000, {"auto", "auto"}, {}, true, false, false},
+      {"no edit, no snapshot", Wait, nullptr, 60000, {"auto", "auto"}, {}, true, false, false},
+      {"the shown one too", Type, shown.get(), 4000, {"auto", "auto"}, {"auto"}, true, true, false},
+      {"a closed tab after its pause", Type, closed.get(), 4000, {"auto", "auto"}, {"auto"}, true, true, true},
+      {"closed unsaved", Close, closed.get(), 0, {"auto", "auto"}, {"auto"}, true, true, false},
+      // The saved bytes are those of the auto snapshot: stored once.
+      {"saved", Save, shown.get(), 4000, {"auto", "auto"}, {"auto"}, true, false, false},
+      {"undone to the saved text", Undo, hidden.get(), 4000, {"auto", "auto"}, {"auto"}, false, false, false},
   };
-  EXPECT_EQ(frame(0), 0u);
-  append(*d, "b");
-  EXPECT_EQ(frame(0), 0u);     // the edit is seen
-  EXPECT_EQ(frame(3000), 0u);  // 3 s: still waiting
-  append(*d, "c");             // typing on restarts the wait
-  EXPECT_EQ(frame(1000), 0u);
-  EXPECT_EQ(frame(3999), 0u);
-  EXPECT_EQ(frame(1), 1u);  // 4 s after the last key
-  auto e = history::listHistory(d->path).at(0);
-  EXPECT_EQ(e.Reason, "auto");
-  EXPECT_TRUE(e.Dirty);
-  append(*d, "d");
-  EXPECT_EQ(frame(0), 1u);
-  EXPECT_EQ(frame(10000), 1u);  // paused, but within the minute
-  EXPECT_EQ(frame(50000), 2u);  // a minute after the first
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    switch (st.act) {
+      case Type: append(*st.d, "x"); break;
+      case Save: w.h->writeDoc(*st.d); break;
+      case Undo: while (st.d->buf->Modified() && st.d->buf->Undo()) {} break;
+      case Close: w.h->removeDoc(st.d->path); break;
+      case Wait: break;
+    }
+    w.h->noteEdits();  // the frame that follows the change
+    w.h.advance(std::chrono::milliseconds(st.waitMs));
+    w.h->noteEdits();
+    ASSERT_TRUE(w.h.settle());
+    EXPECT_EQ(reasons(*hidden), st.hiddenReasons);
+    EXPECT_EQ(reasons(*shown), st.shownReasons);
+    EXPECT_EQ(pendingHash(*hidden), st.hiddenPending ? textHash(*hidden) : "");
+    EXPECT_EQ(pendingHash(*shown), st.shownPending ? textHash(*shown) : "");
+    EXPECT_EQ(pendingHash(*closed), st.closedPending ? textHash(*closed) : "");
+  }
   w.h->set.AutoSnapshot = false;
-  append(*d, "e");
-  EXPECT_EQ(frame(0), 2u);
-  EXPECT_EQ(frame(120000), 2u);
+  append(*hidden, "y");
+  w.h->noteEdits();
+  w.h.advance(std::chrono::seconds(10));
+  ASSERT_TRUE(w.h.settle());
+  EXPECT_EQ(reasons(*hidden).size(), 2u);
 }
 
-// The check runs where the editor area decorates the active document, once per frame built.
-TEST(AutoSnapshot, TakenByTheEditorAreasFrames) {
+// The view's frames notice the edits: nothing else needs to happen for the pause to count.
+TEST(AutoSnapshot, ArmedByTheWorkbenchsFrames) {
   testing::Workbench w;
-  int64_t now = 1'700'000'000'000;
-  auto oldClock = history::setHistoryClock([&] { return now; });
+  auto oldClock = history::setHistoryClock([&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(w.h.window().clock.Now().time_since_epoch()).count();
+  });
   const std::string root = w.openWorkspace();
   writeFile(fs::path(root) / "f.txt", "a\n");
-  auto d = w->loadDoc(root + "/f.txt");
-  ASSERT_TRUE(d);
-  append(**d, "b");
-  auto frame = [&](int64_t ms) {
-    now += ms;
-    w.redraw();
-    EXPECT_TRUE(w.h.settle());
-    return history::listHistory((*d)->path).size();
-  };
-  EXPECT_EQ(frame(0), 0u);
-  EXPECT_EQ(frame(3999), 0u);
-  EXPECT_EQ(frame(1), 1u);
-  EXPECT_EQ(history::listHistory((*d)->path).at(0).Reason, "auto");
+  writeFile(fs::path(root) / "g.txt", "b\n");
+  auto f = w->loadDoc(root + "/f.txt");
+  auto g = w->loadDoc(root + "/g.txt");  // the active one
+  ASSERT_TRUE(f && g);
+  append(**f, "b");
+  w.redraw();
+  w.h.advance(std::chrono::milliseconds(3999));
+  ASSERT_TRUE(w.h.settle());
+  EXPECT_TRUE(history::listHistory((*f)->path).empty());
+  w.h.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(w.h.settle());
+  EXPECT_EQ(reasons(**f), std::vector<std::string>{"auto"});
+  EXPECT_EQ(pendingHash(**f), textHash(**f));
   history::setHistoryClock(oldClock);
+}
+
+// A crash is an exit without the exit's snapshots: what the pauses listed comes back, and
+// stays listed through further crashes until it is saved.
+TEST(Pending, TextsKeptAtAPauseSurviveCrashes) {
+  Bench w;
+  auto d = w.open(w.a / "f.go", "package f\n");
+  append(*d, "// typed\n");
+  w.h->noteEdits();
+  w.h.advance(std::chrono::seconds(4));
+  ASSERT_TRUE(w.h.settle());
+  for (int crash = 0; crash < 2; ++crash) {
+    SCOPED_TRACE(crash);
+    w.h->setRoot(w.b.string());  // the documents are forgotten without any exit step
+    w.h->setRoot(w.a.string());
+    w.h.advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(w.h.settle());
+    auto back = w.h->find((w.a / "f.go").string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->buf->String(), "package f\n// typed\n");
+    EXPECT_TRUE(back->buf->Modified());
+    EXPECT_EQ(history::loadPending().size(), 1u);
+  }
+  auto back = w.h->find((w.a / "f.go").string());
+  w.h->writeDoc(*back);
+  w.h->noteEdits();
+  ASSERT_TRUE(w.h.settle());
+  EXPECT_TRUE(history::loadPending().empty());
+  EXPECT_EQ(reasons(*back), std::vector<std::string>{"auto"});  // the saved bytes are the kept ones
 }
 
 TEST(Pending, UnsavedTextsComeBackWithTheirWorkspace) {
@@ -199,8 +272,14 @@ TEST(Pending, UnsavedTextsComeBackWithTheirWorkspace) {
     EXPECT_TRUE(d->buf->Modified());
   }
   EXPECT_EQ(w.h->find((w.a / "sub/two.go").string())->buf->LineEnding(), "\r\n");
-  EXPECT_TRUE(history::loadPending().empty());
   EXPECT_EQ(readFile(w.a / "one.go"), "package one\n");
+  // Put back but still unsaved: listed until saved or discarded.
+  EXPECT_EQ(history::loadPending().size(), 2u);
+  w.h->writeDoc(*w.h->find((w.a / "one.go").string()));
+  w.h->removeDoc((w.a / "sub/two.go").string());
+  w.h->noteEdits();
+  ASSERT_TRUE(w.h.settle());
+  EXPECT_TRUE(history::loadPending().empty());
 }
 
 TEST(Pending, GoneOrEqualEntriesAreDroppedWithoutChanges) {

@@ -22,6 +22,7 @@ bool sizeJump(kit::Size last, kit::Size now) {
 void App::view(kit::Frame& f) {
   f.setTheme(th);
   syncTitle();  // typing changes the edited mark, so every frame looks
+  noteEdits();  // any document's edit, shown or not, starts the history's pause
   const kit::Size size = f.size();
   const bool jump = sizeJump(lastSize, size);
   lastSize = size;
