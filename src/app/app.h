@@ -546,7 +546,7 @@ class App {
   // The minimap column of d beside an editor h high, or nothing.
   void minimap(kit::Frame& f, const std::shared_ptr<Doc>& d, float h);
   // Seam of the editor area, empty in the program: told each step it takes ("pendingCmd",
-  // "decorate", "breadcrumb", "editor", "minimap", "lspSync", "viewerArea", "historyView",
+  // "decorate", "breadcrumb", "editor", "minimap", "viewerArea", "historyView",
   // "renderDiff"), so that tests see the order.
   std::function<void(std::string_view step)> areaTrace;
 
@@ -1120,6 +1120,9 @@ class App {
   void lspOpen(Doc& d);
   // The pending edits as one change; nothing when the version is the one sent.
   void lspSync(Doc& d);
+  // lspSync of every open document with changes not sent yet, whichever tab is shown; run
+  // once per frame, so edits made anywhere (a rename, a replace) reach the server.
+  void lspSyncAll();
   void lspClose(Doc& d);
   void didSave(Doc& d);
   void applyDiagnostics(const std::string& uri, int64_t version, const std::vector<lsp::Diagnostic>& list);
