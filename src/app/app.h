@@ -673,8 +673,10 @@ class App {
   // A search of generation gen stops handing out files once searchLatest moved past it
   // (its result would be dropped); gen 0 is never superseded.
   app::searchOpts searchOpts() const;
+  // open: the open documents' texts (openDocTexts), searched in place of their files.
   searchResult searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
-                                 const app::searchOpts& o, int64_t gen = 0);
+                                 const app::searchOpts& o, int64_t gen = 0, const openDocs& open = {});
+  openDocs openDocTexts() const;
   std::atomic<int64_t> searchLatest{0};  // pal.gen of the newest search, for its workers
   void refreshSearch();
   void searchOptionsRow(kit::Frame& f);
