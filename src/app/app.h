@@ -328,8 +328,13 @@ class App {
   void syncTitle();
   // A folder's entries, folders first, then by lower-cased name; cached until Refresh.
   const std::vector<dirEntry>& entries(const std::string& folder);
-  // Forgets the cached folder listings. Any thread.
+  // Forgets the cached folder listings and walks the workspace again for the file index
+  // (every file operation of the workbench ends with it). Any thread.
   void Refresh();
+  // A walk of root for the index on a worker; the current list serves until it is stored.
+  void rebuildIndex();
+  // Drops the file from the index when it no longer exists.
+  void forgetIfGone(const std::string& path);
   void RunEditorCmd(editor::Command c);
   // Runs the pending editor command on d's State after the current frame.
   void runPendingCmd(Doc* d);
