@@ -3,6 +3,9 @@
 //   to a server that drops what it reads), against two String() copies and the scans of the
 //   whole texts (target: under 5 ms, at least 20x faster);
 // - a burst of 20 edits of typing between two frames on the same document (under 5 ms);
+// - the per-frame sweep over 50 open documents of 10 KiB and the 10 MiB one after a
+//   keystroke in the large one, against syncing the large one alone (the sweep adds under
+//   1 ms);
 // - applyDiagnostics of 5,000 diagnostics on a 1 MiB file, positions included (under 10 ms);
 // - closeAllLSP with Debian's gopls and four servers that ignore shutdown, against closing
 //   them one after another (under 5.5 s against about 20 s).
@@ -34,17 +37,21 @@ const bool sigpipeIgnored = [] {
 
 const std::string kSink = std::string(KESTRAVA_SOURCE_DIR) + "/bench/testdata/sink_lsp.py";
 
-// A workspace whose Go server is the sink, with one open document of the given text.
+// A workspace whose Go server is the sink, with one open document of the given text and
+// `others` more of `otherSize` bytes each, opened before it.
 struct synced {
   app::testing::HeadlessApp h;
   std::shared_ptr<app::Doc> d;
-  explicit synced(const std::string& text) {
+  explicit synced(const std::string& text, int others = 0, size_t otherSize = 0) {
     const std::string root = h.home() + "/w";
     app::testing::writeFile(root + "/go.mod", "module w\n");
     app::testing::writeFile(root + "/big.go", text);
+    for (int i = 0; i < others; i++)
+      app::testing::writeFile(root + "/s" + std::to_string(i) + ".go", bench::corpus32().substr(size_t(i) * 997, otherSize));
     h->set.Languages["go"] = {.Command = kSink, .Args = ""};
     h->setRoot(root);
     h.drainUntil([&] { return h->lsps.count("go") > 0; });
+    for (int i = 0; i < others; i++) (void)h->loadDoc(root + "/s" + std::to_string(i) + ".go");
     if (auto r = h->loadDoc(root + "/big.go")) d = *r;
   }
   ~synced() { h->closeAllLSP(); }
@@ -103,6 +110,48 @@ void BM_BurstSync(benchmark::State& state) {
   recordLoad(state);
 }
 BENCHMARK(BM_BurstSync)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+synced& manyOpen() {
+  static synced s(bench::corpus32().substr(0, 10 * bench::mib), 50, 10 * 1024);
+  return s;
+}
+
+// One frame's synchronisation after a keystroke in the large document: the sweep over
+// every open tab.
+void BM_FrameSweep51Docs(benchmark::State& state) {
+  synced& s = manyOpen();
+  if (!s.d || !s.d->opened || s.h->docs.size() != 51) return state.SkipWithError("no server");
+  const int64_t mid = s.d->buf->Len() / 2;
+  for (auto _ : state) {
+    s.d->buf->Edit({{mid, mid, "x"}});
+    s.h->lspSyncAll();
+  }
+  recordLoad(state);
+}
+BENCHMARK(BM_FrameSweep51Docs)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same keystroke with only the large document synced, as if it were the one tab.
+void BM_FrameActiveOnly51Docs(benchmark::State& state) {
+  synced& s = manyOpen();
+  if (!s.d || !s.d->opened || s.h->docs.size() != 51) return state.SkipWithError("no server");
+  const int64_t mid = s.d->buf->Len() / 2;
+  for (auto _ : state) {
+    s.d->buf->Edit({{mid, mid, "x"}});
+    s.h->lspSync(*s.d);
+  }
+  recordLoad(state);
+}
+BENCHMARK(BM_FrameActiveOnly51Docs)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The sweep's own cost on a frame with nothing to send: 51 version comparisons.
+void BM_FrameSweepNothingPending(benchmark::State& state) {
+  synced& s = manyOpen();
+  if (!s.d || !s.d->opened || s.h->docs.size() != 51) return state.SkipWithError("no server");
+  s.h->lspSyncAll();
+  for (auto _ : state) s.h->lspSyncAll();
+  recordLoad(state);
+}
+BENCHMARK(BM_FrameSweepNothingPending)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyDiagnostics5000(benchmark::State& state) {
   static synced s(bench::corpus32().substr(0, bench::mib));

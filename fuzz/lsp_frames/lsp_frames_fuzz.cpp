@@ -24,6 +24,7 @@ void decodeRecords(std::string_view text) {
     for (const auto& it : l->Items) (void)it.DocumentationText();
   }
   (void)Decode<std::vector<CompletionItem>>(text);
+  for (const auto& it : DecodeCompletionItems(text)) (void)it.DocumentationText();
   (void)Decode<std::vector<Location>>(text);
   (void)Decode<LocationLink>(text);
   if (auto w = Decode<WorkspaceEdit>(text)) (void)w->ByFile();

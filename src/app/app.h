@@ -329,8 +329,13 @@ class App {
   void syncTitle();
   // A folder's entries, folders first, then by lower-cased name; cached until Refresh.
   const std::vector<dirEntry>& entries(const std::string& folder);
-  // Forgets the cached folder listings. Any thread.
+  // Forgets the cached folder listings and walks the workspace again for the file index
+  // (every file operation of the workbench ends with it). Any thread.
   void Refresh();
+  // A walk of root for the index on a worker; the current list serves until it is stored.
+  void rebuildIndex();
+  // Drops the file from the index when it no longer exists.
+  void forgetIfGone(const std::string& path);
   void RunEditorCmd(editor::Command c);
   // Runs the pending editor command on d's State after the current frame.
   void runPendingCmd(Doc* d);
@@ -548,7 +553,7 @@ class App {
   // The minimap column of d beside an editor h high, or nothing.
   void minimap(kit::Frame& f, const std::shared_ptr<Doc>& d, float h);
   // Seam of the editor area, empty in the program: told each step it takes ("pendingCmd",
-  // "decorate", "breadcrumb", "editor", "minimap", "lspSync", "viewerArea", "historyView",
+  // "decorate", "breadcrumb", "editor", "minimap", "viewerArea", "historyView",
   // "renderDiff"), so that tests see the order.
   std::function<void(std::string_view step)> areaTrace;
 
@@ -675,8 +680,10 @@ class App {
   // A search of generation gen stops handing out files once searchLatest moved past it
   // (its result would be dropped); gen 0 is never superseded.
   app::searchOpts searchOpts() const;
+  // open: the open documents' texts (openDocTexts), searched in place of their files.
   searchResult searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
-                                 const app::searchOpts& o, int64_t gen = 0);
+                                 const app::searchOpts& o, int64_t gen = 0, const openDocs& open = {});
+  openDocs openDocTexts() const;
   std::atomic<int64_t> searchLatest{0};  // pal.gen of the newest search, for its workers
   void refreshSearch();
   void searchOptionsRow(kit::Frame& f);
@@ -1122,6 +1129,9 @@ class App {
   void lspOpen(Doc& d);
   // The pending edits as one change; nothing when the version is the one sent.
   void lspSync(Doc& d);
+  // lspSync of every open document with changes not sent yet, whichever tab is shown; run
+  // once per frame, so edits made anywhere (a rename, a replace) reach the server.
+  void lspSyncAll();
   void lspClose(Doc& d);
   void didSave(Doc& d);
   void applyDiagnostics(const std::string& uri, int64_t version, const std::vector<lsp::Diagnostic>& list);

@@ -36,11 +36,13 @@ indexState::indexState() : files_(emptyList()) {}
 void indexState::buildIndex(const std::string& root, const jobRunner& run) {
   ignoreSet rules = loadIgnoreRules(root);
   std::stop_token rootStop;
+  uint64_t walk = 0;
   {
     std::lock_guard lock(mu_);
     rootStop = rootStop_.get_token();
+    walk = ++walks_;
   }
-  run([this, root, rules, rootStop](std::stop_token stop) {
+  run([this, root, rules, rootStop, walk](std::stop_token stop) {
     // Either the runner or a change of root ends the walk.
     std::stop_source both;
     std::stop_callback byRunner(stop, [&] { both.request_stop(); });
@@ -48,14 +50,15 @@ void indexState::buildIndex(const std::string& root, const jobRunner& run) {
     walkResult w = walkWorkspace(root, rules, IndexFileLimit, both.get_token());
     if (both.stop_requested()) return;
     std::sort(w.files.begin(), w.files.end());
-    store(root, std::move(w.files), w.truncated);
+    store(root, walk, std::move(w.files), w.truncated);
   });
 }
 
-void indexState::store(const std::string& root, std::vector<std::string> files, bool truncated) {
+void indexState::store(const std::string& root, uint64_t walk, std::vector<std::string> files, bool truncated) {
   auto list = std::make_shared<const std::vector<std::string>>(std::move(files));
   std::lock_guard lock(mu_);
-  if (root_ != root) return;
+  if (root_ != root || walk < stored_) return;
+  stored_ = walk;
   files_ = std::move(list);
   ready_ = true;
   truncated_ = truncated;
@@ -73,6 +76,17 @@ void indexState::resetIndex(const std::string& root) {
     ready_ = false;
   }
   old.request_stop();  // outside the lock: it runs the walk's callbacks
+}
+
+void indexState::dropPath(const std::string& root, std::string_view rel) {
+  std::lock_guard lock(mu_);
+  if (root_ != root) return;
+  auto at = std::lower_bound(files_->begin(), files_->end(), rel);
+  if (at == files_->end() || *at != rel) return;
+  // Stored lists are never changed: the list without it replaces the whole field.
+  auto list = std::make_shared<std::vector<std::string>>(files_->begin(), at);
+  list->insert(list->end(), at + 1, files_->end());
+  files_ = std::move(list);
 }
 
 indexView indexState::indexSnapshot() const {

@@ -41,24 +41,29 @@ class indexState {
   indexState();
 
   // Loads root's ignore rules on the calling thread, then walks on a job started by
-  // `run`; the sorted list is stored only while root is still the index's root.
+  // `run`; the sorted list is stored only while root is still the index's root and no walk
+  // started later has stored its list (an older walk may see files as they were).
   void buildIndex(const std::string& root, const jobRunner& run);
   // Makes root the index's root with an empty, unready list. A walk of another
   // root is asked to stop; its result would be dropped anyway.
   void resetIndex(const std::string& root);
   indexView indexSnapshot() const;
+  // Leaves rel out of root's stored list (a file found gone); nothing for another root.
+  void dropPath(const std::string& root, std::string_view rel);
   bool indexTruncated() const;
   // Quick open's rows for a query (as typed), best first, at most `limit`.
   std::vector<quickItem> quickResults(std::string_view query, size_t limit) const;
 
  private:
-  void store(const std::string& root, std::vector<std::string> files, bool truncated);
+  void store(const std::string& root, uint64_t walk, std::vector<std::string> files, bool truncated);
 
   mutable std::mutex mu_;
   std::string root_;
   fileList files_;
   bool ready_ = false;
   bool truncated_ = false;
+  uint64_t walks_ = 0;   // walks started
+  uint64_t stored_ = 0;  // the walk whose list is stored
   std::stop_source rootStop_;  // asked to stop when root_ changes
 };
 

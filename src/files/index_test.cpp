@@ -144,6 +144,31 @@ TEST(Index, SnapshotStaysValidAcrossRebuilds) {
   EXPECT_EQ(idx.indexSnapshot().files->size(), 2u);
 }
 
+TEST(Index, ADroppedPathLeavesTheList) {
+  scratchDir ws, other;
+  for (const char* f : {"a.go", "b.go", "sub/c.go"}) ws.write(f);
+  indexState idx;
+  idx.resetIndex(ws.str());
+  idx.buildIndex(ws.str(), inlineRunner);
+  const fileList before = idx.indexSnapshot().files;
+  const struct {
+    std::string root, rel;
+    std::vector<std::string> want;
+  } cases[] = {
+      {ws.str(), "b.go", {"a.go", "sub/c.go"}},
+      {ws.str(), "b.go", {"a.go", "sub/c.go"}},  // gone already
+      {ws.str(), "sub", {"a.go", "sub/c.go"}},   // a folder is not an entry
+      {other.str(), "a.go", {"a.go", "sub/c.go"}},
+      {ws.str(), "sub/c.go", {"a.go"}},
+  };
+  for (const auto& c : cases) {
+    idx.dropPath(c.root, c.rel);
+    EXPECT_EQ(*idx.indexSnapshot().files, c.want) << c.rel;
+  }
+  EXPECT_TRUE(idx.indexSnapshot().ready);
+  EXPECT_EQ(before->size(), 3u) << "a list handed out stays as it was";
+}
+
 TEST(Index, WalksOnAThread) {
   scratchDir ws;
   for (int i = 0; i < 200; i++) ws.write("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".go");

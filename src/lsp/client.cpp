@@ -266,9 +266,7 @@ Result<std::vector<CompletionItem>> Client::Completion(const Context& ctx, std::
   if (!raw) return Fail(raw.error());
   auto t = trimSpace(*raw);
   if (t.empty() || t == "null") return std::vector<CompletionItem>{};
-  if (t[0] == '[') return Decode<std::vector<CompletionItem>>(t).value_or(std::vector<CompletionItem>{});
-  auto list = Decode<CompletionList>(t);
-  return list ? std::move(list->Items) : std::vector<CompletionItem>{};
+  return DecodeCompletionItems(t);
 }
 
 Result<std::optional<lsp::Hover>> Client::Hover(const Context& ctx, std::string_view uri, Position p) {

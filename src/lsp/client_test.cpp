@@ -177,7 +177,9 @@ TEST_F(Shapes, Completion) {
   struct Case {
     int line;
     std::vector<std::string> labels;
-  } cases[] = {{0, {}}, {1, {}}, {2, {}}, {3, {"Println", "Printf"}}, {4, {"Println"}}};
+  } cases[] = {{0, {}}, {1, {}}, {2, {}}, {3, {"Println", "Printf"}}, {4, {"Println"}},
+               // Items that do not decode are left out, in both forms.
+               {5, {"Println", "Sprint"}}, {6, {"Println", "Sprint"}}};
   for (const auto& k : cases) {
     auto items = c->Completion(ctx(), "file:///t/a.go", {k.line, 0});
     ASSERT_TRUE(items) << items.error().Text();

@@ -237,6 +237,9 @@ ClientCapabilities defaultCapabilities();
 // Decodes a JSON text into one of the records above or a list of them.
 template <class T>
 Result<T> Decode(std::string_view json);
+// The items of a completion answer, a bare array or a list object: every item that decodes,
+// in order, those that do not left out; none when the text is neither form.
+std::vector<CompletionItem> DecodeCompletionItems(std::string_view json);
 // Writes a record as JSON.
 template <class T>
 std::string Encode(const T& v);

@@ -541,6 +541,37 @@ Result<void> checkRaw(std::string_view raw) {
 
 // ---- decoding entry points ----
 
+namespace {
+
+// The elements of the array that is next that read as items; the others are left out.
+Result<void> readDecodableItems(Cur& c, std::vector<CompletionItem>& out) {
+  if (c.TakeNull()) return Ok();
+  return c.Elements([&]() -> Result<void> {
+    auto raw = c.Skip();
+    if (!raw) return Fail(raw.error());
+    Cur one(*raw);
+    CompletionItem it;
+    if (read(one, it)) out.push_back(std::move(it));
+    return Ok();
+  });
+}
+
+}  // namespace
+
+std::vector<CompletionItem> DecodeCompletionItems(std::string_view json) {
+  Cur c(json);
+  std::vector<CompletionItem> out;
+  if (c.Peek() == Cur::Kind::Array) {
+    (void)readDecodableItems(c, out);
+    return out;
+  }
+  (void)object(c, [&](std::string_view n) {
+    if (is(n, "items")) return readDecodableItems(c, out);
+    return skip(c);
+  });
+  return out;
+}
+
 template <class T>
 Result<T> Decode(std::string_view text) {
   Cur c(text);

@@ -89,7 +89,6 @@ void App::syncGoMoveBuffers(const goMovePlan& plan) {
       files::decoded dec = files::decodeFile(std::move(bytes));
       reloadDoc(*d, {.text = std::move(dec.text), .enc = dec.enc, .size = int64_t(data.size()), .truncated = cut});
       if (d->watch) d->watch->stamp(d->path);
-      lspSync(*d);
     }
 }
 

@@ -1,15 +1,20 @@
 // Code actions, references and rename with Debian's gopls in a headless workbench on a
 // scratch module, without network: gopls's fill command edits the buffer through its own
-// edit request and keeps running; a rename across two files still builds.
+// edit request and keeps running; a rename across two files still builds; a rename across
+// three files, each left unsaved, leaves no false errors once the frames have run.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/lang/lsp_fixture.h"
+#include "base/log.h"
+#include "kit/testing/harness.h"
+#include "lsp/uri.h"
 #include "sys/testing.h"
 
 namespace kestrava::app {
@@ -156,6 +161,80 @@ TEST(EditsGopls, ReferencesAndARenameAcrossTwoFilesThatStillBuilds) {
     ASSERT_TRUE(g.h->writeDocFile(*doc));
   }
   EXPECT_TRUE(run("cd '" + g.root + "' && go build ./...").ends_with("rc=0\n"));
+}
+
+// The version each URI's diagnostics were last published for, from the log.
+std::map<std::string, int64_t> lastPublished(const LogCapture& log) {
+  std::map<std::string, int64_t> out;
+  static const std::string head = "diag: 推送 uri=";
+  for (const std::string& line : log.Lines()) {
+    const size_t at = line.find(head);
+    const size_t end = at == std::string::npos ? at : line.find(" ver=", at);
+    if (end != std::string::npos)
+      out[line.substr(at + head.size(), end - at - head.size())] = std::atoll(line.c_str() + end + 5);
+  }
+  return out;
+}
+
+TEST(EditsGopls, ARenameAcrossThreeUnsavedFilesLeavesNoFalseErrors) {
+  KESTRAVA_NEED_PROGRAM("gopls");
+  goplsWorkbench g;
+  testing::writeFile(g.root + "/toml/decode.go",
+                     "package toml\n\n// DecodeFile reads a file.\nfunc DecodeFile(path string) error { return nil }\n");
+  testing::writeFile(g.root + "/toml/decode_test.go",
+                     "package toml\n\nimport \"testing\"\n\nfunc TestDecode(t *testing.T) {\n\tif err := DecodeFile(\"x\"); "
+                     "err != nil {\n\t\tt.Fatal(err)\n\t}\n}\n");
+  testing::writeFile(g.root + "/cmd/tool/main.go",
+                     "package main\n\nimport \"example.com/w/toml\"\n\nfunc main() { _ = toml.DecodeFile(\"x\") }\n");
+  LogCapture log;
+  kit::testing::Harness frames([&](kit::Frame& f) { g.h->view(f); }, {1000, 700});
+  // Frames run as the window would run them, between the posted closures.
+  auto framed = [&](const std::function<bool()>& done) {
+    return g.until([&] {
+      frames.window.services().redraw();
+      frames.frame();
+      return done();
+    });
+  };
+  g.h->setRoot(g.root);
+  ASSERT_TRUE(g.until([&] { return g.h->lsps.count("go") > 0; })) << g.h->lspRun("go")->state;
+  auto d = g.open("toml/decode.go");
+  ASSERT_TRUE(d);
+  d->st.GoTo({3, 7});  // inside DecodeFile
+  g.h->RenameSymbol();
+  ASSERT_TRUE(g.h->ren.open);
+  g.h->ren.to = "LoadFile";
+  g.h->confirmRename();
+  const std::vector<std::string> names = {"toml/decode.go", "toml/decode_test.go", "cmd/tool/main.go"};
+  auto docOf = [&](const std::string& n) { return g.h->find(g.root + "/" + n); };
+  ASSERT_TRUE(framed([&] {
+    for (const std::string& n : names)
+      if (!docOf(n) || docOf(n)->buf->String().find("LoadFile") == std::string::npos) return false;
+    return true;
+  })) << (g.h.window().record().messages.empty() ? "" : g.h.window().record().messages.back().message);
+  // This gopls publishes a file's list only when it changed: an error of its own in each
+  // file, typed after the rename, makes it answer for the text each buffer then holds (a
+  // tab whose edits never reach it gets no such answer).
+  const std::string planted = "\nvar _ int = \"planted\"\n";
+  for (const std::string& n : names) docOf(n)->buf->Edit({{docOf(n)->buf->Len(), docOf(n)->buf->Len(), planted}});
+  ASSERT_TRUE(framed([&] {
+    const auto published = lastPublished(log);
+    for (const std::string& n : names) {
+      auto it = published.find(docOf(n)->uri);
+      if (it == published.end() || it->second != int64_t(docOf(n)->buf->Version())) return false;
+    }
+    return true;
+  }));
+  for (const std::string& n : names) {
+    std::vector<std::string> texts;
+    for (const Problem& p : docOf(n)->problems) texts.push_back(p.Text);
+    ASSERT_EQ(texts.size(), 1u) << n << ": " << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("planted"), std::string::npos) << n << ": " << texts[0];
+  }
+  for (const std::string& n : names) {
+    EXPECT_TRUE(docOf(n)->buf->Modified()) << n;
+    EXPECT_EQ(docOf(n)->buf->String().find("DecodeFile"), std::string::npos) << n;
+  }
 }
 
 }  // namespace

@@ -70,6 +70,21 @@ void App::lspSync(Doc& d) {
   scheduleInlays(d);
 }
 
+void App::lspSyncAll() {
+  for (size_t i = 0; i < docs.size(); i++) {
+    Doc& d = *docs[i];
+    if (!d.buf) continue;
+    if (d.opened) {
+      // The common case, every frame for every tab: one version comparison.
+      const uint64_t v = d.buf->Version();
+      if (v == d.sent || v == d.same) continue;
+    } else if (lsps.empty()) {
+      continue;
+    }
+    lspSync(d);
+  }
+}
+
 void App::lspClose(Doc& d) {
   if (!d.opened) return;
   if (auto c = lspFor(d)) (void)c->DidClose(d.uri);

@@ -82,7 +82,11 @@ const std::vector<std::string_view>* lineCache::lines(const std::string& path) {
   auto [it, fresh] = files_.try_emplace(path);
   file& f = it->second;
   if (fresh) {
-    auto text = sys::ReadFile(path);
+    std::optional<std::string> text;
+    if (auto o = open_.find(samePathKey(path)); o != open_.end())
+      text = o->second.String();
+    else if (auto disk = sys::ReadFile(path))
+      text = std::move(*disk);
     if (text) {
       f.text = std::move(*text);
       f.ok = true;
@@ -135,13 +139,14 @@ std::string refLabel(std::string_view root, const std::string& path) {
   return p.substr(r == "/" ? 1 : r.size() + 1);
 }
 
-std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, std::string_view root) {
+std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, std::string_view root,
+                                       openSnapshots open) {
   // References cluster in few files: each URI's path and label are worked out once.
   struct refFile {
     std::string path, label;
   };
   std::map<std::string, refFile, std::less<>> files;
-  lineCache cache;
+  lineCache cache(std::move(open));
   std::vector<paletteItem> rows;
   rows.reserve(locs.size());
   for (const lsp::Location& l : locs) {
@@ -178,11 +183,15 @@ void App::FindReferences() {
   Doc* d = doc();
   auto c = d && d->buf ? lspFor(*d) : nullptr;
   if (!c) return alert(std::string(T("menu.edit.references")), std::string(T("lsp.noLang")));
-  lspSync(*d);
-  Go([this, c, uri = d->uri, pos = caretPosition(*d), root = root] {
+  // Every document in step first, so that each text taken is the one the answer is for.
+  lspSyncAll();
+  openSnapshots open;
+  for (const auto& o : docs)
+    if (o->buf) open.try_emplace(samePathKey(o->path), o->buf->Snapshot());
+  Go([this, c, uri = d->uri, pos = caretPosition(*d), root = root, open = std::move(open)]() mutable {
     auto locs = c->References(lsp::Context::WithTimeout(kRequestDeadline), uri, pos, true);
     if (!locs) return alert("查找引用失败", locs.error().Text());
-    post([this, rows = referenceRows(*locs, root)]() mutable {
+    post([this, rows = referenceRows(*locs, root, std::move(open))]() mutable {
       pal = paletteState{};
       pal.open = true;
       pal.refs = true;

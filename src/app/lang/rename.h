@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/palette/palette_state.h"
+#include "editor/document/snapshot.h"
 #include "lsp/positions.h"
 #include "lsp/protocol.h"
 
@@ -27,13 +28,19 @@ struct renameState {
   std::string path;
 };
 
-// The files of one references answer, each read from disk once, split into lines.
+// The open documents' texts by path identity (samePathKey), as their server has them.
+using openSnapshots = std::map<std::string, editor::Snapshot>;
+
+// The files of one references answer, each split into lines once: an open document's from
+// its text (the one the server answered for), any other file's from disk.
 class lineCache {
  public:
+  explicit lineCache(openSnapshots open = {}) : open_(std::move(open)) {}
   // The file's lines (split at "\n"); none when it cannot be read.
   const std::vector<std::string_view>* lines(const std::string& path);
 
  private:
+  openSnapshots open_;
   struct file {
     std::string text;
     std::vector<std::string_view> lines;
@@ -51,7 +58,8 @@ std::string previewOf(std::string_view line);
 std::string refLabel(std::string_view root, const std::string& path);
 // The palette's rows of a references answer, in its order; locations without a path are
 // left out.
-std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, std::string_view root);
+std::vector<paletteItem> referenceRows(const std::vector<lsp::Location>& locs, std::string_view root,
+                                       openSnapshots open = {});
 
 // One file's edits and, when set, the buffer version its open document must still have.
 struct fileEdits {

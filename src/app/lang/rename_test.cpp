@@ -116,6 +116,24 @@ TEST(ReferencesFake, RowsInTheServersOrder) {
                   R"({"context":{"includeDeclaration":true},"position":{"character":6,"line":2})"));
 }
 
+TEST(ReferencesFake, AnOpenDocumentsRowsShowItsUnsavedText) {
+  lspSession s({"go.mod"}, {"gopls"});
+  s->setRoot(s.root);
+  auto d = s.loadOpened("a.go", "package a\n\nfunc Old() {}\n");
+  ASSERT_TRUE(d);
+  d->buf->Edit({{11, 11, "// one\n// two\n"}});  // unsaved: Old moves from line 3 to 5
+  d->st.GoTo({4, 6});
+  s.fake.control("textDocument_references.json",
+                 Sprintf(R"({"result": [%s, %s]})", location(d->uri, 4, 5), location(d->uri, 2, 0)));
+  s->FindReferences();
+  ASSERT_TRUE(s.h.settle());
+  ASSERT_TRUE(s->pal.open && s->pal.refs);
+  std::vector<std::pair<int64_t, std::string>> got;
+  for (const paletteItem& it : s->pal.items) got.emplace_back(it.Line, it.Text);
+  const std::vector<std::pair<int64_t, std::string>> want = {{5, "func Old() {}"}, {3, "// one"}};
+  EXPECT_EQ(got, want);
+}
+
 TEST(ReferencesFake, NoReferencesOrAnError) {
   lspSession s({"go.mod"}, {"gopls"});
   s->setRoot(s.root);

@@ -104,7 +104,7 @@ void App::OpenQuick() {
   const files::indexView v = index.indexSnapshot();
   if (!v.ready || v.files->empty()) {
     index.resetIndex(root);
-    index.buildIndex(root, [](files::indexJob job) { Go([job = std::move(job)] { job(std::stop_token{}); }); });
+    rebuildIndex();
   }
   pal.items = quickRows(index, "");
   refresh();
@@ -170,7 +170,13 @@ void App::activatePalette() {
     refresh();
   } else {
     refresh();
-    post([this, path = row.Path, line = row.Line] { openAtLine(path, line); });
+    // Quick open's and search's rows come from the index, which may still list a file
+    // deleted outside the workbench.
+    const bool indexed = !pal.refs && !pal.symbol;
+    post([this, path = row.Path, line = row.Line, indexed] {
+      if (indexed) forgetIfGone(path);
+      openAtLine(path, line);
+    });
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/testing/test_files.h"
 #include "app/views/workbench_fixture.h"
 #include "i18n/catalog.h"
@@ -269,6 +271,75 @@ TEST(Palette, ALocationRowOpensItsFileAtTheLineAfterTheFrame) {
   EXPECT_EQ(rec.messages.back().title, "打开失败");
   EXPECT_EQ(rec.messages.back().message, p->loadDoc(at.Path).error().Text());
   EXPECT_FALSE(p->pal.open);
+}
+
+TEST(QuickOpen, TheIndexFollowsTheWorkbenchsFileOperationsAndTheTreesRefresh) {
+  Palette p({"a.go", "old.go", "dir/in.go"});
+  auto found = [&](const std::string& query) {
+    p->OpenQuick();
+    p->pal.query = query;
+    p->refreshPalette();
+    std::vector<std::string> out;
+    for (const paletteItem& it : p->pal.items) out.push_back(it.Hint + "/" + it.Label);
+    p->pal.open = false;
+    return out;
+  };
+  using rows = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* query;
+    rows want;
+  } cases[] = {
+      {"a new file",
+       [&] {
+         p->beginNew(p.root, false);
+         p->newName = "made.go";
+         p->createEntry();
+       },
+       "made", {"./made.go"}},
+      {"a file renamed: the old name",
+       [&] {
+         p->BeginRename(p.root + "/old.go", false);
+         p->renEntry.name = "renamed.go";
+         p->confirmRenameEntry();
+       },
+       "old.go", {}},
+      {"a file renamed: the new name", [] {}, "renamed", {"./renamed.go"}},
+      {"a folder moved",
+       [&] {
+         p->BeginRename(p.root + "/dir", true);
+         p->renEntry.name = "moved";
+         p->confirmRenameEntry();
+       },
+       "in.go", {"moved/in.go"}},
+      {"a file deleted", [&] { p->removePaths({p.root + "/made.go"}); }, "made", {}},
+      {"made outside, then the tree's refresh",
+       [&] {
+         writeFile(p.root + "/outside.go", "package p\n");
+         p->Refresh();
+       },
+       "outside", {"./outside.go"}},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    ASSERT_TRUE(p.w.h.settle()) << c.name;
+    EXPECT_EQ(found(c.query), c.want) << c.name;
+  }
+
+  // Deleted outside: chosen, it fails to open as any file does and leaves the index.
+  std::filesystem::remove(p.root + "/outside.go");
+  ASSERT_EQ(found("outside"), rows{"./outside.go"});
+  p->OpenQuick();
+  p->pal.query = "outside";
+  p->refreshPalette();
+  p->activatePalette();
+  ASSERT_TRUE(p.w.h.settle());
+  const auto rec = p.w.h.window().record();
+  ASSERT_FALSE(rec.messages.empty());
+  EXPECT_EQ(rec.messages.back().title, "打开失败");
+  EXPECT_EQ(found("outside"), rows{});
+  EXPECT_EQ(found(""), (rows{"./a.go", "moved/in.go", "./renamed.go"}));
 }
 
 TEST(Palette, ASymbolResultOfAnotherGenerationOrModeIsDropped) {

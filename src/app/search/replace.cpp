@@ -45,10 +45,7 @@ files::replaceResult App::applyReplacePlan(std::string_view pattern, std::string
   for (const auto& f : plan.Files) {
     if (auto d = find(f.Abs)) {
       if (!seen.insert(d.get()).second) continue;
-      if (int64_t n = replaceInDoc(*d, *re, replacement); n > 0) {
-        lspSync(*d);
-        run.countOpen(n);
-      }
+      if (int64_t n = replaceInDoc(*d, *re, replacement); n > 0) run.countOpen(n);
       continue;
     }
     run.applyListed(f);

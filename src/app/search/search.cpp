@@ -19,6 +19,7 @@
 #include "base/format.h"
 #include "base/utf8.h"
 #include "files/index.h"
+#include "files/replace_file.h"
 #include "i18n/catalog.h"
 
 namespace kestrava::app {
@@ -142,6 +143,23 @@ fileHits readForSearch(const std::string& abs, std::string& bytes) {
   return skip;
 }
 
+// An open document's text in place of its file's bytes, by the size rule of the files.
+fileHits takeOpen(const editor::Snapshot& s, std::string& bytes) {
+  fileHits skip;
+  if (s.Len() > files::ReplaceSizeLimit)
+    skip.tooLarge = 1;
+  else
+    bytes = s.String();
+  return skip;
+}
+
+const editor::Snapshot* openDocOf(const openDocs& open, const std::string& abs, const std::string& realAbs) {
+  if (open.empty()) return nullptr;
+  auto it = open.find(abs);
+  if (it == open.end()) it = open.find(realAbs);
+  return it == open.end() ? nullptr : &it->second;
+}
+
 paletteItem hitOf(const std::string& abs, const std::string& rel, int64_t line, std::string_view text) {
   paletteItem it;
   it.Kind = 1;
@@ -214,9 +232,12 @@ Result<matcher> buildMatcher(std::string_view pattern, const searchOpts& o) {
 }
 
 searchResult searchFiles(const std::string& root, const std::vector<std::string>& rels, const matcher& m,
-                         int64_t limit, const std::function<bool()>& superseded) {
+                         int64_t limit, const std::function<bool()>& superseded, const openDocs& open) {
   searchResult r;
   if (rels.empty()) return r;
+  // The walk reaches files through real folders only: below the resolved root, a file's
+  // path is its resolved one.
+  const std::string realRoot = open.empty() ? root : files::realOrSelf(root);
   std::vector<fileHits> slots(rels.size());
   std::atomic<bool> stop{false};
   std::atomic<int64_t> found{0};
@@ -231,7 +252,8 @@ searchResult searchFiles(const std::string& root, const std::vector<std::string>
       // prefix of rels, so the first limit hits among them are the first in file order.
       while (auto i = queue.pop()) {
         const std::string abs = files::joinRoot(root, rels[*i]);
-        fileHits h = readForSearch(abs, bytes);
+        const editor::Snapshot* doc = openDocOf(open, abs, files::joinRoot(realRoot, rels[*i]));
+        fileHits h = doc ? takeOpen(*doc, bytes) : readForSearch(abs, bytes);
         if (!h.tooLarge && !h.unreadable) hitsOf(bytes, m, abs, rels[*i], h.items);
         const auto n = int64_t(h.items.size());
         slots[*i] = std::move(h);

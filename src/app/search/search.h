@@ -3,12 +3,14 @@
 // files, found by a process-wide pool of worker threads.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/palette/palette_state.h"
 #include "base/error.h"
+#include "editor/document/snapshot.h"
 #include "files/replace.h"
 
 namespace kestrava::app {
@@ -46,6 +48,10 @@ struct matcher {
 };
 Result<matcher> buildMatcher(std::string_view pattern, const searchOpts& o);
 
+// The open documents' texts, each under its path as opened and as resolved (links and
+// all), taken on the UI thread: those files are searched in what the editor shows.
+using openDocs = std::map<std::string, editor::Snapshot>;
+
 struct searchResult {
   std::vector<paletteItem> hits;
   searchStats stats;
@@ -53,10 +59,11 @@ struct searchResult {
 
 // The first limit matching lines of the files (root-relative, in their order), one hit
 // per line: Kind 1, the absolute path, the 1-based line, the relative path as Label and
-// the trimmed line cut to 160 characters as Text. Any thread; the shared worker pool does
-// the reading. Once superseded answers true no further file is handed out (the caller
-// drops such a result).
+// the trimmed line cut to 160 characters as Text. A file open in the editor is searched in
+// its text from open, every other one on disk. Any thread; the shared worker pool does the
+// reading. Once superseded answers true no further file is handed out (the caller drops
+// such a result).
 searchResult searchFiles(const std::string& root, const std::vector<std::string>& rels, const matcher& m,
-                         int64_t limit, const std::function<bool()>& superseded = {});
+                         int64_t limit, const std::function<bool()>& superseded = {}, const openDocs& open = {});
 
 }  // namespace kestrava::app

@@ -76,6 +76,28 @@ std::string padded(std::string head, size_t n) {
   return head;
 }
 
+TEST(SearchInWorkspace, OpenDocumentsAreSearchedInTheirUnsavedText) {
+  Bench b({{"a.go", "package a\n\nvar onDisk = 1\n"}, {"b.go", "package a\n\nvar other = 1\n"}});
+  auto d = b.a.loadDoc((b.w / "a.go").string());
+  ASSERT_TRUE(d);
+  (*d)->buf->Edit({{11, 26, "// moved\n\nvar typed = 2\n"}});  // unsaved; the var goes from line 3 to 5
+  const struct {
+    const char* query;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"typed", {"a.go:5 var typed = 2"}},
+      {"onDisk", {}},
+      {"other", {"b.go:3 var other = 1"}},
+      {"var", {"a.go:5 var typed = 2", "b.go:3 var other = 1"}},
+  };
+  for (const auto& c : cases) {
+    b.search(c.query);
+    std::vector<std::string> got;
+    for (const paletteItem& it : b.a.pal.items) got.push_back(it.Label + ":" + std::to_string(it.Line) + " " + it.Text);
+    EXPECT_EQ(got, c.want) << c.query;
+  }
+}
+
 TEST(SearchInWorkspace, FixtureTable) {
   const std::string l160 = padded("needle ", 160), l161 = padded("needle ", 161);
   Bench b(tree{{"a_512k.txt", padded("needle\n", 524288)},

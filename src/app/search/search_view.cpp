@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/search/search.h"
 #include "base/format.h"
+#include "files/replace_file.h"
 #include "i18n/catalog.h"
 #include "kit/accessibility.h"
 #include "look/ui_scale.h"
@@ -24,15 +25,26 @@ std::string badRegex(const Error& e) { return std::string(i18n::T("palette.badRe
 
 searchOpts App::searchOpts() const { return {pal.useRegex, pal.matchCase, pal.wholeWord}; }
 
+openDocs App::openDocTexts() const {
+  openDocs out;
+  for (const auto& d : docs) {
+    if (!d->buf) continue;
+    const editor::Snapshot s = d->buf->Snapshot();
+    out.try_emplace(d->path, s);
+    out.try_emplace(files::realOrSelf(d->path), s);
+  }
+  return out;
+}
+
 searchResult App::searchInWorkspace(const std::string& root, const std::string& query, int64_t limit,
-                                    const app::searchOpts& o, int64_t gen) {
+                                    const app::searchOpts& o, int64_t gen, const openDocs& open) {
   if (root.empty() || query.empty()) return {};
   const files::fileList rels = workspaceFiles(root);
   auto m = buildMatcher(query, o);
   if (!m || rels->empty()) return {};
   std::function<bool()> superseded;
   if (gen != 0) superseded = [this, gen] { return searchLatest.load() != gen; };
-  return searchFiles(root, *rels, *m, limit, superseded);
+  return searchFiles(root, *rels, *m, limit, superseded, open);
 }
 
 void App::refreshSearch() {
@@ -47,9 +59,9 @@ void App::refreshSearch() {
   pal.waiting = true;
   pal.searchHint.clear();
   searchLatest.store(pal.gen);
-  Go([this, root = root, query = pal.query, o = searchOpts(), gen = pal.gen] {
+  Go([this, root = root, query = pal.query, o = searchOpts(), gen = pal.gen, open = openDocTexts()] {
     std::this_thread::sleep_for(kSearchDelay);
-    searchResult r = searchInWorkspace(root, query, kSearchHits, o, gen);
+    searchResult r = searchInWorkspace(root, query, kSearchHits, o, gen, open);
     post([this, gen, query, o, r = std::move(r)]() mutable {
       // Each opening starts the generations again, so an older opening's search may
       // carry the current number: its query or options then tell it apart.

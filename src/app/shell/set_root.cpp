@@ -27,7 +27,7 @@ void App::setRoot(const std::string& folder) {
   migratePHPCommand();
   resetTerminal();
   index.resetIndex(root);
-  index.buildIndex(root, [](files::indexJob job) { Go([job = std::move(job)] { job(std::stop_token{}); }); });
+  rebuildIndex();
   resetGit();
   refreshGit();
   ensureWorkspaceLSP();
@@ -61,7 +61,22 @@ void App::OpenFolderDialog() {
 }
 
 void App::Refresh() {
-  post([this] { dirs.clear(); });
+  post([this] {
+    dirs.clear();
+    // Files made, moved or deleted here or outside: quick open and search see them once
+    // the walk has stored its list; until then they keep the one they had.
+    if (!root.empty()) rebuildIndex();
+  });
+}
+
+void App::rebuildIndex() {
+  index.buildIndex(root, [](files::indexJob job) { Go([job = std::move(job)] { job(std::stop_token{}); }); });
+}
+
+void App::forgetIfGone(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found)
+    index.dropPath(root, relOf(path));
 }
 
 }  // namespace kestrava::app

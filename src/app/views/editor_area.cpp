@@ -115,8 +115,6 @@ void App::editorArea(kit::Frame& f, bool autoFocus) {
       .grow()
       .fillWidth()
       .minHeight(0);
-  step("lspSync");
-  lspSync(*d);
 }
 
 }  // namespace kestrava::app

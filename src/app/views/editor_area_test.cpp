@@ -31,7 +31,7 @@ TEST(EditorArea, ItsStepsInOrder) {
   t.w->pendingCmd = editor::Command::SelectAll;
   t.w.redraw();
   const auto steps = s.take();
-  EXPECT_TRUE(passesOf(steps, {"pendingCmd", "decorate", "breadcrumb", "editor", "minimap", "lspSync"}))
+  EXPECT_TRUE(passesOf(steps, {"pendingCmd", "decorate", "breadcrumb", "editor", "minimap"}))
       << ::testing::PrintToString(steps);
   EXPECT_EQ(t.w->pendingCmd, editor::Command::None);
 

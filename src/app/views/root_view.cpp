@@ -32,6 +32,7 @@ void App::view(kit::Frame& f) {
     if (Doc* d = doc(); d && d->st.ed().focused) d->st.ed().refocus = true;
     f.key("jump").box().fillWidth().fillHeight().background(th.background);
     f.services().redraw();
+    lspSyncAll();
     return;
   }
   f.key("root")
@@ -56,6 +57,8 @@ void App::view(kit::Frame& f) {
       .fillHeight()
       .background(th.background)
       .textColor(th.text);
+  // After the editors took this pass's keys, whichever documents they changed.
+  lspSyncAll();
 }
 
 void App::workspaceRow(kit::Frame& f) {

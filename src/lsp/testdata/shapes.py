@@ -8,7 +8,10 @@ import fakelsp
 
 last = {"params": None}
 item = {"label": "Println", "kind": 3}
-completions = [None, [], {"isIncomplete": False}, [item, {"label": "Printf"}], {"items": [item]}]
+bad = {"label": 5, "kind": "method"}  # neither member of the type it should be
+completions = [None, [], {"isIncomplete": False}, [item, {"label": "Printf"}], {"items": [item]},
+               [bad, item, {"label": "Print", "textEdit": "x"}, {"label": "Sprint"}],
+               {"isIncomplete": True, "items": [item, bad, {"label": "Sprint"}]}]
 zero = {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}}
 target = {"start": {"line": 4, "character": 1}, "end": {"line": 6, "character": 2}}
 picked = {"start": {"line": 5, "character": 5}, "end": {"line": 5, "character": 9}}
