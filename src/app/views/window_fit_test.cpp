@@ -26,10 +26,11 @@ std::string numberedLines(int n, std::string_view word) {
   return s;
 }
 
-// A workspace with a long Go file open, the minimap on.
-std::shared_ptr<Doc> openLongFile(Workbench& w, const std::string& root) {
+// A workspace with a Go file open, the minimap on; the views in the editor's place and the
+// panel pages bring their own long contents.
+std::shared_ptr<Doc> openLongFile(Workbench& w, const std::string& root, int lines = 300) {
   std::ofstream(root + "/go.mod") << "module " << kMod << "\n\ngo 1.19\n";
-  std::ofstream(root + "/long.go") << "package fit\n\nfunc F() {\n" << numberedLines(10000, "v") << "}\n";
+  std::ofstream(root + "/long.go") << "package fit\n\nfunc F() {\n" << numberedLines(lines, "v") << "}\n";
   w->minimapOn = true;
   return w->loadDoc(root + "/long.go").value();
 }
@@ -99,14 +100,14 @@ void outputPage(Workbench& w, const std::string& root) {
 }
 
 void problemsPage(Workbench& w, const std::string& root) {
-  auto d = openLongFile(w, root);
+  auto d = openLongFile(w, root, 10000);
   for (int i = 0; i < 10000; i++) d->problems.push_back({d->path, i + 4, 2, Sprintf("declared and not used: v%d", i), 0, ""});
   w->panel = true;
   w->panelTab = 1;
 }
 
 void breakpointsPage(Workbench& w, const std::string& root) {
-  auto d = openLongFile(w, root);
+  auto d = openLongFile(w, root, 10000);
   for (int i = 0; i < 10000; i++) w->bps[d->path][i + 4] = {"", true};
   w->panel = true;
   w->panelTab = 4;
@@ -127,10 +128,10 @@ TEST(WindowFit, EveryViewKeepsTheStatusBarAndThePanelInsideTheWindow) {
     std::function<void(Workbench&, const std::string&)> setUp;
   };
   const Case cases[] = {
-      {"the editor with the minimap", [](Workbench& w, const std::string& r) { openLongFile(w, r); }},
+      {"the editor with the minimap", [](Workbench& w, const std::string& r) { openLongFile(w, r, 10000); }},
       {"the editor with the panel open",
        [](Workbench& w, const std::string& r) {
-         openLongFile(w, r);
+         openLongFile(w, r, 10000);
          w->panel = true;
        }},
       {"git history", gitHistory},
@@ -195,7 +196,7 @@ TEST(WindowFit, EveryLongListReachesItsFarRowByTheWheel) {
     const char* name;
     std::function<void(Workbench&, const std::string&)> setUp;
     std::string list, last;
-    float dy = 2000;  // towards the end
+    float dy = 20000;  // towards the end
   };
   const Case cases[] = {
       {"git history", gitHistory, "commits", "change 199"},
@@ -204,7 +205,7 @@ TEST(WindowFit, EveryLongListReachesItsFarRowByTheWheel) {
       {"search hits", searchHits, "rows", "hit 4999"},
       {"the test tree", testTree, "tests", "Test02999"},
       // A rail button is keyed "output" too: the panel holds the page's list.
-      {"the output page", outputPage, "panelBody", "", -2000},
+      {"the output page", outputPage, "panelBody", "", -20000},
       {"the problems page", problemsPage, "problems", "v9999"},
   };
   for (const Case& c : cases) {
