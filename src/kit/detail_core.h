@@ -132,6 +132,7 @@ struct Node {
   Rect rect;
   float minContent = Unset, maxContent = Unset;  // intrinsic border-box widths
   float atFor = Unset, atHeight = 0;             // content height at border-box width atFor
+  float leastFor = Unset, leastHeight = 0;       // min-content height at border-box width leastFor
   float rowFor = Unset;                          // a row's children's widths at this inner width
   uint32_t rowAt = 0;                            // are in Layouter::rows from here
   LayoutPtr shaped;                              // the text shaped at shapedWrap

@@ -208,7 +208,51 @@ float Layouter::autoMin(uint32_t i, bool horiz, float crossW) {
     return std::min(specified, std::min(intrinsicW(i, true), N(i).maxW));
   }
   float specified = IsSet(n.height) ? n.height : Unbounded;
-  return std::min(specified, std::min(contentH(i, crossW), N(i).maxH));
+  return std::min(specified, std::min(minContentH(i, crossW), N(i).maxH));
+}
+
+float Layouter::minContentH(uint32_t i, float w) {
+  Node& n = N(i);
+  if (n.leastFor == w) return n.leastHeight;
+  float h = 0;
+  switch (n.kind) {
+    case Kind::Text:
+    case Kind::Field:
+    case Kind::Divider:
+    case Kind::Grid: return contentH(i, w);  // grid rows keep their content heights
+    default: {
+      Kids kids = flowChildren(n);
+      const float innerW = std::max(0.f, w - padH(n));
+      const Align align = n.alignItems;
+      if (n.dir == Axis::Horizontal) {
+        const Sizes sizes = resolveLine(kids, n, innerW, Unbounded);
+        for (size_t k = 0; k < kids.size(); k++)
+          h = std::max(h, leastH(kids[k], sizes[k], false, align) + N(kids[k]).margin.vertical());
+      } else {
+        for (size_t k = 0; k < kids.size(); k++)
+          h += leastH(kids[k], crossW(kids[k], align, innerW), true, align) + N(kids[k]).margin.vertical();
+        if (kids.size() > 1) h += N(i).gap * float(kids.size() - 1);
+      }
+      break;
+    }
+  }
+  Node& m = N(i);
+  m.leastFor = w;
+  m.leastHeight = h + padV(m);
+  return m.leastHeight;
+}
+
+float Layouter::leastH(uint32_t i, float w, bool alongMain, Align parentAlign) {
+  const Node& n = N(i);
+  if (alongMain) {
+    if (n.shrink <= 0) return heightAt(i, w);
+    return std::max(padV(n), IsSet(n.minH) ? n.minH : autoMin(i, false, w));
+  }
+  const bool stretched = (n.flags & FFillH) || alignOf(n, parentAlign) == Align::Stretch;
+  if (IsSet(n.height) || !stretched) return heightAt(i, w);
+  // A stretched child takes the line's height, clamped: only its content can prop the line up.
+  const bool clipped = n.kind == Kind::Scroll || (n.flags & FClip);
+  return clampH(n, clipped ? 0.f : minContentH(i, w));
 }
 
 float Layouter::crossW(uint32_t ci, Align parentAlign, float innerW) {

@@ -283,6 +283,45 @@ std::vector<testing::layoutCase> cases() {
           }).height(300);
        },
        {{"a", {0, 0, 400, 150}}, {"b", {0, 150, 400, 150}}}},
+      // What is clipped or scrolls asks its ancestors for no room, however deep it lies;
+      // content that cannot give way still props them up.
+      {"a row holding a clipped column shrinks to leave the footer its room",
+       [](Frame& f) {
+         f.column([&] {
+            f.key("row").row([&] {
+              f.column([&] { f.box().height(1000); }).grow().clip();
+            });
+            keyed(f, "footer").height(40).noShrink();
+          }).height(300);
+       },
+       {{"row", {0, 0, 400, 260}}, {"footer", {0, 260, 400, 40}}}},
+      {"a plain column around a scroll container shrinks with it",
+       [](Frame& f) {
+         f.column([&] {
+            f.key("wrap").column([&] {
+              keyed(f, "title").height(20).noShrink();
+              f.key("s").scroll(Axis::Vertical, [&] { f.box().height(1000); }).grow();
+            });
+            keyed(f, "footer").height(40).noShrink();
+          }).height(300);
+       },
+       {{"wrap", {0, 0, 400, 260}}, {"s", {0, 20, 400, 240}}, {"footer", {0, 260, 400, 40}}}},
+      {"a nested box that does not shrink keeps its ancestors at its height",
+       [](Frame& f) {
+         f.column([&] {
+            f.key("wrap").column([&] { f.row([&] { keyed(f, "fixed").height(280).noShrink(); }); });
+            keyed(f, "footer").height(40);
+          }).height(300);
+       },
+       {{"wrap", {0, 0, 400, 280}}, {"footer", {0, 280, 400, 20}}}},
+      {"a row does not shrink below its text",
+       [](Frame& f) {
+         f.column([&] {
+            f.key("row").row([&] { f.column([&] { f.text("a b"); }); });
+            keyed(f, "footer").height(300);
+          }).height(300);
+       },
+       {{"row", {0, 0, 400, 16}}, {"footer", {0, 16, 400, 284}}}},
       {"max height caps a scroll container",
        [](Frame& f) { f.key("s").scroll(Axis::Vertical, [&] { keyed(f, "a").height(500); }).maxHeight(120); },
        {{"s", {0, 0, 400, 120}}}},

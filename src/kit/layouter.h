@@ -83,6 +83,13 @@ struct Layouter {
   float contentH(uint32_t i, float w);
   float heightAt(uint32_t i, float w);
   float autoMin(uint32_t i, bool horiz, float crossW);
+  // The min-content height at a border-box width: what the content needs when every
+  // descendant is squeezed to its own minimum. Clipped and scrolling descendants ask only
+  // for their explicit minimum, so their content never props up an ancestor.
+  float minContentH(uint32_t i, float w);
+  // The least height a flow child takes: shrunk in a column (alongMain), or stretched in
+  // a row otherwise.
+  float leastH(uint32_t i, float w, bool alongMain, Align parentAlign);
   // A flow child's cross size: its width in a column, its height in a row of lineH.
   float crossW(uint32_t ci, Align parentAlign, float innerW);
   float crossH(uint32_t ci, Align parentAlign, float lineH, float mainW);

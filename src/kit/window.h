@@ -93,6 +93,10 @@ class Window final : public RepaintSink {
   std::optional<ElementId> idOfKey(std::string_view key) const;
   // The accessibility tree of the last frame, parents before their children.
   std::vector<AccessibleNode> accessibilityTree() const;
+  // For tests of a whole window's structure: the last layout's elements whose box reaches
+  // past what clips them (the window, a clipping ancestor's padding box; a scroll container
+  // clips only across its axis), each named by the keys on its path.
+  std::vector<std::string> boxesPastTheirClip() const;
   // An element whose context menu was asked for by a secondary press in the last frame.
   std::optional<ElementId> contextMenuRequest() const;
 

@@ -121,7 +121,8 @@ void App::historyCompare(kit::Frame& f) {
         .column([&] {
           f.text(s.isDir ? "目录只列提交；点具体文件看差异" : "选一条看它和当前代码的差异")
               .fontSize(look::uiText(12))
-              .textColor(th.textMuted);
+              .textColor(th.textMuted)
+              .wrap();  // a narrow window leaves the comparison little room
         })
         .grow()
         .alignItems(kit::Align::Center)

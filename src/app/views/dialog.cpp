@@ -1,6 +1,8 @@
 // The modal dialog frame and the labelled rows of dialog bodies.
 #include "app/views/dialog.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "i18n/catalog.h"
 #include "look/icons.h"
@@ -32,8 +34,12 @@ bool App::showDialog(kit::Frame& f, bool& open, bool& overlay, const dialogSpec&
           .gap(8)
           .alignItems(kit::Align::Center);
     });
-    frame.width(d.width).gap(0).role(kit::Role::Dialog).accessibleName(d.title);
-    if (d.height > 0) frame.height(d.height);
+    // The modal's card adds its padding and border around the frame; a window smaller than
+    // the dialog gets a smaller dialog rather than one cut at its edges.
+    const float inset = 2 * (4 * f.theme().spacing + 1);
+    const kit::Size room{std::max(0.f, f.size().w - inset), std::max(0.f, f.size().h - inset)};
+    frame.width(std::min(d.width, room.w)).gap(0).role(kit::Role::Dialog).accessibleName(d.title);
+    if (d.height > 0) frame.height(std::min(d.height, room.h));
   });
   // Escape or the backdrop: the owner decides through onClose; a refused close keeps the
   // overlay and needs a frame to show it again.
