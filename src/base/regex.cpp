@@ -42,6 +42,19 @@ bool extractRef(std::string_view t, std::string_view& name, int& num, size_t& le
   return true;
 }
 
+// The end of the code point that pos lies strictly inside, or pos when it lies between two.
+// A lead byte always starts a code point under the decoding rule (an invalid sequence is one
+// byte each), so the nearest one before pos decides.
+size_t boundaryAtOrAfter(std::string_view text, size_t pos) {
+  if (pos >= text.size() || !utf8::IsContinuation(static_cast<unsigned char>(text[pos]))) return pos;
+  for (size_t back = 1; back <= 3 && back <= pos; ++back) {
+    if (utf8::IsContinuation(static_cast<unsigned char>(text[pos - back]))) continue;
+    const int size = utf8::DecodeRune(text, pos - back).size;
+    return size > int(back) ? pos - back + size_t(size) : pos;
+  }
+  return pos;
+}
+
 }  // namespace
 
 Result<Regex> Regex::Compile(std::string_view pattern, bool caseInsensitive) {
@@ -63,7 +76,8 @@ Result<Regex> Regex::compile(std::string_view pattern, bool caseInsensitive, boo
   if (!re->ok()) return Fail("regexp: " + re->error(), "regexSyntax");
   Regex r;
   auto names = std::make_shared<std::vector<std::string>>(size_t(re->NumberOfCapturingGroups() + 1));
-  for (const auto& [name, index] : re->NamedCapturingGroups()) (*names)[size_t(index)] = name;
+  // Every group of a name used twice keeps it: the template takes the leftmost that matched.
+  for (const auto& [index, name] : re->CapturingGroupNames()) (*names)[size_t(index)] = name;
   r.re_ = std::move(re);
   r.names_ = std::move(names);
   r.pattern_ = std::make_shared<std::string>(pattern);
@@ -90,7 +104,16 @@ std::optional<RegexMatch> Regex::find(std::string_view text, int64_t from, int n
   if (from < 0 || size_t(from) > text.size()) return std::nullopt;
   std::vector<re2::StringPiece> sub(static_cast<size_t>(n));
   re2::StringPiece in(text.data(), text.size());
-  if (!re_->Match(in, size_t(from), text.size(), RE2::UNANCHORED, sub.data(), n)) return std::nullopt;
+  // RE2 walks bytes, so an empty match (\B, x*) can fall between the bytes of one character;
+  // such a match is none, and the search goes on from the end of that character.
+  for (size_t at = size_t(from);;) {
+    if (!re_->Match(in, at, text.size(), RE2::UNANCHORED, sub.data(), n)) return std::nullopt;
+    const size_t start = size_t(sub[0].data() - text.data());
+    if (!sub[0].empty()) break;
+    const size_t next = boundaryAtOrAfter(text, start);
+    if (next == start) break;
+    at = next;
+  }
   RegexMatch m;
   m.groups.resize(size_t(n));
   for (int i = 0; i < n; ++i) {
@@ -181,7 +204,7 @@ std::string Regex::Expand(std::string_view tmpl, std::string_view text, const Re
     } else {
       const auto& names = GroupNames();
       for (size_t i = 1; i < names.size(); ++i) {
-        if (names[i] == name) {
+        if (names[i] == name && m.groups.size() > i && m.groups[i].matched()) {
           appendGroup(int(i));
           break;
         }

@@ -40,7 +40,8 @@ class Regex {
   // fault, reported on stderr before the program stops.
   static Regex MustCompile(std::string_view pattern);
 
-  // The leftmost-first match starting at or after byte `from`.
+  // The leftmost-first match starting at or after byte `from` (a character boundary). As in
+  // Go, an empty match falls only between characters, never between the bytes of one.
   std::optional<RegexMatch> Find(std::string_view text, int64_t from = 0) const;
   // Successive non-overlapping matches, as Go's FindAllStringSubmatchIndex: an empty match
   // right after the previous match is skipped. limit < 0 means no limit.
@@ -52,7 +53,8 @@ class Regex {
   bool Matches(std::string_view text) const;
 
   // Expands a template for one match: $1, ${1}, $name, ${name}, $$ for a dollar sign.
-  // An unknown or unmatched group expands to nothing; a malformed $ is kept as is.
+  // A name used by several groups stands for the leftmost of them that matched. An unknown
+  // or unmatched group expands to nothing; a malformed $ is kept as is.
   std::string Expand(std::string_view tmpl, std::string_view text, const RegexMatch& m) const;
   // Replaces every match of FindAll with the expanded template.
   std::string ReplaceAll(std::string_view text, std::string_view tmpl) const;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "base/test_paths.h"
+
 namespace kestrava {
 namespace {
 
@@ -20,6 +25,9 @@ TEST(Regex, ExpandTemplates) {
       {R"(x(y)?)", "x", "<$1>", "<>"},  // unmatched group
       {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j))", "abcdefghij", "${10}$1", "ja"},
       {R"((a))", "a", "${1", "${1"},  // malformed: kept as is
+      {R"((?P<n>x)|(?P<n>y))", "y", "[${n}][$n]", "[y][y]"},  // the leftmost of that name that matched
+      {R"((?P<n>x)|(?P<n>y))", "x", "[${n}]", "[x]"},
+      {R"((?P<n>x)?(?P<n>y)?z)", "z", "[${n}]", "[]"},  // none of that name matched
   };
   for (const auto& c : cases) {
     auto re = Regex::Compile(c.pattern);
@@ -37,7 +45,7 @@ TEST(Regex, FindAllSkipsEmptyMatchAfterMatch) {
   const Case cases[] = {
       {"a*", "baaac", "-", "-b-c-"},  {"", "abc", "-", "-a-b-c-"},
       {"x*", "中文", "|", "|中|文|"}, {"(?i)ab", "AB ab aB", "[$0]", "[AB] [ab] [aB]"},
-      {"^", "line", ">", ">line"},
+      {"^", "line", ">", ">line"},    {"(?P<n>x)|(?P<n>y)", "xy", "[${n}]", "[x][y]"},
   };
   for (const auto& c : cases) {
     auto re = Regex::Compile(c.pattern);
@@ -46,6 +54,29 @@ TEST(Regex, FindAllSkipsEmptyMatchAfterMatch) {
   }
   auto re = Regex::Compile("o");
   EXPECT_EQ(re->FindAll("foo boo", 3).size(), 3u);
+}
+
+// Empty matches fall between characters, never between the bytes of one: the table holds
+// what Go's regexp finds and replaces (testdata/empty_matches.go writes it).
+TEST(Regex, EmptyMatchesOnlyOnCharacterBoundaries) {
+  std::ifstream in(std::string(KESTRAVA_TESTDATA) + "/empty_matches.json");
+  ASSERT_TRUE(in);
+  const auto rows = nlohmann::json::parse(in);
+  ASSERT_GT(rows.size(), 200u);
+  for (const auto& row : rows) {
+    const std::string pattern = row["pattern"], text = row["text"], tmpl = row["tmpl"];
+    SCOPED_TRACE(testing::Message() << pattern << " on " << testing::PrintToString(text));
+    auto re = Regex::Compile(pattern);
+    ASSERT_TRUE(re);
+    EXPECT_EQ(re->ReplaceAll(text, tmpl), row["want"].get<std::string>());
+    std::vector<std::pair<int64_t, int64_t>> want, all, whole;
+    for (const auto& s : row["spans"]) want.emplace_back(s[0], s[1]);
+    for (const auto& m : re->FindAll(text)) all.emplace_back(m.start(), m.end());
+    for (const auto& m : re->FindAllWhole(text)) whole.emplace_back(m.start(), m.end());
+    EXPECT_EQ(all, want);
+    EXPECT_EQ(whole, want);
+    EXPECT_EQ(re->CountAll(text), int64_t(want.size()));
+  }
 }
 
 TEST(Regex, BadPatternIsAnErrorValue) {

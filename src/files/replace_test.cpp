@@ -61,6 +61,7 @@ const std::vector<replaceCase>& cases() {
       {"(?s)a.b", "rc", "X", "a\nb axb", "a\nb X", 1},
       {"\\bgo\\b", "rc", "GO", "go\ngo-to\n(go)", "GO\nGO-to\n(GO)", 3},
       {"\\B", "rc", ".", "ab\n\n", "a.b\n.\n.", 3},
+      {"\\B", "rc", "-", "a中\n", "a中-\n-", 2},  // never between the bytes of one character
   };
   return table;
 }

@@ -52,14 +52,14 @@ bool Available(const std::string& folder);
 Info Load(const std::string& folder);
 // Line counts of the work tree against the index; none on failure.
 std::optional<LineCounts> Numstat(const std::string& folder);
-// "git add -- paths"; nothing to do for no paths.
+// "git add -- paths", the paths taken literally; nothing to do for no paths.
 Result<void> StagePaths(const std::string& folder, const std::vector<std::string>& paths);
 // The file's text at HEAD, or at a revision.
 Result<std::string> ShowFile(const std::string& folder, const std::string& file);
 Result<std::string> ShowAt(const std::string& folder, const std::string& rev, const std::string& file);
 // The newest `count` commits (0 or less: 50) touching the file, or the folder for an empty file.
 Result<std::vector<LogEntry>> Log(const std::string& folder, const std::string& file, int count);
-// "git commit -m message -- paths": exactly those paths, whatever else is staged.
+// "git commit -m message -- paths": exactly those paths (taken literally), whatever else is staged.
 Result<void> Commit(const std::string& folder, const std::string& message, const std::vector<std::string>& paths);
 Outcome Pull(const std::string& folder);
 // A branch without upstream is pushed again, setting it to the branch of that name on origin.

@@ -178,6 +178,30 @@ TEST_F(Git, CommitTakesExactlyThePathsGiven) {
   EXPECT_FALSE(StagePaths(path("r"), {"no-such-file"}));
 }
 
+// Paths are files, never patterns: a glob or a leading ':' must not reach other files.
+TEST_F(Git, PathsAreTakenLiterally) {
+  repo("r");
+  sh("r",
+     "for f in :magic.go magic.go 'a[1].go' a1.go; do echo 1 > \"$f\"; git add -- \"$f\"; "
+     "git commit -qm \"add $f\" -- \"$f\"; done && "
+     "for f in :magic.go magic.go 'a[1].go' a1.go; do echo 2 >> \"$f\"; done");
+  auto staged = [&] { return run(path("r"), {"diff", "--cached", "--name-only"}).value_or("?"); };
+  ASSERT_TRUE(StagePaths(path("r"), {":magic.go"}));
+  EXPECT_EQ(staged(), ":magic.go\n");
+  sh("r", "git reset -q");
+  ASSERT_TRUE(StagePaths(path("r"), {"a[1].go"}));
+  EXPECT_EQ(staged(), "a[1].go\n");
+  sh("r", "git reset -q");
+  ASSERT_TRUE(Commit(path("r"), "one file", {"a[1].go"}));
+  EXPECT_EQ(run(path("r"), {"show", "--name-only", "--pretty=format:", "HEAD"}).value_or("?"), "a[1].go\n");
+  EXPECT_EQ(Load(path("r")).Files.count(path("r/a1.go")), 1u);  // still modified
+  auto log = Log(path("r"), path("r/a[1].go"), 0);
+  ASSERT_TRUE(log);
+  std::vector<std::string> subjects;
+  for (auto& e : *log) subjects.push_back(e.Subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"one file", "add a[1].go"}));
+}
+
 TEST_F(Git, PushSetsTheUpstreamAndPullFastForwards) {
   sh("remote.git", "git init -q --bare");
   repo("a");

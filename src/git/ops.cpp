@@ -9,6 +9,10 @@ namespace {
 
 const char* kOutside = "这个文件不在工作区里。";
 
+// Before the command of every run given the workbench's paths: they name files, so "*", "?",
+// "[…]" and a leading ":" must not make git read them as patterns.
+const char* kLiteral = "--literal-pathspecs";
+
 Result<std::string> showRel(const std::string& folder, const std::string& rev, const std::string& file) {
   auto rel = relativePath(folder, file);
   if (!rel) return Fail(kOutside);
@@ -88,7 +92,7 @@ std::optional<LineCounts> Numstat(const std::string& folder) {
 
 Result<void> StagePaths(const std::string& folder, const std::vector<std::string>& paths) {
   if (paths.empty()) return Ok();
-  std::vector<std::string> args = {"add", "--"};
+  std::vector<std::string> args = {kLiteral, "add", "--"};
   args.insert(args.end(), paths.begin(), paths.end());
   if (auto r = run(folder, args); !r) return Fail(r.error());
   return Ok();
@@ -104,7 +108,7 @@ Result<std::string> ShowAt(const std::string& folder, const std::string& rev, co
 
 Result<std::vector<LogEntry>> Log(const std::string& folder, const std::string& file, int count) {
   if (count <= 0) count = 50;
-  std::vector<std::string> args = {"log", "--max-count=" + std::to_string(count),
+  std::vector<std::string> args = {kLiteral, "log", "--max-count=" + std::to_string(count),
                                    "--pretty=format:%h\x1f%an\x1f%ar\x1f%s"};
   if (!file.empty()) {
     auto rel = relativePath(folder, file);
@@ -117,7 +121,7 @@ Result<std::vector<LogEntry>> Log(const std::string& folder, const std::string& 
 }
 
 Result<void> Commit(const std::string& folder, const std::string& message, const std::vector<std::string>& paths) {
-  std::vector<std::string> args = {"commit", "-m", message, "--"};
+  std::vector<std::string> args = {kLiteral, "commit", "-m", message, "--"};
   args.insert(args.end(), paths.begin(), paths.end());
   if (auto r = run(folder, args); !r) return Fail(r.error());
   return Ok();

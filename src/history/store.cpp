@@ -1,11 +1,13 @@
 #include "history/store.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <set>
 
@@ -69,15 +71,34 @@ bool otherOwner(const histIndex& idx, std::string_view path) {
   return folderKey(idx.Path) == folderKey(path);
 }
 
-// Temporary files of writers that were killed before their rename.
+// Temporary files of writers that were killed before their rename. Every writer of the
+// store holds the exclusive lock, so under it none of them is in use, whatever its age.
 void removeLeftovers(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   while (dirent* e = readdir(d)) {
+    if (sys::IsWriterTempName(e->d_name)) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+// Snapshot files no index names, left by writers killed between the snapshot's rename and
+// the index's; pruning works from the index and would never find them. Only those untouched
+// for a minute go, so a file that is about to be named keeps its place.
+void removeUnlisted(const std::string& dir, const histIndex& idx) {
+  constexpr time_t kUnlistedAge = 60;  // seconds
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
-    if (n.size() > 1 && n[0] == '.' && n.find(".tmp-") != std::string_view::npos) {
-      unlink(sys::JoinPath(dir, n).c_str());
-    }
+    if (n.size() != 29 || !n.ends_with(".snap") || !detail::validHash(n.substr(0, 24))) continue;
+    if (std::any_of(idx.Entries.begin(), idx.Entries.end(), [&](auto& en) { return en.Hash == n.substr(0, 24); }))
+      continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        now - st.st_mtime > kUnlistedAge)
+      unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
 }
@@ -194,6 +215,7 @@ Result<void> storeSnapshot(std::string_view path, std::string_view bytes, std::s
       }
       return Fail(Sprintf("本地历史：%s 的历史目录已属于另一个文件", path), std::string(histCollision));
     }
+    removeUnlisted(dir, idx);
   } else {
     // A broken index is kept for inspection and its snapshots are listed again.
     Logf("本地历史：%s 无法解析（%v），已另存为 index.json.bad 并按快照文件重建", indexFile(dir),

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -242,14 +244,25 @@ TEST(History, AFolderOfAnotherPathIsNotMerged) {
   EXPECT_EQ(listHistory("/w/b.go").size(), 2u);
 }
 
-TEST(History, LeftoverTemporaryFilesAreRemoved) {
+// What writers killed midway leave: the file writer's temporary files (whatever their age),
+// and snapshot files renamed into place that no index came to name (once a minute old).
+TEST(History, LeftoversOfKilledWritersAreRemoved) {
   Store s;
   ASSERT_TRUE(saveSnapshot("/w/a.go", "one", "save", false));
   std::string dir = historyDir("/w/a.go");
-  WriteAll(dir + "/.index.json.tmp-Ab12Cd", "partial");
-  WriteAll(dir + "/." + snapshotHash("x") + ".snap.tmp-Zz99Yy", "partial");
+  WriteAll(dir + "/.index.json.kestrava-tmp-Ab12Cd", "partial");
+  WriteAll(dir + "/." + snapshotHash("x") + ".snap.kestrava-tmp-Zz99Yy", "partial");
+  const std::string unlisted = snapshotHash("unlisted") + ".snap", young = snapshotHash("young") + ".snap";
+  WriteAll(dir + "/" + unlisted, "unlisted");
+  WriteAll(dir + "/" + young, "young");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(dir + "/" + unlisted, old);
+  fs::last_write_time(dir + "/" + snapshotHash("one") + ".snap", old);  // listed: kept at any age
   ASSERT_TRUE(saveSnapshot("/w/a.go", "two", "save", false));
-  for (auto& n : names(dir)) EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
+  std::vector<std::string> want = {snapshotHash("one") + ".snap", snapshotHash("two") + ".snap", young, "index.json"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names(dir), want);
+  EXPECT_TRUE(storeIsSound("/w/a.go"));
 }
 
 TEST(History, PendingList) {

@@ -67,12 +67,16 @@ constexpr std::string_view TmpMark = ".kestrava-tmp-";
 constexpr int TmpRandom = 6;
 constexpr time_t LeftoverAge = 60;  // seconds; a younger one may be a save in progress
 
-bool isLeftoverName(std::string_view name) {
+}  // namespace
+
+bool IsWriterTempName(std::string_view name) {
   if (name.size() < 1 + TmpMark.size() + TmpRandom || name[0] != '.') return false;
   std::string_view tail = name.substr(name.size() - TmpRandom);
   return name.substr(name.size() - TmpRandom - TmpMark.size(), TmpMark.size()) == TmpMark &&
          std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
+
+namespace {
 
 // Removes this writer's temporary files in dir that a killed save left behind: regular files
 // of this user, untouched for a minute. Anything that goes wrong is left as it is.
@@ -81,7 +85,7 @@ void removeLeftovers(const std::string& dir) {
   if (!d) return;
   time_t now = time(nullptr);
   while (const dirent* e = readdir(d)) {
-    if (!isLeftoverName(e->d_name)) continue;
+    if (!IsWriterTempName(e->d_name)) continue;
     struct stat st;
     if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && now - st.st_mtime > LeftoverAge)

@@ -42,4 +42,8 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data, Wri
 Result<void> WriteFileAtomic(const std::string& path, FnRef<Result<void>(int fd)> fill,
                              WriteOptions opts = {});
 
+// Whether a file name is one of WriteFileAtomic's temporary files: "." + the target's name +
+// ".kestrava-tmp-" + six letters or digits. The one rule every cleaner of leftovers goes by.
+bool IsWriterTempName(std::string_view name);
+
 }  // namespace kestrava::sys

@@ -9,8 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace kestrava::sys {
 namespace {
@@ -134,18 +137,33 @@ Result<std::unique_ptr<LocalListener>> LocalListener::Listen(const std::string& 
 }
 
 Result<std::unique_ptr<LocalConn>> LocalListener::Accept() {
+  return Accept(LocalConn::Deadline::max(), {});
+}
+
+Result<std::unique_ptr<LocalConn>> LocalListener::Accept(LocalConn::Deadline deadline,
+                                                         std::span<LocalConn* const> watched) {
+  std::vector<pollfd> p = {{fd_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
+  for (LocalConn* c : watched) p.push_back({c->fd_.Get(), POLLIN, 0});
   for (;;) {
-    pollfd p[2] = {{fd_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
+    int wait = -1;
+    if (deadline != LocalConn::Deadline::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
+      wait = int(std::clamp<int64_t>(left, 0, INT32_MAX));
+    }
+    const int rc = poll(p.data(), p.size(), wait);
+    if (rc < 0) {
       if (errno == EINTR) continue;
       return Fail(SysError("accept unix", errno));
     }
     if (p[1].revents) return Fail("accept unix " + path_ + ": listener closed", std::string(kListenerClosed));
-    const int c = accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (c >= 0) return std::make_unique<LocalConn>(Fd(c));
-    // Gone before it was taken, or taken by another Accept: wait for the next.
-    if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-    return Fail(SysError("accept unix " + path_, errno));
+    if (rc == 0) return nullptr;
+    if (p[0].revents) {
+      const int c = accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (c >= 0) return std::make_unique<LocalConn>(Fd(c));
+      // Gone before it was taken, or taken by another Accept: wait for the next.
+      if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) return Fail(SysError("accept unix " + path_, errno));
+    }
+    if (std::any_of(p.begin() + 2, p.end(), [](const pollfd& w) { return w.revents != 0; })) return nullptr;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,7 @@ class LocalConn {
   void CloseWrite();
 
  private:
+  friend class LocalListener;  // watches the descriptor while it waits for a connection
   Fd fd_;
 };
 
@@ -65,6 +67,10 @@ class LocalListener {
 
   // Waits for the next connection; an error of kind kListenerClosed once Close was called.
   Result<std::unique_ptr<LocalConn>> Accept();
+  // The same, but it also comes back without a connection (nullptr) at the deadline or as
+  // soon as one of the watched connections has something to read or its end, so one thread
+  // can serve the listener and the connections it holds.
+  Result<std::unique_ptr<LocalConn>> Accept(LocalConn::Deadline deadline, std::span<LocalConn* const> watched);
   // Ends a waiting Accept and every later one; the socket file stays. Any thread.
   void Close();
   // Whether path still names the socket file this listener bound (same device and inode),

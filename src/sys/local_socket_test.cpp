@@ -115,6 +115,32 @@ TEST(LocalSocket, CloseEndsAWaitingAccept) {
   EXPECT_TRUE(later.error().Is(kListenerClosed));
 }
 
+// One thread serving the listener and its connections: an Accept that also watches comes
+// back empty at its deadline and when a watched connection has bytes or its end.
+TEST(LocalSocket, AcceptThatWatchesConnections) {
+  TempDir dir;
+  auto l = LocalListener::Listen(dir / "s.sock");
+  ASSERT_TRUE(l);
+  auto c = LocalConnect(dir / "s.sock", 800ms);
+  ASSERT_TRUE(c);
+  auto s = (*l)->Accept(in(5s), {});
+  ASSERT_TRUE(s && *s);  // a waiting connection comes first
+  LocalConn* watched[] = {s->get()};
+  auto none = (*l)->Accept(in(20ms), watched);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(*none == nullptr);  // the deadline: nothing came
+  ASSERT_TRUE((*c)->Write("x", in(1s)));
+  auto woke = (*l)->Accept(in(10s), watched);
+  ASSERT_TRUE(woke);
+  EXPECT_TRUE(*woke == nullptr);  // long before the deadline: the watched one has a byte
+  char buf[2];
+  EXPECT_EQ((*s)->Read(buf, sizeof buf, in(0ms)).value_or(0), 1u);
+  (*c)->CloseWrite();
+  EXPECT_TRUE(*(*l)->Accept(in(10s), watched) == nullptr);  // and its end
+  (*l)->Close();
+  EXPECT_TRUE((*l)->Accept(in(10s), watched).error().Is(kListenerClosed));
+}
+
 TEST(LocalSocket, OwnsPathUntilAnotherListenerTakesIt) {
   TempDir dir;
   auto first = LocalListener::Listen(dir / "s.sock");

@@ -149,6 +149,12 @@ TEST(SearchInWorkspace, FixtureTable) {
   EXPECT_TRUE(b.wb.shows(i18n::T("palette.noMatch")));
 }
 
+// An empty match between the bytes of one character is none: "a中a" has no \B for Go.
+TEST(SearchInWorkspace, EmptyMatchesFallBetweenCharacters) {
+  Bench b(tree{{"cjk.txt", "a中a\n中\nab"}});
+  EXPECT_EQ(b.hits("\\B", {.useRegex = true}), (std::vector<std::string>{"cjk.txt:2 中", "cjk.txt:3 ab"}));
+}
+
 TEST(SearchStats, HintInBothLanguages) {
   const std::string lang(i18n::Lang());
   struct Case {

@@ -8,9 +8,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "base/format.h"
@@ -30,6 +33,7 @@ constexpr auto kDial = 800ms;
 constexpr auto kExchange = 2s;  // the sender's, from the connection on
 constexpr auto kServe = 3s;     // the listener's, for one connection
 constexpr auto kLockWait = 2s;
+constexpr auto kRetry = 100ms;  // before accepting again after a failure
 
 // What this process listens on, from the claim to the will-quit step.
 struct claimed {
@@ -129,23 +133,56 @@ void answer(sys::LocalConn& c, std::string_view text, handoverQueue& q, Steady::
   (void)c.Write("ok", deadline);
 }
 
-// One connection of the listener; whatever goes wrong closes it without a reply. What has
-// fully arrived is answered at once; a sender still sending gets a thread of its own, so a
-// slow one never holds up the others.
-void serveOne(std::unique_ptr<sys::LocalConn> c, std::shared_ptr<handoverQueue> q) {
-  const auto deadline = Steady::now() + kServe;
+// A connection whose message has not fully arrived yet.
+struct sending {
+  std::unique_ptr<sys::LocalConn> conn;
   std::string text;
-  auto ended = readMessage(*c, text, Steady::now());
-  if (!ended) return;
+  Steady::time_point deadline;
+};
+
+// Takes what has arrived, without waiting: true when the connection is done with (answered,
+// failed, or out of time), and closing it is all that is left.
+bool advance(sending& s, handoverQueue& q) {
+  auto ended = readMessage(*s.conn, s.text, Steady::now());
+  if (!ended) return true;
   if (*ended) {
-    answer(*c, text, *q, deadline);
-    return;
+    answer(*s.conn, s.text, q, s.deadline);
+    return true;
   }
-  App::Go([c = std::shared_ptr<sys::LocalConn>(std::move(c)), q, text = std::move(text), deadline]() mutable {
-    auto rest = readMessage(*c, text, deadline);
-    if (rest && *rest) answer(*c, text, *q, deadline);
-  });
+  return Steady::now() >= s.deadline;
 }
+
+// The connections still sending, all served by the listener's one thread, so no client can
+// make the workbench start a thread or hold more than kHeld descriptors. When one more comes,
+// the one that has been sending longest is closed: a flood of silent clients cannot keep out
+// the next real hand-over.
+class senders {
+ public:
+  void take(std::unique_ptr<sys::LocalConn> c, handoverQueue& q) {
+    sending s{std::move(c), {}, Steady::now() + kServe};
+    if (advance(s, q)) return;
+    held_.push_back(std::move(s));
+    if (held_.size() > kHeld) held_.pop_front();
+  }
+  void advanceAll(handoverQueue& q) {
+    std::erase_if(held_, [&](sending& s) { return advance(s, q); });
+  }
+  // What the listener's wait watches and the first deadline among them.
+  std::vector<sys::LocalConn*> watched() const {
+    std::vector<sys::LocalConn*> out;
+    for (const sending& s : held_) out.push_back(s.conn.get());
+    return out;
+  }
+  Steady::time_point firstDeadline() const {
+    Steady::time_point t = Steady::time_point::max();
+    for (const sending& s : held_) t = std::min(t, s.deadline);
+    return t;
+  }
+
+ private:
+  static constexpr size_t kHeld = 16;
+  std::deque<sending> held_;
+};
 
 }  // namespace
 
@@ -177,18 +214,28 @@ handOver forwardTo(const std::string& sock, const std::vector<std::string>& args
 }
 
 void serveSingle(std::shared_ptr<sys::LocalListener> l, std::shared_ptr<handoverQueue> q, uid_t peerUid) {
+  senders waiting;
+  bool failing = false;  // one log line for a run of failed accepts
   for (;;) {
-    auto c = l->Accept();
+    auto c = l->Accept(waiting.firstDeadline(), waiting.watched());
     if (!c) {
-      if (!c.error().Is(sys::kListenerClosed)) Logf("不再接收转交: %v", c.error());
-      return;
+      if (c.error().Is(sys::kListenerClosed)) return;
+      // Out of descriptors, most likely: they come back as other connections close.
+      if (!failing) Logf("接收转交连接失败，稍后重试: %v", c.error());
+      failing = true;
+      std::this_thread::sleep_for(kRetry);
+    } else {
+      failing = false;
     }
-    auto uid = (*c)->PeerUid();
-    if (!uid || *uid != peerUid) {
-      Logf("拒绝了另一个用户的转交连接");
-      continue;
+    if (c && *c) {
+      auto uid = (*c)->PeerUid();
+      if (uid && *uid == peerUid) {
+        waiting.take(std::move(*c), *q);
+      } else {
+        Logf("拒绝了另一个用户的转交连接");
+      }
     }
-    serveOne(std::move(*c), q);
+    waiting.advanceAll(*q);
   }
 }
 

@@ -63,11 +63,12 @@ enum class handOver {
 // listener must run as peerUid.
 handOver forwardTo(const std::string& sock, const std::vector<std::string>& args, uid_t peerUid = geteuid());
 
-// Accepts hand-overs until l is closed or accepting fails; blocks. Each connection from a
-// process of peerUid has 3 s to send one message of at most kMaxSecondMsg bytes and the end
-// of its stream (one still sending waits on a thread of its own); a well-formed one with the
-// tag is offered to q and answered "ok" (also when q dropped it). Anything else is closed
-// without a reply.
+// Accepts hand-overs until l is closed, on the calling thread alone; blocks. A failed accept
+// (no descriptor left) is tried again after a short pause. Each connection from a process of
+// peerUid has 3 s to send one message of at most kMaxSecondMsg bytes and the end of its
+// stream; a well-formed one with the tag is offered to q and answered "ok" (also when q
+// dropped it). Anything else is closed without a reply, and so is the longest-sending one
+// when more than a few are still sending.
 void serveSingle(std::shared_ptr<sys::LocalListener> l, std::shared_ptr<handoverQueue> q, uid_t peerUid = geteuid());
 
 // True when this process goes on as the workbench, false when the running instance took

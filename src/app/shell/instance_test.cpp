@@ -2,13 +2,21 @@
 // sender, the claim's folder and lock, and what the workbench does with a message.
 #include "app/shell/instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "app/shell/paths.h"
@@ -148,6 +156,128 @@ TEST(ServeSingle, BothEndsDealOnlyWithTheirOwnUser) {
     ASSERT_EQ(s.q->Size(), 1u);  // only the second was sent
     EXPECT_EQ(s.q->TryPop()->args, std::vector<std::string>{"b.go"});
   }
+}
+
+// This process's soft limit of open files, lowered for the scope.
+struct FileLimit {
+  rlimit old{};
+  explicit FileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &old);
+    rlimit l = old;
+    l.rlim_cur = std::min(soft, old.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &l);
+  }
+  ~FileLimit() { setrlimit(RLIMIT_NOFILE, &old); }
+};
+
+// A child process holding n connections to sock that never send a byte; ready once all are
+// made. The child only makes system calls, as is safe after fork in a process with threads.
+struct SilentClients {
+  pid_t pid = -1;
+  bool ready = false;
+  SilentClients(const std::string& sock, int n) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, sock.data(), sock.size());
+    int p[2];
+    if (pipe(p) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      rlimit l{};
+      getrlimit(RLIMIT_NOFILE, &l);
+      l.rlim_cur = l.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &l);
+      for (int i = 0; i < n; i++) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) _exit(1);
+      }
+      (void)!write(p[1], "r", 1);
+      for (;;) pause();
+    }
+    close(p[1]);
+    pollfd w{p[0], POLLIN, 0};
+    char c;
+    ready = pid > 0 && poll(&w, 1, 60'000) == 1 && read(p[0], &c, 1) == 1;
+    close(p[0]);
+  }
+  ~SilentClients() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST(ServeSingle, OutlivesSilentClientsAndFailedAccepts) {
+  Served s;
+  FileLimit limit(1024);
+  {
+    SilentClients idle(s.sock, 1100);
+    ASSERT_TRUE(idle.ready);
+    EXPECT_EQ(forwardTo(s.sock, {"a.go"}), handOver::accepted);
+  }
+  // With no descriptor left, accepting fails until some are closed again.
+  LogCapture log;
+  std::vector<int> filler;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  close(filler.back());  // for the sender's socket
+  filler.pop_back();
+  handOver got = handOver::failed;
+  std::thread sender([&] { got = forwardTo(s.sock, {"b.go"}); });
+  EXPECT_TRUE(Eventually([&] { return log.Text().find("接收转交连接失败") != std::string::npos; }, 10s));
+  for (int fd : filler) close(fd);
+  sender.join();
+  EXPECT_EQ(got, handOver::accepted);
+  std::vector<std::string> handed;
+  while (auto m = s.q->TryPop()) handed.insert(handed.end(), m->args.begin(), m->args.end());
+  EXPECT_EQ(handed, (std::vector<std::string>{"a.go", "b.go"}));
+}
+
+// In a child that cannot start threads (as root it serves as nobody, whose threads the
+// limit counts): senders stalling mid-message, then a hand-over. Returns the exit code.
+int serveWithoutThreads(const std::string& dir) {
+  const std::string sock = dir + "/single.sock";
+  const uid_t listening = geteuid(), peer = listening == 0 ? 65534 : listening;
+  auto l = sys::LocalListener::Listen(sock);
+  if (!l) return 10;
+  if (geteuid() == 0 && (chmod(dir.c_str(), 0711) != 0 || chown(sock.c_str(), peer, gid_t(-1)) != 0)) return 11;
+  std::shared_ptr<sys::LocalListener> listener = std::move(*l);
+  auto q = std::make_shared<handoverQueue>(kHandoverSlots);
+  std::thread serving([listener, q, peer] { serveSingle(listener, q, peer); });
+  serving.detach();
+  if (geteuid() == 0 && setresuid(peer, peer, peer) != 0) return 12;
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) return 13;
+  try {
+    std::thread([] {}).join();
+    return 14;  // the limit does not hold here
+  } catch (const std::system_error&) {
+  }
+  std::vector<std::unique_ptr<sys::LocalConn>> stalled;
+  for (int i = 0; i < 4; i++) {
+    auto c = sys::LocalConnect(sock, 800ms);
+    if (!c || !(*c)->Write(R"({"app":"kestrava-single",)", in(1s))) return 15;
+    stalled.push_back(std::move(*c));
+  }
+  if (forwardTo(sock, {"a.go"}, listening) != handOver::accepted) return 16;
+  auto m = q->TryPop();
+  return m && m->args == std::vector<std::string>{"a.go"} ? 0 : 17;
+}
+
+TEST(ServeSingle, NoClientMakesTheListenerStartAThread) {
+  TempDir dir;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(serveWithoutThreads(dir.path()));
+  int status = 0;
+  const bool ended = Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30s);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A listener of our own making that reads the message to its end and answers with replies,
