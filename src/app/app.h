@@ -470,6 +470,9 @@ class App {
   // Where the keyboard was before the press that opened the pop-up; it goes back there
   // when the pop-up closes. Unset until the first pass that builds the pop-up.
   std::optional<kit::FocusMark> popFocus;
+  // Each opening gets a backdrop of its own, so that the release of the press that
+  // replaced one pop-up by another is no click on the new one's backdrop.
+  int64_t popOpenings = 0;
   std::vector<menuHit> menuHits;  // the menu-bar buttons of the current pass
   kit::Point splitDrag;          // the sidebar splitter's accumulated drag
   float splitBase = 0;           // the sidebar width when the drag began
@@ -488,8 +491,8 @@ class App {
   void titleBar(kit::Frame& f);
   kit::Element hamburger(kit::Frame& f);
   void menuBar(kit::Frame& f);
-  // The first menu-bar button of this pass under the pointer, or null.
-  const menuHit* menuHitAt();
+  // The first menu-bar button of this pass at the point (the pointer), or null.
+  const menuHit* menuHitAt(std::optional<kit::Point> at);
   // Minimise, maximise or restore, and close, in the title bar's right end.
   void captionButtons(kit::Frame& f);
   // The bands along the window's edges that resize it.

@@ -118,6 +118,7 @@ void App::openPopAt(std::vector<menuEntry> entries, float x, float y, float widt
   entries = withoutStrayDividers(std::move(entries));
   if (entries.empty() || !win) return;
   if (!popOpen) popFocus.reset();  // one that replaces another gives the keyboard back as that one would
+  popOpenings++;
   popRect = {x, y, width, height};
   popEntries = std::move(entries);
   popOpen = popJustOpened = popScrollActive = true;
@@ -155,8 +156,11 @@ void App::popMenu(kit::Frame& f) {
   };
   f.key("pop").overlay([&] {
     // Presses on the pop-up, inside or out, leave the keyboard where it was.
-    auto backdrop =
-        f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().keepFocusOnClick();
+    auto backdrop = f.key(popOpenings)
+                        .box()
+                        .absolute({.left = 0, .top = 0, .right = 0, .bottom = 0})
+                        .inputShield()
+                        .keepFocusOnClick();
     const bool justOpened = std::exchange(popJustOpened, false);
     if (!justOpened && backdrop.clicked()) {
       dismissPop(f);
