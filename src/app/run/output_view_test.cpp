@@ -7,6 +7,7 @@
 #include "app/views/tool_rail.h"
 #include "app/views/workbench_fixture.h"
 #include "i18n/catalog.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {
