@@ -59,6 +59,7 @@
 #include "history/store.h"
 #include "kit/app_menu.h"
 #include "kit/frame.h"
+#include "kit/key_hold.h"
 #include "kit/qt/shell.h"
 #include "kit/qt/snapshot.h"
 #include "kit/theme.h"
@@ -473,6 +474,12 @@ class App {
   bool popScrollActive = false;  // the first pass that builds it shows its first marked row
   std::vector<menuEntry> popEntries;
   kit::Rect popRect;             // the anchor, in window coordinates
+  // Where the keyboard was before the press that opened the pop-up; it goes back there
+  // when the pop-up closes. Unset until the first pass that builds the pop-up.
+  std::optional<kit::FocusMark> popFocus;
+  // Each opening gets a backdrop of its own, so that the release of the press that
+  // replaced one pop-up by another is no click on the new one's backdrop.
+  int64_t popOpenings = 0;
   std::vector<menuHit> menuHits;  // the menu-bar buttons of the current pass
   kit::Point splitDrag;          // the sidebar splitter's accumulated drag
   float splitBase = 0;           // the sidebar width when the drag began
@@ -491,8 +498,8 @@ class App {
   void titleBar(kit::Frame& f);
   kit::Element hamburger(kit::Frame& f);
   void menuBar(kit::Frame& f);
-  // The first menu-bar button of this pass under the pointer, or null.
-  const menuHit* menuHitAt();
+  // The first menu-bar button of this pass at the point (the pointer), or null.
+  const menuHit* menuHitAt(std::optional<kit::Point> at);
   // Minimise, maximise or restore, and close, in the title bar's right end.
   void captionButtons(kit::Frame& f);
   // The bands along the window's edges that resize it.
@@ -502,6 +509,10 @@ class App {
   void openPopAt(std::vector<menuEntry> entries, float x, float y, float width, float height);
   void popMenu(kit::Frame& f);
   void closePop();
+  // While the pop-up is open no element gets a key; Escape closes it. True when it closed.
+  bool popKeys(kit::Frame& f);
+  // Closes the pop-up and gives the keyboard back to where it was before it opened.
+  void dismissPop(kit::Frame& f);
   // What the in-window menu's role entries do: quit asks as the shell's quit does.
   void runMenuRole(kit::AppMenuItem::Role role);
   // The bottom card (panel and status bar), the panel splitter and the rail's page buttons.

@@ -16,6 +16,7 @@
 #include "kit/element.h"
 #include "kit/field_state.h"
 #include "kit/frame.h"
+#include "kit/key_hold.h"
 #include "kit/text_cache.h"
 #include "kit/window.h"
 
@@ -277,6 +278,8 @@ struct InputState {
   Mods clickMods = 0;
   ElementId focused = 0;              // 0: none
   std::vector<ElementId> focusChain;  // focused element and its ancestors
+  FocusMark beforePress;              // the focus just before the latest press
+  ElementId pressLeft = 0;            // and where that press left it
   ElementId pressedId = 0;            // capture while the primary button is held
   std::vector<ElementId> hoverChain;
   std::vector<Point> presses;  // this frame's presses (window coordinates)

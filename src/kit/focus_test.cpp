@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/frame.h"
+#include "kit/key_hold.h"
 #include "kit/testing/harness.h"
 
 namespace kestrava::kit {
@@ -283,6 +284,59 @@ TEST(Focus, ARequestFromBehindAnOpenModalWaitsUntilItCloses) {
   h.window.services().redraw();
   h.frame();
   EXPECT_TRUE(h.focused("editor"));
+}
+
+}  // namespace
+}  // namespace kestrava::kit
+
+namespace kestrava::kit {
+namespace {
+
+// A pop-up of the caller's own that a right click opens: while it is open it takes every
+// key, so the editor under it sees none; Escape closes it and the keyboard goes back to the
+// editor, whatever the press did to the focus.
+TEST(Focus, APopUpHoldingTheKeysGivesThemBackWhereThePressFoundThem) {
+  struct Case {
+    const char* name;
+    std::function<Element(Frame&)> opener;
+  };
+  const Case cases[] = {
+      {"a button, which the press focuses",
+       [](Frame& f) { return f.key("opener").button([] {}).size(20, 20); }},
+      {"a box that keeps the focus",
+       [](Frame& f) { return f.key("opener").box().size(20, 20).keepFocusOnClick(); }},
+      {"a plain box, where the press leaves no focus",
+       [](Frame& f) { return f.key("opener").box().size(20, 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool open = false;
+    FocusMark mark;
+    std::string seen;
+    Harness h([&](Frame& f) {
+      if (open)
+        for (const KeyDown& k : TakeKeys(f))
+          if (k.key == Key::Escape) open = false, RestoreFocus(f, mark);
+      f.key("editor").custom().size(40, 20).focusable().onInput([&](const InputEvent& ev) {
+        if (auto* t = ev.as<TextInput>()) seen += t->text;
+        if (auto* k = ev.as<KeyDown>(); k && k->key == Key::Down) seen += "↓";
+        return ev.isKeyboard();
+      });
+      if (c.opener(f).rightClicked()) open = true, mark = FocusBeforePress(f);
+    });
+    h.frame();
+    h.click(h.center("editor"));
+    ASSERT_TRUE(h.focused("editor"));
+    h.click(h.center("opener"), SecondaryButton);
+    ASSERT_TRUE(open);
+    h.type("ab").key(Key::Down).frame();
+    EXPECT_EQ(seen, "");
+    h.key(Key::Escape).frame();
+    EXPECT_FALSE(open);
+    EXPECT_TRUE(h.focused("editor"));
+    h.type("c").frame();
+    EXPECT_EQ(seen, "c");
+  }
 }
 
 }  // namespace

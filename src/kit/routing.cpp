@@ -101,6 +101,12 @@ struct Router {
 
   void focusOnPress() {
     c.input.focusVisible = false;
+    c.input.beforePress = {c.input.focused, c.input.focusChain};
+    moveFocusOnPress();
+    c.input.pressLeft = c.input.focused;
+  }
+
+  void moveFocusOnPress() {
     for (uint32_t i : chain)
       if (t.nodes[i].flags & FKeepFocus) return;
     for (uint32_t i : chain) {

@@ -14,12 +14,14 @@ menuEntry entry(std::string_view key, bool disabled, std::function<void()> actio
 
 }  // namespace
 
-void panelListRow(kit::Element row, kit::ListState& st, int i, bool& secondary) {
-  if (row.clicked() && st.selected != i) {
+bool panelListRow(kit::Element row, kit::ListState& st, int i, bool& secondary) {
+  const bool clicked = row.clicked();
+  if (clicked && st.selected != i) {
     st.selected = i;
     st.changed = true;
   }
   if (row.rightClicked()) secondary = true;
+  return clicked;
 }
 
 std::string outLinesText(const std::deque<task::OutLine>& lines) {

@@ -104,16 +104,21 @@ void App::problemView(kit::Frame& f) {
   }
   probState.selected = int(probSel);
   bool menu = false;
+  int clicked = -1;
   auto list = f.key("problems")
                   .list(int(rows.size()), std::round(look::uiText(18)), probState,
-                        [&](int i) { panelListRow(problemRow(f, rows[size_t(i)]), probState, i, menu); })
+                        [&](int i) {
+                          if (panelListRow(problemRow(f, rows[size_t(i)]), probState, i, menu)) clicked = i;
+                        })
                   .grow()
                   .fillWidth()
                   .padding(0, 10)
                   .role(kit::Role::List);
   probSel = probState.selected;
-  if (probState.changed && probSel >= 0 && probSel < int64_t(rows.size())) {
-    const Problem& p = rows[size_t(probSel)];
+  // Every click opens the row's place, the selected row's too: after a check the row that
+  // took the selected index is another problem.
+  if (clicked >= 0) {
+    const Problem& p = rows[size_t(clicked)];
     jumpTo(task::SourceLoc{p.Path, int(p.Line), int(p.Col)});
   }
   if (menu) openListPop(f, list, problemMenuEntries(rows));

@@ -19,8 +19,9 @@ struct wsCheckState {
 };
 
 // A panel list's row i: a click selects it as the list's own rows do (the row takes the
-// pointer from the list's box), and a secondary press on it sets secondary.
-void panelListRow(kit::Element row, kit::ListState& st, int i, bool& secondary);
+// pointer from the list's box), and a secondary press on it sets secondary. Answers whether
+// it was clicked, selected before or not.
+bool panelListRow(kit::Element row, kit::ListState& st, int i, bool& secondary);
 
 // The row as the page shows it: "[source] " when there is one, the base name, ":", the line,
 // two blanks and the message.

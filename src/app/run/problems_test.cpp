@@ -212,5 +212,29 @@ TEST(ProblemsPage, AClickOpensTheRowsPlace) {
   EXPECT_EQ(p.w->doc()->st.CursorPos(), (editor::Pos{8, 0}));
 }
 
+// After a check the row at the selected index is another problem: a click on it opens it,
+// and so does a click on a row selected already.
+TEST(ProblemsPage, EveryClickOpensTheRowsPlaceTheSelectedRowsToo) {
+  Page p;
+  testing::writeFile(p.root + "/c.go", "package a\n\nvar c = 1\n");
+  p.w->probSel = 1;  // b.go's row, chosen before the check ran again
+  p.w->wsState.items = {{p.root + "/c.go", 3, 5, "c unused", 1, "vet"}};
+  p.w.redraw();
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    p.w->active = p.root + "/a.go";
+    p.w.redraw();
+    auto at = rowAt(p.w, "[vet] c.go:3  c unused");
+    ASSERT_TRUE(at);
+    p.w.frames.click(*at);
+    p.w.h.drain();
+    p.w.redraw();
+    EXPECT_EQ(p.w->probSel, 1);
+    ASSERT_TRUE(p.w->doc());
+    EXPECT_EQ(p.w->doc()->path, p.root + "/c.go");
+    EXPECT_EQ(p.w->doc()->st.CursorPos(), (editor::Pos{2, 4}));
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::app

@@ -26,6 +26,8 @@ void App::toggleInlayHints() {
 }
 
 bool App::acceleratorAllowed(kit::Chord c) {
+  // The pop-up menu holds the keyboard: Ctrl+V must not paste into the file it covers.
+  if (popOpen) return false;
   kit::Window* k = win ? win->shell().Kit() : nullptr;
   if (!k) return true;
   // A modal dialog's keys are its own, and a focused text field edits itself.

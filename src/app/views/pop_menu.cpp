@@ -117,6 +117,8 @@ void App::openPop(kit::Element el, std::vector<menuEntry> entries) {
 void App::openPopAt(std::vector<menuEntry> entries, float x, float y, float width, float height) {
   entries = withoutStrayDividers(std::move(entries));
   if (entries.empty() || !win) return;
+  if (!popOpen) popFocus.reset();  // one that replaces another gives the keyboard back as that one would
+  popOpenings++;
   popRect = {x, y, width, height};
   popEntries = std::move(entries);
   popOpen = popJustOpened = popScrollActive = true;
@@ -130,6 +132,7 @@ void App::closePop() {
 
 void App::popMenu(kit::Frame& f) {
   if (!popOpen || popEntries.empty()) return;
+  if (popKeys(f)) return;
   const Placement at = place(popEntries, popRect, f.size());
   bool reveal = std::exchange(popScrollActive, false);
   const bool marks =
@@ -153,11 +156,14 @@ void App::popMenu(kit::Frame& f) {
   };
   f.key("pop").overlay([&] {
     // Presses on the pop-up, inside or out, leave the keyboard where it was.
-    auto backdrop =
-        f.box().absolute({.left = 0, .top = 0, .right = 0, .bottom = 0}).inputShield().keepFocusOnClick();
+    auto backdrop = f.key(popOpenings)
+                        .box()
+                        .absolute({.left = 0, .top = 0, .right = 0, .bottom = 0})
+                        .inputShield()
+                        .keepFocusOnClick();
     const bool justOpened = std::exchange(popJustOpened, false);
     if (!justOpened && backdrop.clicked()) {
-      closePop();
+      dismissPop(f);
       refresh();
       return;
     }
@@ -184,8 +190,9 @@ void App::popMenu(kit::Frame& f) {
         .keepFocusOnClick();
   });
   if (!chosen) return;
-  // Closed before the action runs, so that an action may open another pop-up.
-  closePop();
+  // Closed before the action runs, so that an action may open another pop-up or take the
+  // keyboard.
+  dismissPop(f);
   chosen();
   refresh();
 }

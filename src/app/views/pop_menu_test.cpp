@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/headless_app.h"
+#include "app/testing/test_files.h"
+#include "app/views/workbench_fixture.h"
 #include "kit/testing/harness.h"
 #include "kit/testing/menu_items.h"
 
@@ -258,6 +260,79 @@ TEST(ShortcutText, Prefixes) {
       {"Cmd", "Cmd"},
   };
   for (auto [in, want] : cases) EXPECT_EQ(shortcutText(in), want) << in;
+}
+
+// The centre of the button the last frame exposed under that name.
+std::optional<kit::Point> buttonAt(const testing::Workbench& w, std::string_view name) {
+  for (const auto& n : w.frames.window.accessibilityTree())
+    if (n.role == kit::Role::Button && n.name == name)
+      return kit::Point{float(n.bounds.x + n.bounds.w / 2), float(n.bounds.y + n.bounds.h / 2)};
+  return std::nullopt;
+}
+
+// While a pop-up is open the editor under it gets no key, and Escape closes it; however it
+// closes, the keyboard is the editor's again (the right click on a tree row or a tab gave it
+// to the row).
+TEST(PopMenu, KeysReachNothingUnderItAndTheEditorHasThemAfterwards) {
+  using testing::Workbench;
+  struct Case {
+    const char* name;
+    std::function<void(Workbench&)> open;
+  };
+  const Case opens[] = {
+      {"a title-bar menu",
+       [](Workbench& w) {
+         w.frames.click(w.frames.center("hamburger"));
+         w.redraw();
+         w.frames.press(*buttonAt(w, w->menuItems()[0].label)).frame();
+         w.frames.release(*buttonAt(w, w->menuItems()[0].label)).frame();
+       }},
+      {"a tree row's menu", [](Workbench& w) { w.frames.click(*buttonAt(w, "a.go"), kit::SecondaryButton); }},
+      {"a tab's menu", [](Workbench& w) { w.frames.click(w.frames.center("label"), kit::SecondaryButton); }},
+      {"the tree's new-entry menu", [](Workbench& w) { w.frames.click(w.frames.center("plus")); }},
+      {"an output line's menu",
+       [](Workbench& w) {
+         w->appendOut("一行");
+         w->panel = true;
+         w->panelTab = 0;
+         w.redraw();
+         for (const auto& n : w.frames.window.accessibilityTree())
+           if (n.role == kit::Role::ListItem && n.name == "一行")
+             w.frames.click({float(n.bounds.x + 10), float(n.bounds.y + n.bounds.h / 2)},
+                            kit::SecondaryButton);
+       }},
+  };
+  const char* closes[] = {"Escape", "a click outside"};
+  for (const Case& c : opens) {
+    for (const char* close : closes) {
+      SCOPED_TRACE(std::string(c.name) + ", closed by " + close);
+      Workbench w;
+      const std::string root = w.openWorkspace();
+      testing::writeFile(root + "/a.go", "package a\n");
+      auto d = w->loadDoc(root + "/a.go").value();
+      w.redraw();
+      w.frames.settle();
+      ASSERT_TRUE(d->st.ed().focused);
+      c.open(w);
+      w.frames.settle();
+      ASSERT_TRUE(w->popOpen);
+      w.frames.type("q").key(kit::Key::Down).key(kit::Key::Enter).frame();
+      w.frames.settle();
+      EXPECT_TRUE(w->popOpen);
+      EXPECT_EQ(d->buf->String(), "package a\n");
+      EXPECT_EQ(d->st.CursorPos(), (editor::Pos{0, 0}));
+      if (std::string_view(close) == "Escape")
+        w.frames.key(kit::Key::Escape).frame();
+      else
+        w.frames.click({600, 400});
+      w.frames.settle();
+      EXPECT_FALSE(w->popOpen);
+      w.redraw();
+      w.redraw();  // the editor sees its focus when next built
+      w.frames.type("x").frame();
+      EXPECT_EQ(d->buf->String(), "xpackage a\n");
+    }
+  }
 }
 
 }  // namespace

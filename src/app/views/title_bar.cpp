@@ -72,7 +72,7 @@ void App::titleBar(kit::Frame& f) {
   if (win) windowGestures(bar, *win);
 
   if (!menuOpen || !ham->pressedOutside()) return;
-  if (const menuHit* hit = menuHitAt()) {
+  if (const menuHit* hit = menuHitAt(f.pointer())) {
     openPop(hit->btn,
             entriesFromMenu(hit->item->submenu, [this](kit::AppMenuItem::Role r) { runMenuRole(r); }));
   } else {
@@ -119,9 +119,11 @@ void App::menuBar(kit::Frame& f) {
   }
 }
 
-const menuHit* App::menuHitAt() {
+// By position, not hover: an open pop-up's backdrop covers the labels and takes the hover.
+const menuHit* App::menuHitAt(std::optional<kit::Point> at) {
+  if (!at) return nullptr;
   for (menuHit& h : menuHits)
-    if (h.btn.hovered()) return &h;
+    if (h.btn.lastRect().contains(*at)) return &h;
   return nullptr;
 }
 

@@ -93,6 +93,27 @@ TEST(TitleBar, PressingTheThirdLabelOpensItsMenuUnderIt) {
   EXPECT_EQ(panel.y, third.bottom() + 2);
 }
 
+// With a menu open the pop-up's backdrop covers the labels: a press on another label (or
+// on the open one) opens that menu, and its release leaves it open.
+TEST(TitleBar, WithAMenuOpenPressingALabelOpensItsMenu) {
+  MenuBench w;
+  w.frames.click(w.frames.center("hamburger"));
+  w.redraw();
+  ASSERT_EQ(w.labels.size(), 4u);
+  const std::vector<kit::Rect> labels = w.labels;
+  const char* names[] = {"文件", "编辑", "运行", "视图"};
+  for (int i : {2, 0, 3, 3}) {
+    SCOPED_TRACE(names[i]);
+    w.frames.press(w.centre(labels[size_t(i)])).frame();
+    w.frames.release(w.centre(labels[size_t(i)])).frame();
+    w.frames.settle();
+    EXPECT_TRUE(w->menuOpen);
+    ASSERT_TRUE(w->popOpen);
+    EXPECT_EQ(w->popRect, labels[size_t(i)]);
+    EXPECT_EQ(w->popEntries[0].label, std::string(names[i]) + " 1");
+  }
+}
+
 TEST(TitleBar, APressElsewhereClosesTheMenuBar) {
   MenuBench w;
   w.frames.click(w.frames.center("hamburger"));
