@@ -142,7 +142,8 @@ struct linePainter {
     if (!m.brackets) return;
     for (const syntax::Range& b : {m.open, m.close}) {
       if (b.Start < ls || b.Start >= le) continue;
-      for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls))) {
+      // The end before a hint at that offset: the box holds the bracket, not the hint.
+      for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls, false))) {
         p.strokeRect({float(textLeft + x.x), rowTop + 1, float(x.w), rh() - 2}, e.theme.MatchingBracket, 1,
                      2);
       }
