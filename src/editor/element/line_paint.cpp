@@ -82,6 +82,11 @@ struct linePainter {
       if (b.First <= line && line <= b.Last && b.Color.visible()) p.fillRect(full, b.Color);
     }
     if (active && !touched) p.fillRect(full, e.theme.ActiveLine);
+    for (const LineBackground& b : e.o.backgrounds) {
+      if (!b.Border.visible()) continue;
+      if (line == b.First && row == 0) p.fillRect({full.x, rowTop, full.w, 1}, b.Border);
+      if (line == b.Last && row + 1 == int(l.rows.size())) p.fillRect({full.x, rowTop + rh() - 1, full.w, 1}, b.Border);
+    }
   }
 
   // Whether a caret at display offset d is near the visible area.
