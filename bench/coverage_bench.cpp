@@ -17,6 +17,7 @@
 #include "sys/files.h"
 #include "sys/process.h"
 #include "task/coverage.h"
+#include "base/test_paths.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ BENCHMARK(BM_SplitLinesAlone)->Unit(benchmark::kMillisecond);
 std::vector<std::string> goEnv() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  return task::mergeEnv(env, {"GOCACHE=" KESTRAVA_GOCACHE, "GOFLAGS=", "GOPROXY=off"});
+  return task::mergeEnv(env, {"GOCACHE=" + KESTRAVA_GOCACHE, "GOFLAGS=", "GOPROXY=off"});
 }
 
 // The profile of the strings package's own tests, made once; "" when go cannot make it.

@@ -16,6 +16,7 @@
 #include "base/blocking_queue.h"
 #include "dap_raw_client.h"
 #include "dap/client.h"
+#include "base/test_paths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const std::string& fixture() {
     std::string tmp = (fs::temp_directory_path() / "kestrava-dap-bench").string();
     fs::remove_all(tmp);
     fs::create_directories(tmp);
-    fs::copy(KESTRAVA_SOURCE_DIR "/src/task/testdata/gomod", tmp + "/work", fs::copy_options::recursive);
+    fs::copy(KESTRAVA_SOURCE_DIR + "/src/task/testdata/gomod", tmp + "/work", fs::copy_options::recursive);
     fs::create_directories(tmp + "/gopath");
     fs::create_directories(tmp + "/home");
     setenv("GOPATH", (tmp + "/gopath").c_str(), 1);

@@ -22,6 +22,7 @@
 #include "godoc/testing.h"
 #include "sys/files.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void BM_DocsGoDocHelper(benchmark::State& state) {
   static sys::testing::TempDir dir;
   const std::string helper = dir / "docs_helper";
   if (!fs::exists(helper)) {
-    auto built = godoc::testing::BuildDocsHelper(KESTRAVA_SOURCE_DIR "/src/godoc/testdata/docs_helper", helper,
+    auto built = godoc::testing::BuildDocsHelper(KESTRAVA_SOURCE_DIR + "/src/godoc/testdata/docs_helper", helper,
                                                  KESTRAVA_GOCACHE);
     if (!built) return state.SkipWithError(built.error().Text().c_str());
   }

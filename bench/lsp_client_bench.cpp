@@ -17,6 +17,7 @@
 #include "lsp/uri.h"
 #include "sys/process.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "lsp/diff_change.h"
 #include "lsp/uri.h"
 #include "sys/process.h"
+#include "base/test_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "base/utf8.h"
 #include "rope/batch.h"
 #include "rope/rope.h"
+#include "base/test_paths.h"
 
 namespace {
 

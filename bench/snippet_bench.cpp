@@ -17,6 +17,7 @@
 #include "editor/core/typing.h"
 #include "editor/document/graphemes.h"
 #include "editor/view/replacements.h"
+#include "base/test_paths.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr int carets = 1000;
 const std::vector<std::string>& completionList() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> found;
-    std::ifstream in(KESTRAVA_SOURCE_DIR "/src/editor/core/testdata/lsp_snippets.txt");
+    std::ifstream in(KESTRAVA_SOURCE_DIR + "/src/editor/core/testdata/lsp_snippets.txt");
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line[0] == '#') continue;
       found.push_back(line.substr(0, line.find('\t')));

@@ -1,8 +1,9 @@
 // The terminal under a flood: 50 MB printed by seq through the pty, the emulator and the
 // element's coalesced paints (offscreen, the Qt painter) until the last number is on the
-// screen, beside the same bytes (captured once through a pty) fed into a bare libvterm screen
-// in a loop; and one paint of a full 200 x 50 screen of coloured text beside the same lines
-// painted as plain kit text.
+// screen, beside the same bytes (as a pty hands them over) fed into our emulator alone, into
+// libvterm's parser and state with no callbacks, and into a bare libvterm screen; the
+// scroll-back's memory for 10,000 lines of 200 columns; and one paint of a full 200 x 50
+// screen of coloured text beside the same lines painted as plain kit text.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -23,7 +24,9 @@
 #include "kit/qt/offscreen.h"
 #include "kit/theme.h"
 #include "kit/window.h"
+#include "look/terminal_palette.h"
 #include "sys/process.h"
+#include "term/emulator.h"
 #include "term/terminal.h"
 
 namespace {
@@ -47,6 +50,9 @@ struct env {
     look.font.size = 13;
     look.fg = look.cursor = th.text;
     look.bg = th.background;
+    look.palette = kestrava::look::TerminalPalette(th.dark);
+    look.selection = th.selection;
+    look.scrollbar = th.scrollbar;
     const float w = shaper->shape("M", look.font)->width();
     const float h = std::ceil(shaper->metrics(look.font).height());
     size = {w * kCols + 0.5f, h * kRows + 0.5f};
@@ -163,6 +169,50 @@ void BM_SeqBytesIntoBareVterm(benchmark::State& state) {
   recordLoad(state);
 }
 BENCHMARK(BM_SeqBytesIntoBareVterm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_SeqBytesIntoEmulator(benchmark::State& state) {
+  const std::string& bytes = seqBytes();
+  for (auto _ : state) {
+    term::Emulator e(kRows, kCols);
+    for (size_t at = 0; at < bytes.size(); at += 65536) e.Feed(std::string_view(bytes).substr(at, 65536));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  recordLoad(state);
+}
+BENCHMARK(BM_SeqBytesIntoEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_SeqBytesIntoVtermParse(benchmark::State& state) {
+  const std::string& bytes = seqBytes();
+  for (auto _ : state) {
+    VTerm* vt = vterm_new(kRows, kCols);
+    vterm_set_utf8(vt, 1);
+    vterm_state_reset(vterm_obtain_state(vt), 1);
+    for (size_t at = 0; at < bytes.size(); at += 65536)
+      vterm_input_write(vt, bytes.data() + at, std::min<size_t>(65536, bytes.size() - at));
+    vterm_free(vt);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  recordLoad(state);
+}
+BENCHMARK(BM_SeqBytesIntoVtermParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Full lines of 200 columns in a few colours, until the scroll-back is full.
+void BM_ScrollbackOfFullLines(benchmark::State& state) {
+  std::string line;
+  for (int c = 0; c < kCols; c += 20) line += "\x1b[3" + std::to_string(1 + c / 20 % 6) + "m" + std::string(20, char('a' + c / 20));
+  line += "\x1b[0m\r\n";
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += line;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    term::Emulator e(kRows, kCols);
+    for (int i = 0; i < (term::kScrollbackLines + kRows) / 100 + 1; ++i) e.Feed(lines);
+    bytes = e.ScrollbackBytes();
+  }
+  state.counters["scrollback_MB"] = double(bytes) / 1e6;
+  recordLoad(state);
+}
+BENCHMARK(BM_ScrollbackOfFullLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A shell's screen full of coloured text (50 lines of 200 characters, the colour changing every
 // 10), and the same lines as one kit text each.

@@ -1,15 +1,8 @@
 # kestrava_module(<name> SOURCES ... [DEPS ...])
-# One library per module folder, named kestrava_<name>; includes are rooted at src/. Static,
-# except in the sanitizer builds: there every test program would carry its own instrumented
-# copy of the modules it links, and shared ones keep those builds within the disk.
-if(KESTRAVA_SANITIZE)
-  set(KESTRAVA_LIBRARY_TYPE SHARED)
-else()
-  set(KESTRAVA_LIBRARY_TYPE STATIC)
-endif()
+# One static library per module folder, named kestrava_<name>; includes are rooted at src/.
 function(kestrava_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(kestrava_${name} ${KESTRAVA_LIBRARY_TYPE} ${M_SOURCES})
+  add_library(kestrava_${name} STATIC ${M_SOURCES})
   target_include_directories(kestrava_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kestrava_${name} PUBLIC ${M_DEPS})
 endfunction()
@@ -46,7 +39,7 @@ endfunction()
 
 # kestrava_test(<name> LABEL <module> SOURCES ... [DATA <dir>] [DEPS ...])
 # One GoogleTest program registered with CTest under the module's label (a list gives several).
-# KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA).
+# KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA), in its environment.
 function(kestrava_test name)
   # PARSE_ARGV keeps a list given as LABEL ("a;b") whole.
   cmake_parse_arguments(PARSE_ARGV 1 T "" "LABEL;DATA" "SOURCES;DEPS")
@@ -55,11 +48,28 @@ function(kestrava_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KESTRAVA_TESTDATA="${T_DATA}"
-    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 900)
+  set_property(GLOBAL PROPERTY KESTRAVA_TESTDATA_OF_${name} ${T_DATA})
+  kestrava_test_paths(${name} ${T_DATA})
+endfunction()
+
+# kestrava_test_paths(<test> <data folder>)
+# The folders a test finds through base/test_paths.h, given in its environment: no absolute path
+# of the checkout is compiled in, so another clone's build reuses the compiler cache.
+function(kestrava_test_paths test data)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "KESTRAVA_TESTDATA=set:${data}"
+    "KESTRAVA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
+    "KESTRAVA_DATA=set:${PROJECT_SOURCE_DIR}/../shared/data"
+    "KESTRAVA_GOCACHE=set:${KESTRAVA_GOCACHE}")
+endfunction()
+
+# kestrava_test_like(<test> <test of kestrava_test>)
+# A further test of the same program (under X, without AVX2 ...) with that program's folders.
+function(kestrava_test_like test base)
+  get_property(data GLOBAL PROPERTY KESTRAVA_TESTDATA_OF_${base})
+  kestrava_test_paths(${test} ${data})
 endfunction()
 
 # kestrava_glob_tests(<label> [DIR <dir>] [DEPS ...])
@@ -85,7 +95,4 @@ function(kestrava_bench name)
   # bench/ headers (the shared corpus) are included from the project root.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
-  target_compile_definitions(${name} PRIVATE
-    KESTRAVA_DATA="${PROJECT_SOURCE_DIR}/../shared/data"
-    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()

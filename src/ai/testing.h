@@ -16,6 +16,7 @@
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::ai::testing {
 

@@ -342,6 +342,7 @@ class App {
   std::map<std::string, std::map<int, breakpoint>> bps;
   int64_t shellIdx = 0;  // the shell for new terminal sessions, 0 to 2
   int64_t termIdx = 0;   // the selected terminal session
+  kit::ElementId termView = 0;  // the terminal element last built: its copy and paste chords are its own
   // The session record of the workspace as it is now; a path that is not UTF-8 is left out
   // with a log line.
   sessionState currentSession();

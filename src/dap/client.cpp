@@ -51,6 +51,10 @@ struct Client::Impl {
   std::unique_ptr<sys::Process> cmd;
   std::unique_ptr<sys::LineReader> outReader, errReader;
   std::jthread outThread, errThread;
+  // How many console readers are still reading, so that closing can wait for their ends.
+  std::mutex drainMu;
+  std::condition_variable drainCv;
+  int readersRunning = 0;
 
   // The address hand-over from the console reader to Start: one place, never waited on by
   // the reader.
@@ -106,6 +110,10 @@ void Client::Impl::startConsole(Console stream, std::unique_ptr<sys::LineReader>
   auto r = sys::LineReader::Make(std::move(fd), limit);
   if (!r) return;
   reader = std::move(*r);
+  {
+    std::lock_guard lock(drainMu);
+    ++readersRunning;
+  }
   // Both streams are always read to their end, so the adapter never blocks on a full pipe.
   thread = std::jthread([this, stream, rd = reader.get()] {
     rd->Run(
@@ -114,6 +122,11 @@ void Client::Impl::startConsole(Console stream, std::unique_ptr<sys::LineReader>
           return true;
         },
         [] { return true; });
+    {
+      std::lock_guard lock(drainMu);
+      --readersRunning;
+    }
+    drainCv.notify_all();
   });
 }
 
@@ -298,6 +311,10 @@ void Client::Close() {
   if (open) (void)Do("disconnect", R"({"terminateDebuggee":true})", d.opts.disconnect);
   d.closeConn();
   d.killAdapter();
+  // The terminated event can arrive before the program's last lines have been read from the
+  // adapter's output; those lines are in the pipe, and its end follows the adapter's.
+  std::unique_lock lock(d.drainMu);
+  d.drainCv.wait_for(lock, d.opts.consoleDrain, [&] { return d.readersRunning == 0; });
 }
 
 const Options& Client::opts() const { return impl_->opts; }

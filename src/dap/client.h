@@ -84,6 +84,8 @@ struct Options {
   Millis request{15000};
   Millis configurationDone{10000};
   Millis disconnect{3000};
+  // How long closing waits for the console lines the adapter and the program had written.
+  Millis consoleDrain{2000};
 };
 
 // The launch time limit the debug session gives.
@@ -119,8 +121,10 @@ class Client {
   Result<void> StepIn(int threadId);
   Result<void> StepOut(int threadId);
   // Asks the adapter to end the debugged program (at most the disconnect time), closes the
-  // connection and kills the adapter. Returns without waiting for the adapter to end; it is
-  // collected on a thread of the client.
+  // connection and kills the adapter, then waits (at most the console drain time) until the
+  // console lines already written have reached the console callback: the program's last
+  // lines come through even when the terminated event overtook them. Returns without waiting
+  // for the adapter to end; it is collected on a thread of the client.
   void Close();
 
   // The adapter's process id (for tests that check it is gone).

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::dap {
 namespace {
@@ -59,7 +60,7 @@ class FakeDlv : public ::testing::Test {
     KESTRAVA_NEED_PROGRAM("python3");
     std::filesystem::create_directories(tmp_ / "bin");
     std::string python = *sys::LookPath("python3");
-    sys::testing::WriteAll(tmp_ / "bin/dlv", "#!/bin/sh\necho $$ > \"$KFIX_DAP_PID\"\nexec '" + python + "' '" KESTRAVA_TESTDATA "/fake_dlv.py' \"$@\"\n");
+    sys::testing::WriteAll(tmp_ / "bin/dlv", "#!/bin/sh\necho $$ > \"$KFIX_DAP_PID\"\nexec '" + python + "' '" + KESTRAVA_TESTDATA + "/fake_dlv.py' \"$@\"\n");
     chmod((tmp_ / "bin/dlv").c_str(), 0755);
     path_.emplace("PATH", tmp_ / "bin" + ":" + getenv("PATH"));
     pidFile_.emplace("KFIX_DAP_PID", tmp_ / "pid");

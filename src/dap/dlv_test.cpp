@@ -8,6 +8,7 @@
 #include "base/blocking_queue.h"
 #include "dap/client.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::dap {
 namespace {
@@ -36,7 +37,7 @@ struct Events {
 TEST(Dlv, BreakpointStackVariablesEvaluateAndEnd) {
   KESTRAVA_NEED_PROGRAM("dlv");
   KESTRAVA_NEED_PROGRAM("go");
-  sys::testing::GoScratch fx(KESTRAVA_SOURCE_DIR "/src/task/testdata/gomod", KESTRAVA_GOCACHE);
+  sys::testing::GoScratch fx(KESTRAVA_SOURCE_DIR + "/src/task/testdata/gomod", KESTRAVA_GOCACHE);
   // dlv builds the program with the go tool in this environment.
   std::vector<std::unique_ptr<sys::testing::ScopedEnv>> env;
   for (const std::string& e : fx.env()) {

@@ -17,6 +17,7 @@
 
 #include "diff/diff_test_util.h"
 #include "diff/lines.h"
+#include "base/test_paths.h"
 
 namespace kestrava::diff {
 namespace {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "files/test_util.h"
+#include "base/test_paths.h"
 
 namespace kestrava::files {
 namespace {

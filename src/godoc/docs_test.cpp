@@ -7,6 +7,7 @@
 
 #include "godoc/testing.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::godoc {
 namespace {
@@ -18,7 +19,7 @@ class DocsPeerTest : public ::testing::Test {
     dir_ = std::make_unique<sys::testing::TempDir>();
     helper_ = *dir_ / "docs_helper";
     buildError_ = "";
-    auto built = testing::BuildDocsHelper(KESTRAVA_TESTDATA "/docs_helper", helper_, KESTRAVA_GOCACHE);
+    auto built = testing::BuildDocsHelper(KESTRAVA_TESTDATA + "/docs_helper", helper_, KESTRAVA_GOCACHE);
     if (!built) buildError_ = built.error().Text();
   }
   static void TearDownTestSuite() { dir_.reset(); }

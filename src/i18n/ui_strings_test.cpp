@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "i18n/catalog.h"
+#include "base/test_paths.h"
 
 namespace kestrava::i18n {
 namespace {

@@ -13,11 +13,12 @@
 #include "look/colors.h"
 #include "look/file_icons.h"
 #include "look/test_util.h"
+#include "base/test_paths.h"
 
 namespace kestrava::look {
 namespace {
 
-const char kGolden[] = KESTRAVA_TESTDATA "/file_icons.png";
+const std::string kGolden = KESTRAVA_TESTDATA + "/file_icons.png";
 
 // The Qt application (and with it the Qt image decoder) for the whole program.
 class QtEnvironment : public ::testing::Environment {

@@ -13,6 +13,7 @@
 #include "base/format.h"
 #include "lsp/test_util.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::lsp {
 namespace {

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "settings/settings_json.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::settings {
 namespace {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::settings {
 namespace {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 extern char** environ;
 

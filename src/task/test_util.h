@@ -7,6 +7,7 @@
 #include "sys/process.h"
 #include "sys/testing.h"
 #include "task/task.h"
+#include "base/test_paths.h"
 
 namespace kestrava::task::testing {
 

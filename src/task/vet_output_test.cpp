@@ -8,6 +8,7 @@
 
 #include "sys/process.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::task {
 namespace {
@@ -40,7 +41,7 @@ TEST(ParseVetOutput, Lines) {
 // go vet itself on the fixture, with the spare type error copied in.
 TEST(ParseVetOutput, RealGoVet) {
   if (!sys::LookPath("go")) GTEST_SKIP() << "go is not installed (scripts/setup installs it)";
-  sys::testing::GoScratch mod(KESTRAVA_TESTDATA "/gomod", KESTRAVA_GOCACHE);
+  sys::testing::GoScratch mod(KESTRAVA_TESTDATA + "/gomod", KESTRAVA_GOCACHE);
   std::filesystem::create_directories(mod / "q");
   std::filesystem::copy_file(mod / "typeerr.go.txt", mod / "q/q.go");
   sys::SpawnOptions o;

@@ -27,11 +27,25 @@ struct Cell {
   std::string text() const;  // UTF-8; "" for an empty cell
 };
 
+// A place among a terminal's lines: lines are numbered from the first the terminal ever
+// had (so a number keeps its line while older ones are dropped), columns from 0.
+struct CellPos {
+  int64_t line = 0;
+  int col = 0;
+  friend auto operator<=>(const CellPos&, const CellPos&) = default;
+};
+
 struct Screen {
   int rows = 0, cols = 0;
   std::vector<Cell> cells;  // row by row
-  int cursorRow = 0, cursorCol = 0;
+  int cursorRow = 0, cursorCol = 0;  // a row past the last when scrolled back over it
   bool cursorVisible = true;
+  int64_t topLine = 0;  // the first row's line number
+  int back = 0;         // rows of scroll-back shown above the screen
+  int scrollback = 0;   // lines that can be scrolled back to (none on the alternate screen)
+  bool altScreen = false;
+  bool mouse = false;   // the program asked for mouse reports
+  uint64_t fed = 0;     // counts the reads fed in: changes when the program printed
 
   const Cell& at(int row, int col) const { return cells[size_t(row) * size_t(cols) + size_t(col)]; }
   // A row's characters, an empty cell as a space, trailing spaces removed.

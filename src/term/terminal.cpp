@@ -54,9 +54,9 @@ struct Terminal::Core {
     char buf[65536];
     auto n = pty->Read(buf, sizeof buf);
     if (!n || *n == 0) return false;
-    // In slices, so that a paint waiting for the screen waits for one slice at most: a line
-    // feed on a full screen moves every cell, so 512 bytes of short lines take a few ms.
-    constexpr size_t kSlice = 512;
+    // In slices, so that a paint waiting for the screen waits for one slice at most (8 KB
+    // of short lines take well under a millisecond).
+    constexpr size_t kSlice = 8192;
     for (size_t at = 0; at < *n; at += kSlice) {
       std::string answer;
       {
@@ -79,6 +79,22 @@ struct Terminal::Core {
   }
   void run();
 };
+
+// Runs one of the emulator's input calls and sends what it made.
+namespace {
+
+template <class F>
+void sendMade(Terminal::Core& c, F&& make) {
+  std::string bytes;
+  {
+    std::lock_guard lock(c.mu);
+    make(c.emu);
+    bytes = c.emu.TakeOutput();
+  }
+  c.send(std::move(bytes));
+}
+
+}  // namespace
 
 void Terminal::Core::run() {
   using Clock = std::chrono::steady_clock;
@@ -142,12 +158,27 @@ Result<std::shared_ptr<Terminal>> Terminal::Create(const TerminalOptions& opts, 
 
 Terminal::~Terminal() { Close(); }
 
-void Terminal::Snapshot(Screen& out) {
+void Terminal::Snapshot(Screen& out, int back) {
   core_->pending = false;
   std::unique_lock first(core_->turn);
   std::lock_guard lock(core_->mu);
   first.unlock();
-  core_->emu.Snapshot(out);
+  core_->emu.Snapshot(out, back);
+}
+
+std::string Terminal::Text(CellPos from, CellPos to) const {
+  std::lock_guard lock(core_->mu);
+  return core_->emu.Text(from, to);
+}
+
+std::pair<CellPos, CellPos> Terminal::WordAt(CellPos p) const {
+  std::lock_guard lock(core_->mu);
+  return core_->emu.WordAt(p);
+}
+
+std::pair<CellPos, CellPos> Terminal::LineAt(CellPos p) const {
+  std::lock_guard lock(core_->mu);
+  return core_->emu.LineAt(p);
 }
 
 Screen Terminal::Snapshot() {
@@ -188,13 +219,19 @@ bool Terminal::Key(kestrava::Key k, Mods mods) {
 }
 
 void Terminal::Text(std::string_view utf8) {
-  std::string bytes;
-  {
-    std::lock_guard lock(core_->mu);
-    core_->emu.Text(utf8);
-    bytes = core_->emu.TakeOutput();
-  }
-  core_->send(std::move(bytes));
+  sendMade(*core_, [&](Emulator& e) { e.Text(utf8); });
+}
+
+void Terminal::Paste(std::string_view utf8) {
+  sendMade(*core_, [&](Emulator& e) { e.Paste(utf8); });
+}
+
+void Terminal::MouseMove(int row, int col, Mods mods) {
+  sendMade(*core_, [&](Emulator& e) { e.MouseMove(row, col, mods); });
+}
+
+void Terminal::MouseButton(int button, bool pressed, Mods mods) {
+  sendMade(*core_, [&](Emulator& e) { e.MouseButton(button, pressed, mods); });
 }
 
 void Terminal::Close() {

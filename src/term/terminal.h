@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -39,9 +40,14 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // The visible screen; allows the next redraw request.
-  void Snapshot(Screen& out);
+  // The visible screen, scrolled back by back lines (Emulator::Snapshot); allows the next
+  // redraw request.
+  void Snapshot(Screen& out, int back = 0);
   Screen Snapshot();
+  // Selections over the screen and its scroll-back (see Emulator).
+  std::string Text(CellPos from, CellPos to) const;
+  std::pair<CellPos, CellPos> WordAt(CellPos p) const;
+  std::pair<CellPos, CellPos> LineAt(CellPos p) const;
   int Rows() const;
   int Cols() const;
   // The emulator's and the pty's size in cells; nothing when unchanged.
@@ -50,6 +56,9 @@ class Terminal {
   // Sends a key; false for one the terminal does not send (see Emulator::Key).
   bool Key(Key k, Mods mods);
   void Text(std::string_view utf8);
+  void Paste(std::string_view utf8);
+  void MouseMove(int row, int col, Mods mods);
+  void MouseButton(int button, bool pressed, Mods mods);
 
   // Ends the shell without waiting: SIGHUP to its process group, SIGKILL after one second
   // when it is still there; the child is reaped on the reader thread. Idempotent.

@@ -13,6 +13,7 @@
 #include "editor/element/element.h"
 #include "kit/qt/offscreen.h"
 #include "kit/testing/harness.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {

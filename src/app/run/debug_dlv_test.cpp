@@ -10,6 +10,7 @@
 #include "app/run/debug_session.h"
 #include "app/views/workbench_fixture.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {
@@ -28,7 +29,7 @@ struct RealDlv : ::testing::Test {
   void SetUp() override {
     KESTRAVA_NEED_PROGRAM("dlv");
     KESTRAVA_NEED_PROGRAM("go");
-    fx = std::make_unique<sys::testing::GoScratch>(KESTRAVA_TESTDATA "/gomod", KESTRAVA_GOCACHE);
+    fx = std::make_unique<sys::testing::GoScratch>(KESTRAVA_TESTDATA + "/gomod", KESTRAVA_GOCACHE);
     // dlv builds the program with the go tool in this environment; the home stays the workbench's.
     for (const std::string& e : fx->env()) {
       const size_t eq = e.find('=');

@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "sys/path.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {
@@ -38,7 +39,7 @@ struct Session : ::testing::Test {
     std::filesystem::create_directories(root);
     std::ofstream(main) << "package main\n\nfunc main() {\n" << std::string(20, '\n') << "}\n";
     sys::testing::WriteAll(tmp / "bin/dlv", "#!/bin/sh\nexec '" + *sys::LookPath("python3") + "' '" +
-                                                KESTRAVA_SOURCE_DIR "/src/dap/testdata/fake_dlv.py' \"$@\"\n");
+                                                KESTRAVA_SOURCE_DIR + "/src/dap/testdata/fake_dlv.py' \"$@\"\n");
     chmod((tmp / "bin/dlv").c_str(), 0755);
     path.emplace("PATH", tmp / "bin" + ":" + getenv("PATH"));
     mode.emplace("KFIX_DAP_MODE", "session");

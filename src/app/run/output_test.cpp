@@ -11,6 +11,7 @@
 #include "i18n/catalog.h"
 #include "sys/process.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {

@@ -11,6 +11,7 @@
 #include "kit/testing/harness.h"
 #include "app/views/workbench_fixture.h"
 #include "i18n/catalog.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {

@@ -7,6 +7,7 @@
 #include "app/testing/test_files.h"
 #include "app/views/workbench_fixture.h"
 #include "sys/process.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {
@@ -19,7 +20,7 @@ using testing::Workbench;
 // The fixture module in a scratch folder, with the go tool's folders set for the workbench's
 // children before any of them starts.
 struct GoWorkspace {
-  sys::testing::GoScratch mod{KESTRAVA_TESTDATA "/gomod", KESTRAVA_GOCACHE};
+  sys::testing::GoScratch mod{KESTRAVA_TESTDATA + "/gomod", KESTRAVA_GOCACHE};
   std::deque<std::string> names;  // stable: each ScopedEnv keeps its name's pointer
   std::vector<std::unique_ptr<ScopedEnv>> env;
   GoWorkspace() {

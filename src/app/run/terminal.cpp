@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "i18n/catalog.h"
+#include "look/terminal_palette.h"
 #include "look/icons.h"
 #include "look/ui_scale.h"
 #include "sys/process.h"
@@ -241,8 +242,13 @@ void App::terminalView(kit::Frame& f) {
       look.font.size = applied.FontSize;
       look.fg = look.cursor = th.text;
       look.bg = th.background;
+      look.palette = kestrava::look::TerminalPalette(th.dark);
+      look.selection = th.selection;
+      look.scrollbar = th.scrollbar;
       f.key(cur->id).column([&] {
-        terminalElement(f, cur->t, look).grow().fillWidth().accessibleName(i18n::T("panel.terminal"));
+        kit::Element view = terminalElement(f, cur->t, look);
+        termView = view.id();
+        view.grow().fillWidth().accessibleName(i18n::T("panel.terminal"));
       }).grow().fillWidth().padding(4, 8).background(look.bg);
       return;
     }

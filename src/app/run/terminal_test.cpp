@@ -8,6 +8,7 @@
 #include "app/shell/session.h"
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
+#include "kit/testing/fake_clipboard.h"
 #include "kit/testing/fake_images.h"
 #include "kit/testing/harness.h"
 #include "sys/testing.h"
@@ -185,6 +186,57 @@ TEST(TerminalPanel, SlotsStartAndEchoTypedText) {
     p.typeLine("echo hi");
     EXPECT_TRUE(p.until([&] { return p.screenLine("hi"); })) << p.cur().t->Snapshot().text();
   }
+}
+
+TEST(TerminalPanel, SelectionCopiesAndPastesThroughTheClipboard) {
+  KESTRAVA_NEED_PROGRAM("sh");
+  sys::testing::TempDir home;
+  ScopedEnv h("HOME", home.path());
+  ScopedEnv sh("SHELL", "/bin/sh");
+  ScopedEnv ps1("PS1", "$ ");
+  ScopedEnv env("ENV", "");
+  kit::testing::FakeClipboard clip;
+  Page p;
+  ASSERT_TRUE(p.ready()) << p.cur().msg;
+  p.typeLine("echo one two");
+  ASSERT_TRUE(p.until([&] { return p.screenLine("one two"); })) << p.cur().t->Snapshot().text();
+  // Near the left edge of a cell of the terminal element, which has the focus.
+  const kit::Rect area = p.frames.window.focusRect();
+  const term::Screen s = p.cur().t->Snapshot();
+  int row = 0;
+  while (row < s.rows && s.line(row) != "one two") ++row;
+  auto cell = [&](int r, int c) {
+    return kit::Point{area.x + (float(c) + 0.25f) * area.w / float(s.cols), area.y + (float(r) + 0.5f) * area.h / float(s.rows)};
+  };
+  const kit::Mods ctrlShift = kit::Mods(kit::ModCtrl | kit::ModShift);
+  struct Case {
+    const char* what;
+    std::function<void()> select;
+    std::string copied;
+  } cases[] = {
+      {"a double click takes a word", [&] { p.frames.press(cell(row, 5), kit::PrimaryButton, 2).release(cell(row, 5)).frame(); }, "two"},
+      {"a triple click takes the line", [&] { p.frames.press(cell(row, 1), kit::PrimaryButton, 3).release(cell(row, 1)).frame(); },
+       "one two"},
+      {"a drag takes the cells passed",
+       [&] {
+         p.frames.press(cell(row, 1)).frame();
+         p.frames.move(cell(row, 5)).frame();
+         p.frames.release(cell(row, 5)).frame();
+       },
+       "ne t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.select();
+    p.frames.key(kit::Key::C, ctrlShift).frame();
+    EXPECT_EQ(clip.text, c.copied);
+  }
+  // Pasted at the prompt, as if typed; Shift+Insert pastes too.
+  clip.text = "echo pas";
+  p.frames.key(kit::Key::V, ctrlShift).frame();
+  clip.text = "ted\n";
+  p.frames.key(kit::Key::Insert, kit::ModShift).frame();
+  EXPECT_TRUE(p.until([&] { return p.screenLine("pasted"); })) << p.cur().t->Snapshot().text();
 }
 
 TEST(TerminalPanel, WithoutAWorkspaceTheShellStartsAtHome) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,19 @@
 
 namespace kestrava::app {
 namespace {
+
+// How far the view is scrolled back and what is selected; shared by the input handler and
+// the paint, both on the UI thread.
+struct termScroll {
+  int back = 0;
+  uint64_t fed = 0;  // the output counter at the last paint: a change returns to the bottom
+  term::CellPos anchor, head;  // the selection, [min, max) of the two
+  bool selected = false;       // something is selected
+  bool selecting = false;      // the primary button is down over the text
+  bool barDrag = false;        // ... or on the scrollbar
+
+  std::pair<term::CellPos, term::CellPos> range() const { return std::minmax(anchor, head); }
+};
 
 // What the element keeps between frames: the input method's client and the last screen
 // (its cells are reused by each paint, and the cursor's cell places the candidate window).
@@ -37,6 +52,7 @@ struct termState {
   };
   std::shared_ptr<Input> input = std::make_shared<Input>();
   std::shared_ptr<term::Screen> screen = std::make_shared<term::Screen>();
+  std::shared_ptr<termScroll> view = std::make_shared<termScroll>();
   bool shown = false;
 };
 
@@ -53,8 +69,10 @@ cellMetrics measure(kit::Frame& f, const kit::TextStyle& font) {
   return c;
 }
 
-kit::Color colourOf(const term::CellColor& c, kit::Color fallback) {
+// The palette's colours for 0 to 15, bright ones for bold text in the first eight.
+kit::Color colourOf(const term::CellColor& c, kit::Color fallback, const termLook& look, bool bold) {
   if (c.kind == term::CellColor::Default) return fallback;
+  if (c.kind == term::CellColor::Indexed && c.index < 16) return look.palette[size_t(bold && c.index < 8 ? c.index + 8 : c.index)];
   return {c.r, c.g, c.b, 255};
 }
 
@@ -70,7 +88,8 @@ struct cellColours {
 };
 
 cellColours coloursOf(const term::Cell& c, const termLook& look) {
-  cellColours out{colourOf(c.fg, look.fg), colourOf(c.bg, look.bg), c.bg.kind != term::CellColor::Default || c.reverse};
+  cellColours out{colourOf(c.fg, look.fg, look, c.bold), colourOf(c.bg, look.bg, look, false),
+                  c.bg.kind != term::CellColor::Default || c.reverse};
   if (c.reverse) std::swap(out.fg, out.bg);
   return out;
 }
@@ -147,8 +166,19 @@ struct rowPainter {
     p.drawText(cell.text(), st, {float(c) * m.w, float(row) * m.h + m.ascent}, coloursOf(cell, look).fg);
   }
 
-  void row(const term::Screen& s, int r) {
+  // The selected part of row r over its backgrounds.
+  void selection(const term::Screen& s, int r, const termScroll& v) {
+    if (!v.selected) return;
+    const auto [from, to] = v.range();
+    const int64_t line = s.topLine + r;
+    if (line < from.line || line > to.line) return;
+    const int c0 = line == from.line ? from.col : 0, c1 = line == to.line ? to.col : s.cols;
+    if (c1 > c0) p.fillRect({float(c0) * m.w, float(r) * m.h, float(c1 - c0) * m.w, m.h}, look.selection);
+  }
+
+  void row(const term::Screen& s, int r, const termScroll& v) {
     decorations(s, r, 0, s.cols);
+    selection(s, r, v);
     for (int c = 0; c < s.cols;) {
       if (s.at(r, c).width == 2) {
         wideText(s, r, c);
@@ -170,8 +200,20 @@ struct rowPainter {
   }
 };
 
-void paintScreen(rowPainter& rp, const term::Screen& s, bool focused) {
-  for (int r = 0; r < s.rows; ++r) rp.row(s, r);
+constexpr float kBarWidth = 6;
+
+// Where the scroll-back's bar shows the rows in view; none without scroll-back.
+std::optional<kit::Rect> thumbOf(const term::Screen& s, kit::Rect r) {
+  if (s.scrollback == 0) return std::nullopt;
+  const float total = float(s.scrollback + s.rows);
+  const float h = std::max(12.f, r.h * float(s.rows) / total);
+  const float y = (r.h - h) * float(s.scrollback - s.back) / float(s.scrollback);
+  return kit::Rect{r.w - kBarWidth, y, kBarWidth, h};
+}
+
+void paintScreen(rowPainter& rp, const term::Screen& s, const termScroll& v, bool focused, kit::Rect area) {
+  for (int r = 0; r < s.rows; ++r) rp.row(s, r, v);
+  if (const auto thumb = thumbOf(s, {0, 0, area.w, area.h})) rp.p.fillRect(*thumb, rp.look.scrollbar);
   if (!s.cursorVisible || s.cursorRow >= s.rows || s.cursorCol >= s.cols) return;
   const cellMetrics& m = rp.m;
   const term::Cell& under = s.at(s.cursorRow, s.cursorCol);
@@ -186,6 +228,150 @@ void paintScreen(rowPainter& rp, const term::Screen& s, bool focused) {
 }
 
 }  // namespace
+
+// The cell under a point of the element (clamped to the screen), as a line and column.
+term::CellPos cellAt(const term::Screen& s, const cellMetrics& m, kit::Point p) {
+  const int row = std::clamp(int(std::floor(p.y / m.h)), 0, std::max(0, s.rows - 1));
+  const int col = std::clamp(int(std::lround(p.x / m.w)), 0, s.cols);
+  return {s.topLine + row, col};
+}
+
+// What the element does with pointer and key input, beside sending keys and text.
+struct termInput {
+  std::shared_ptr<term::Terminal> t;
+  std::shared_ptr<term::Screen> screen;  // as last painted
+  std::shared_ptr<termScroll> v;
+  cellMetrics m;
+  kit::Services services;
+  kit::Rect area;  // the element's last size
+
+  void scrollBy(int lines) {
+    v->back = std::clamp(v->back + lines, 0, screen->scrollback);
+    services.redraw();
+  }
+  void toBottom() {
+    if (v->back == 0) return;
+    v->back = 0;
+    services.redraw();
+  }
+  void copy() const {
+    if (!v->selected) return;
+    const auto [from, to] = v->range();
+    services.writeClipboard(t->Text(from, to));
+  }
+  void paste() {
+    const std::string text = services.readClipboard();
+    if (text.empty()) return;
+    toBottom();
+    t->Paste(text);
+  }
+  // The screen cell for a program's mouse reports.
+  std::pair<int, int> screenCell(kit::Point p) const {
+    return {std::clamp(int(p.y / m.h), 0, std::max(0, screen->rows - 1)), std::clamp(int(p.x / m.w), 0, std::max(0, screen->cols - 1))};
+  }
+  // The thumb's middle to y, as the bar draws it (thumbOf).
+  void barTo(float y) {
+    const auto thumb = thumbOf(*screen, area);
+    if (!thumb || area.h <= thumb->h) return;
+    const float f = std::clamp((y - thumb->h / 2) / (area.h - thumb->h), 0.f, 1.f);
+    v->back = screen->scrollback - int(std::lround(f * float(screen->scrollback)));
+    services.redraw();
+  }
+
+  bool key(const kit::KeyDown& k) {
+    const kit::Mods ctrlShift = kit::Mods(kit::ModCtrl | kit::ModShift);
+    if (k.mods == ctrlShift && k.key == kit::Key::C) return copy(), true;
+    if ((k.mods == ctrlShift && k.key == kit::Key::V) || (k.mods == kit::ModShift && k.key == kit::Key::Insert)) return paste(), true;
+    if (k.mods == kit::ModShift && (k.key == kit::Key::PageUp || k.key == kit::Key::PageDown) && !screen->altScreen) {
+      scrollBy((k.key == kit::Key::PageUp ? 1 : -1) * std::max(1, screen->rows - 1));
+      return true;
+    }
+    if (!t->Key(k.key, k.mods)) return false;
+    toBottom();
+    return true;
+  }
+  bool pointer(const kit::InputEvent& e) {
+    const bool shift = [&] {
+      if (const auto* d = e.as<kit::PointerDown>()) return (d->mods & kit::ModShift) != 0;
+      if (const auto* u = e.as<kit::PointerUp>()) return (u->mods & kit::ModShift) != 0;
+      if (const auto* mv = e.as<kit::PointerMove>()) return (mv->mods & kit::ModShift) != 0;
+      if (const auto* w = e.as<kit::Wheel>()) return (w->mods & kit::ModShift) != 0;
+      return false;
+    }();
+    if (screen->mouse && !shift && !v->selecting) return report(e);
+    if (const auto* w = e.as<kit::Wheel>()) {
+      if (screen->altScreen || w->dy == 0) return false;
+      scrollBy(-int(std::lround(w->dy / m.h)));
+      return true;
+    }
+    if (const auto* d = e.as<kit::PointerDown>()) {
+      if (d->button != kit::PrimaryButton) return false;
+      if (screen->scrollback > 0 && d->pos.x >= area.w - kBarWidth) {
+        v->barDrag = true;
+        barTo(d->pos.y);
+        return true;
+      }
+      const term::CellPos at = cellAt(*screen, m, d->pos);
+      v->selecting = true;
+      if (d->clicks == 1) {
+        v->anchor = v->head = at;
+        v->selected = false;
+      } else {
+        const auto [from, to] = d->clicks == 2 ? t->WordAt({at.line, std::min(int(d->pos.x / m.w), screen->cols - 1)}) : t->LineAt(at);
+        v->anchor = from, v->head = to;
+        v->selected = true;
+      }
+      services.redraw();
+      return true;
+    }
+    if (const auto* mv = e.as<kit::PointerMove>()) {
+      if (v->barDrag) return barTo(mv->pos.y), true;
+      if (!v->selecting) return false;
+      // Past the top or the bottom, the view follows the drag.
+      if (mv->pos.y < 0) scrollBy(1);
+      if (mv->pos.y >= area.h) scrollBy(-1);
+      v->head = cellAt(*screen, m, mv->pos);
+      v->selected = v->head != v->anchor;
+      services.redraw();
+      return true;
+    }
+    if (e.as<kit::PointerUp>()) {
+      const bool was = v->selecting || v->barDrag;
+      v->selecting = v->barDrag = false;
+      return was;
+    }
+    return false;
+  }
+  // The pointer as the program's mouse reports.
+  bool report(const kit::InputEvent& e) {
+    auto mods = [](kit::Mods m) { return kit::Mods(m & ~kit::ModShift); };
+    if (const auto* w = e.as<kit::Wheel>()) {
+      if (w->dy == 0) return false;
+      const auto [row, col] = screenCell(w->pos);
+      t->MouseMove(row, col, mods(w->mods));
+      t->MouseButton(w->dy < 0 ? 4 : 5, true, mods(w->mods));
+      return true;
+    }
+    if (const auto* d = e.as<kit::PointerDown>()) {
+      const auto [row, col] = screenCell(d->pos);
+      t->MouseMove(row, col, mods(d->mods));
+      t->MouseButton(d->button == kit::PrimaryButton ? 1 : 3, true, mods(d->mods));
+      return true;
+    }
+    if (const auto* u = e.as<kit::PointerUp>()) {
+      const auto [row, col] = screenCell(u->pos);
+      t->MouseMove(row, col, mods(u->mods));
+      t->MouseButton(u->button == kit::PrimaryButton ? 1 : 3, false, mods(u->mods));
+      return true;
+    }
+    if (const auto* mv = e.as<kit::PointerMove>()) {
+      const auto [row, col] = screenCell(mv->pos);
+      t->MouseMove(row, col, mods(mv->mods));
+      return true;
+    }
+    return false;
+  }
+};
 
 kit::Element terminalElement(kit::Frame& f, const std::shared_ptr<term::Terminal>& t, const termLook& look) {
   auto el = f.custom().focusable().focusRing(false);
@@ -203,22 +389,31 @@ kit::Element terminalElement(kit::Frame& f, const std::shared_ptr<term::Terminal
     n.states |= kit::access::MultiLine | kit::access::ReadOnly;
   });
   el.textInput(st.input.get());
-  el.onInput([t](const kit::InputEvent& e) {
-    if (const auto* k = e.as<kit::KeyDown>()) return t->Key(k->key, k->mods);
+  const kit::Rect last = el.lastRect();
+  auto in = std::make_shared<termInput>(termInput{t, st.screen, st.view, m, f.services(), {0, 0, last.w, last.h}});
+  el.onInput([in](const kit::InputEvent& e) {
+    if (const auto* k = e.as<kit::KeyDown>()) return in->key(*k);
     if (const auto* s = e.as<kit::TextInput>()) {
-      t->Text(s->text);
+      in->toBottom();
+      in->t->Text(s->text);
       return true;
     }
-    return false;
+    return e.isPointer() && in->pointer(e);
   });
   kit::Shaper* shaper = &f.shaper();  // the window's, which outlives its draw callbacks
-  el.draw([t, look, m, focused, shaper, screen = st.screen, input = st.input](kit::Painter& p, kit::Rect r) {
+  el.draw([t, look, m, focused, shaper, screen = st.screen, input = st.input, view = st.view](kit::Painter& p, kit::Rect r) {
     // The size in cells follows the element; the shell hears of a change (SIGWINCH).
     t->Resize(std::max(1, int(r.h / m.h)), std::max(1, int(r.w / m.w)));
-    t->Snapshot(*screen);
+    t->Snapshot(*screen, view->back);
+    if (screen->fed != view->fed) {
+      // New output: back to the bottom.
+      view->fed = screen->fed;
+      if (view->back > 0) t->Snapshot(*screen, view->back = 0);
+    }
+    view->back = screen->back;
     input->caret = {float(screen->cursorCol) * m.w, float(screen->cursorRow) * m.h, m.w, m.h};
     rowPainter rp{p, *shaper, look, m};
-    paintScreen(rp, *screen, focused);
+    paintScreen(rp, *screen, *view, focused, r);
   });
   return el;
 }

@@ -3,8 +3,11 @@
 SHELL=/bin/sh, a scratch HOME and PS1='$ ' (so the "Shell" slot runs `sh -i`, which reads no
 system start-up file). Alt+F12 opens the page; the shell's first prompt is shown before any
 key. Typed: `echo hello`, a printf of a red word and of a wide CJK word, then Enter:
-terminal_typed.png. Then "exit": the state "已退出" and the Restart button,
-terminal_exited.png. Both against their goldens.
+terminal_typed.png. Then `seq 1 3000`, a press at the top of the scrollbar (the first lines
+again, terminal_scrolled_back.png), a double click on the "1" below the command, Ctrl+Shift+C
+and Ctrl+Shift+V: the "1" at the prompt and the view back at the bottom, terminal_pasted.png.
+Then "exit": the state "已退出" and the Restart button, terminal_exited.png. Each against its
+golden.
 
 usage: terminal_x_test.py KESTRAVA GOLDEN_DIR OUT_DIR
 
@@ -18,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "testing"))
 from PIL import Image  # noqa: E402
-from ui_driver import Checks, Program, check_golden  # noqa: E402
+from ui_driver import Checks, Program, check_golden, xdo  # noqa: E402
 
 program, golden_dir, out_dir = sys.argv[1:4]
 check = Checks()
@@ -56,6 +59,9 @@ def has_red(picture, box):
 
 # The bottom panel: 260 high above the 28-high status bar of the 1320 x 860 window.
 PANEL = (40, 860 - 28 - 260, 1320, 860 - 28)
+# The terminal's text area in it, the height of a row, and the scrollbar's column.
+TEXT_LEFT, TEXT_TOP, ROW = 62, 630, 19
+BAR_X = 1300
 
 with Program([program, ws], snapshot=os.path.join(out_dir, "terminal_snapshot.png"), env=env,
              home=os.path.join(top, "ui")) as p:
@@ -74,6 +80,23 @@ with Program([program, ws], snapshot=os.path.join(out_dir, "terminal_snapshot.pn
         p.keys("Return")
     typed = compare(settled(p, t), "terminal_typed.png")
     check(has_red(typed, PANEL), "the printf's word is red")
+    p.type("seq 1 3000", delay=60)
+    t = time.time()
+    p.keys("Return")
+    settled(p, t)
+    t = time.time()
+    p.click(wid, BAR_X, TEXT_TOP + 2)
+    compare(settled(p, t), "terminal_scrolled_back.png")
+    # The rows from the top: "$ echo hello", "hello", the printf, its line, "$ seq 1 3000", "1".
+    xdo("mousemove", "--sync", "--window", str(wid), str(TEXT_LEFT + 3), str(TEXT_TOP + int(5.5 * ROW)))
+    xdo("click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(0.5)
+    p.keys("ctrl+shift+c")
+    time.sleep(0.3)
+    t = time.time()
+    p.keys("ctrl+shift+v")
+    compare(settled(p, t), "terminal_pasted.png")
+    p.keys("ctrl+u")  # the pasted "1" leaves the prompt
     p.type("exit", delay=60)
     t = time.time()
     p.keys("Return")

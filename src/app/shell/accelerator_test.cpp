@@ -15,6 +15,7 @@
 #include "kit/qt/shell.h"
 #include "kit/qt/shell_testing.h"
 #include "kit/text_field.h"
+#include "term/screen.h"
 
 namespace kestrava::app {
 namespace {
@@ -132,6 +133,44 @@ TEST(Accelerators, TheMenuTakesItsChordsUnlessAModalOrAFocusedFieldHasThem) {
       press(c.chord.key, c.chord.mods);
       EXPECT_TRUE(c.holds()) << c.what << " (document " << text() << ", field " << probe.field << ")";
     }
+    h->allowExit = true;
+    kit::qt::Shell::Quit();
+  });
+}
+
+TEST(Accelerators, AFocusedTerminalKeepsItsCopyAndPasteChords) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SHELL", "/bin/sh", 1);  // sh -i reads no start-up file
+  setenv("PS1", "$ ", 1);
+  setenv("ENV", "", 1);
+  testing::HeadlessApp h;
+  const std::string file = h.home() + "/proj/main.go";
+  testing::writeFile(file, "package main\n");
+  char name[] = "app_menu_test";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  auto giveUp = [](std::string_view why) {
+    ADD_FAILURE() << why;
+    kit::qt::Shell::Quit();
+  };
+  kit::qt::Shell::Run(argc, argv, [&] {
+    h->Start({file});
+    const kit::qt::ShellWindow w = h->win->shell();
+    if (!waitFor([&] { return h->doc() != nullptr; })) return giveUp("main.go did not open");
+    h->ToggleTerminal();
+    auto shows = [&](std::string_view want) {
+      if (h->terms.empty() || !h->terms[size_t(h->termIdx)]->t) return false;
+      const term::Screen s = h->terms[size_t(h->termIdx)]->t->Snapshot();
+      for (int r = 0; r < s.rows; ++r)
+        if (s.line(r) == want) return true;
+      return false;
+    };
+    if (!waitFor([&] { return shows("$") && h->termView != 0 && w.Kit()->focus() == h->termView; }))
+      return giveUp("the terminal did not start with the focus");
+    // Ctrl+Shift+V is also the View menu's preview toggle: the terminal pastes.
+    w.Services().writeClipboard("echo pasted");
+    kit::qt::PressKey(w, Key::V, kit::Mods(kit::ModCtrl | kit::ModShift), {});
+    EXPECT_TRUE(waitFor([&] { return shows("$ echo pasted"); })) << "the paste did not reach the shell";
     h->allowExit = true;
     kit::qt::Shell::Quit();
   });

@@ -30,8 +30,11 @@ bool App::acceleratorAllowed(kit::Chord c) {
   if (!k) return true;
   // A modal dialog's keys are its own, and a focused text field edits itself.
   if (k->modalOpen()) return false;
-  if (!k->textFieldFocused()) return true;
   const kit::Mods ctrl = kit::ModCtrl, ctrlShift = kit::Mods(kit::ModCtrl | kit::ModShift);
+  // So does a focused terminal copy and paste.
+  if (termView != 0 && k->focus() == termView && (c == kit::Chord{ctrlShift, Key::C} || c == kit::Chord{ctrlShift, Key::V}))
+    return false;
+  if (!k->textFieldFocused()) return true;
   for (const kit::Chord field : {kit::Chord{ctrl, Key::X}, kit::Chord{ctrl, Key::C}, kit::Chord{ctrl, Key::V},
                                  kit::Chord{ctrl, Key::A}, kit::Chord{ctrl, Key::Z}, kit::Chord{ctrlShift, Key::Z}})
     if (c == field) return false;

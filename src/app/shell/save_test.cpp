@@ -14,6 +14,7 @@
 #include "app/testing/headless_app.h"
 #include "i18n/catalog.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {

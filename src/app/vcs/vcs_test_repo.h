@@ -12,6 +12,7 @@
 #include "app/testing/test_files.h"
 #include "history/store.h"
 #include "sys/testing.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app::testing {
 

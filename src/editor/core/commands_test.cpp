@@ -5,12 +5,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {
 
 TEST(CommandString, NamesEveryNumberInOrder) {
-  std::ifstream in(KESTRAVA_TESTDATA "/command_names.txt");
+  std::ifstream in(KESTRAVA_TESTDATA + "/command_names.txt");
   ASSERT_TRUE(in) << "missing command_names.txt";
   std::string name;
   uint16_t n = 0;

@@ -11,6 +11,7 @@
 
 #include "editor/core/testing/corpus_test_util.h"
 #include "editor/document/testing/test_util.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {

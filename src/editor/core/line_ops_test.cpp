@@ -18,6 +18,7 @@
 #include "editor/core/typing.h"
 #include "editor/document/testing/test_util.h"
 #include "editor/syntax/language.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {

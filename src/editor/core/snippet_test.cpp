@@ -15,6 +15,7 @@
 #include "editor/core/snippet_session.h"
 #include "editor/core/typing.h"
 #include "editor/document/line_endings.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 

@@ -19,6 +19,7 @@
 #include "editor/document/words.h"
 #include "editor/syntax/language.h"
 #include "kit/testing/fake_clipboard.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {

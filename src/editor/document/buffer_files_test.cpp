@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "editor/document/buffer.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {

@@ -16,6 +16,7 @@
 #include "base/format.h"
 #include "editor/document/buffer.h"
 #include "rope/rope_test_util.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {

@@ -14,13 +14,14 @@
 #include "editor/syntax/language.h"
 #include "kit/qt/offscreen.h"
 #include "kit/theme.h"
+#include "base/test_paths.h"
 
 namespace kestrava::editor {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kGolden = KESTRAVA_TESTDATA "/editor_go_sample.png";
+const std::string kGolden = KESTRAVA_TESTDATA + "/editor_go_sample.png";
 
 const char kSample[] = R"(package main
 

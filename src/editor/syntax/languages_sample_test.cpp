@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/syntax/language.h"
+#include "base/test_paths.h"
 
 namespace kestrava::syntax {
 namespace {

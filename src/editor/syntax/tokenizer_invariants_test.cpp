@@ -11,6 +11,7 @@
 
 #include "editor/syntax/language.h"
 #include "editor/syntax/token_test_util.h"
+#include "base/test_paths.h"
 
 namespace kestrava::syntax {
 namespace {

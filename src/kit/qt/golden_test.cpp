@@ -12,11 +12,12 @@
 #include "kit/frame.h"
 #include "kit/qt/qt_window.h"
 #include "kit/qt/test_app.h"
+#include "base/test_paths.h"
 
 namespace kestrava::kit::qt {
 namespace {
 
-const char kGolden[] = KESTRAVA_TESTDATA "/window.png";
+const std::string kGolden = KESTRAVA_TESTDATA + "/window.png";
 
 void view(Frame& f) {
   Theme th = DarkTheme();
@@ -112,7 +113,7 @@ TEST(GoldenTest, WindowRendersAsTheCommittedImage) {
     ASSERT_TRUE(win.savePng(kGolden));
     GTEST_SKIP() << "wrote " << kGolden;
   }
-  const QImage want(kGolden);
+  const QImage want(QString::fromStdString(kGolden));
   ASSERT_FALSE(want.isNull()) << "missing " << kGolden << " (run with KESTRAVA_UPDATE_GOLDEN=1)";
   ASSERT_EQ(got.size(), want.size());
   const Diff d = compare(got, want);

@@ -15,6 +15,7 @@
 #include "kit/frame.h"
 #include "kit/qt/qt_window.h"
 #include "kit/qt/test_app.h"
+#include "base/test_paths.h"
 
 namespace kestrava::kit::qt {
 namespace {
@@ -126,12 +127,12 @@ TEST_F(ImagesTest, PicturesPaintLikeTheCommittedImage) {
   win.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
   QImage got = win.render();
-  const char* golden = KESTRAVA_TESTDATA "/images.png";
+  const std::string golden = KESTRAVA_TESTDATA + "/images.png";
   if (std::getenv("KESTRAVA_UPDATE_GOLDEN")) {
     ASSERT_TRUE(win.savePng(golden));
     GTEST_SKIP() << "wrote " << golden;
   }
-  QImage want(golden);
+  QImage want(QString::fromStdString(golden));
   ASSERT_FALSE(want.isNull()) << "missing " << golden << " (run with KESTRAVA_UPDATE_GOLDEN=1)";
   ASSERT_EQ(got.size(), want.size());
   Diff d = compare(got, want);
