@@ -745,6 +745,8 @@ class App {
   std::chrono::system_clock::time_point runStart{};
   std::string installLang;  // the language whose server install is the current task
   void appendOut(std::string_view text);
+  // A line a program printed: drawn in the editor's monospaced family.
+  void appendProgramOut(std::string_view text);
   // A line of a fixed kind, unclassified and without a time, as features report.
   void pushOut(task::OutLine line);
   // Opens the bottom panel on its output page, raising a low panel.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/format.h"
 #include "base/unicode.h"
@@ -76,22 +77,96 @@ std::string importPathFor(std::string_view root, std::string_view module, std::s
   return std::string(module) + "/" + std::string(rel);
 }
 
+namespace {
+
+// An import as the block holds it, with its path after the move.
+struct importLine {
+  const goImport* imp;
+  std::string path;  // after the move
+  std::string literal;  // the new literal, empty when unmoved
+  int64_t lineStart = 0, lineEnd = 0;  // the line, its line break left out
+  int64_t from = 0, to = 0;            // the spec with its comment, without the indentation
+  bool alone = false;                  // the only spec of its line, inside a parenthesised block
+};
+
+importLine lineOf(std::string_view src, const goImport& imp) {
+  importLine l{&imp, imp.path.value_or(""), {}, 0, 0, 0, 0, false};
+  const size_t nl = src.rfind('\n', size_t(imp.pathStart));
+  l.lineStart = nl == std::string_view::npos ? 0 : int64_t(nl) + 1;
+  const size_t end = src.find('\n', size_t(imp.pathEnd));
+  l.lineEnd = end == std::string_view::npos ? int64_t(src.size()) : int64_t(end);
+  l.from = l.lineStart;
+  while (l.from < imp.pathStart && space(src[size_t(l.from)])) l.from++;
+  l.to = l.lineEnd;
+  while (l.to > imp.pathEnd && space(src[size_t(l.to - 1)])) l.to--;
+  const std::string_view before = src.substr(size_t(l.from), size_t(imp.pathStart - l.from));
+  const std::string_view after = trim(src.substr(size_t(imp.pathEnd), size_t(l.to - imp.pathEnd)));
+  l.alone = trim(before) == imp.name && (after.empty() || after.starts_with("//"));
+  return l;
+}
+
+// The spec's text with its new literal.
+std::string specText(std::string_view src, const importLine& l) {
+  std::string t(src.substr(size_t(l.from), size_t(l.to - l.from)));
+  if (!l.literal.empty())
+    t.replace(size_t(l.imp->pathStart - l.from), size_t(l.imp->pathEnd - l.imp->pathStart), l.literal);
+  return t;
+}
+
+// gofmt keeps each run of specs on successive lines sorted by path, then name. A run that
+// was in that order and that a moved path took out of it is written again in order, a
+// whole line per spec. (Specs of a run all have readable paths.)
+void keepRunsSorted(std::string_view src, std::vector<importLine>& lines, std::vector<spanEdit>& edits) {
+  for (size_t a = 0; a < lines.size();) {
+    size_t b = a + 1;
+    while (b < lines.size() && lines[a].alone && lines[b].alone && lines[b].lineStart == lines[b - 1].lineEnd + 1) b++;
+    const auto first = lines.begin() + long(a), last = lines.begin() + long(b);
+    const bool moved = std::any_of(first, last, [](const importLine& l) { return !l.literal.empty(); });
+    // A run out of gofmt's order before the move is no business of the move.
+    const bool wasSorted = std::is_sorted(first, last, [](const importLine& x, const importLine& y) {
+      return std::tie(*x.imp->path, x.imp->name) < std::tie(*y.imp->path, y.imp->name);
+    });
+    std::vector<size_t> order(b - a);
+    for (size_t k = 0; k < order.size(); k++) order[k] = a + k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      return std::tie(lines[x].path, lines[x].imp->name) < std::tie(lines[y].path, lines[y].imp->name);
+    });
+    if (moved && wasSorted && !std::is_sorted(order.begin(), order.end())) {
+      for (size_t k = 0; k < order.size(); k++) {
+        importLine& at = lines[a + k];
+        edits.push_back({at.from, at.to, specText(src, lines[order[k]])});
+      }
+      for (size_t k = a; k < b; k++) lines[k].literal.clear();  // written with the lines
+    }
+    a = b;
+  }
+}
+
+}  // namespace
+
 Result<std::vector<spanEdit>> planImportEdits(std::string_view src, std::string_view oldPath, std::string_view newPath) {
   std::vector<spanEdit> edits;
   if (oldPath.empty() || newPath.empty() || oldPath == newPath) return edits;
   auto head = readGoImports(src);
   if (!head) return Fail(syntaxError(head.error()));
+  std::vector<importLine> lines;
   for (const goImport& imp : head->imports) {
-    if (!imp.path) continue;
-    const std::string_view p = *imp.path;
-    std::string moved;
-    if (p == oldPath) moved = std::string(newPath);
-    else if (p.size() > oldPath.size() && p.starts_with(oldPath) && p[oldPath.size()] == '/')
-      moved = std::string(newPath) + std::string(p.substr(oldPath.size()));
-    else continue;
     if (imp.pathStart < 0 || imp.pathStart >= imp.pathEnd || imp.pathEnd > int64_t(src.size())) continue;
-    edits.push_back({imp.pathStart, imp.pathEnd, Quote(moved)});
+    importLine l = lineOf(src, imp);
+    if (imp.path) {
+      const std::string_view p = *imp.path;
+      if (p == oldPath) l.path = std::string(newPath);
+      else if (p.size() > oldPath.size() && p.starts_with(oldPath) && p[oldPath.size()] == '/')
+        l.path = std::string(newPath) + std::string(p.substr(oldPath.size()));
+      if (l.path != p) l.literal = Quote(l.path);
+    } else {
+      l.alone = false;  // an unreadable literal has no place in the order
+    }
+    lines.push_back(std::move(l));
   }
+  keepRunsSorted(src, lines, edits);
+  for (const importLine& l : lines)
+    if (!l.literal.empty()) edits.push_back({l.imp->pathStart, l.imp->pathEnd, l.literal});
   return edits;
 }
 

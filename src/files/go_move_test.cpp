@@ -82,6 +82,50 @@ TEST(GoMove, RewritesImportsOfTheMovedPackageOnly) {
   EXPECT_EQ(bad.error().Text().substr(0, 4), "1:1:");
 }
 
+// A file gofmt leaves alone before a package move it leaves alone after it: a moved path
+// takes its place in gofmt's order within its group, comments and names going with it.
+TEST(GoMove, AMovedImportKeepsGofmtsOrderInItsGroup) {
+  struct row {
+    const char* name;
+    std::string src, from, to, want;
+  };
+  const std::string head = "package p\n\nimport (\n";
+  const std::string tail = ")\n\nvar _ = fmt.Println\n";
+  const std::vector<row> cases = {
+      {"later in its group, the other group untouched",
+       head + "\t\"fmt\"\n\t\"os\"\n\n\t\"example.com/m/alpha\"\n\t\"example.com/m/beta\"\n" + tail,
+       "example.com/m/alpha", "example.com/m/zeta",
+       head + "\t\"fmt\"\n\t\"os\"\n\n\t\"example.com/m/beta\"\n\t\"example.com/m/zeta\"\n" + tail},
+      {"earlier, with its name and comment",
+       head + "\t\"example.com/m/a\"\n\tz \"example.com/m/z\" // last\n" + tail,
+       "example.com/m/z", "example.com/m/0",
+       head + "\tz \"example.com/m/0\" // last\n\t\"example.com/m/a\"\n" + tail},
+      {"a path below the moved one, CRLF lines",
+       "package p\r\n\r\nimport (\r\n\t\"example.com/m/k\"\r\n\t\"example.com/m/util/x\"\r\n)\r\n",
+       "example.com/m/util", "example.com/m/a/util",
+       "package p\r\n\r\nimport (\r\n\t\"example.com/m/a/util/x\"\r\n\t\"example.com/m/k\"\r\n)\r\n"},
+      {"a comment line parts the runs",
+       head + "\t\"example.com/m/b\"\n\t// c\n\t\"example.com/m/c\"\n" + tail,
+       "example.com/m/b", "example.com/m/d",
+       head + "\t\"example.com/m/d\"\n\t// c\n\t\"example.com/m/c\"\n" + tail},
+  };
+  const bool gofmt = testing::havePeer("gofmt");
+  scratchDir dir;
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = rewriteGoImports(c.src, c.from, c.to);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->bytes, c.want);
+    if (!gofmt) continue;
+    // The peer agrees that both sides are formatted (CRLF sources gofmt would rewrite anyway).
+    if (c.src.find('\r') != std::string::npos) continue;
+    dir.write("before.go", c.src);
+    dir.write("after.go", r->bytes);
+    EXPECT_EQ(testing::runOutput("gofmt -l " + dir.str() + "/before.go " + dir.str() + "/after.go"), "");
+  }
+  if (!gofmt) GTEST_SKIP() << "gofmt is not installed: the peer's check was left out";
+}
+
 TEST(GoMove, ApplySpansInAnyOrder) {
   const std::string src = "0123456789";
   struct row {

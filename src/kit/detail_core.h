@@ -52,6 +52,7 @@ enum Flag : uint32_t {
   FDraggable = 1u << 19,    // asked dragged: a press that moves far becomes a drag
   FAbsChildren = 1u << 20,  // some child is placed absolutely
   FZChildren = 1u << 21,    // some child has a z-index
+  FWhole = 1u << 22,        // a pop-up that fits the window is moved into it, not cut
 };
 
 // Events waiting for an element's queries; each is reported once.

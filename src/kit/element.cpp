@@ -136,6 +136,11 @@ Element Element::clip() {
   return *this;
 }
 
+Element Element::keepWhole() {
+  node().flags |= FWhole;
+  return *this;
+}
+
 Element Element::scrollbars(bool on) {
   Node& n = node();
   n.flags = on ? n.flags | FScrollbars : n.flags & ~FScrollbars;

@@ -84,6 +84,9 @@ class Element {
   Element textAlign(TextAlign a);
   Element absolute(const Absolute& a);
   Element clip();
+  // A pop-up that does not fit on either side of its anchor but fits the window is moved
+  // into the window whole (over the anchor) instead of being cut to its side's room.
+  Element keepWhole();
   Element scrollbars(bool on);  // scroll containers: paint scrollbars when content overflows
 
   // --- style ---

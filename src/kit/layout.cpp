@@ -220,7 +220,8 @@ void Layouter::placeLayer() {
 
 // A pop-up's corner meets its anchor's corner. On a side of the anchor (below, above,
 // beside) it moves to the other side when it does not fit and there is more room there;
-// taller than the room it gets that height and scrolls; it never leaves the window.
+// taller than the room it gets that height and scrolls (one kept whole only when taller
+// than the window, else it moves over the anchor); it never leaves the window.
 void Layouter::placePopup(uint32_t i, Rect win) {
   const Node& n = N(i);
   Rect A = n.anchor != NoNode ? N(n.anchor).rect : Rect{};
@@ -241,7 +242,7 @@ void Layouter::placePopup(uint32_t i, Rect win) {
     float here = down ? below : above, there = down ? above : below;
     if (h > here && there > here) down = !down;
     room = down ? below : above;
-    h = std::min(h, room);
+    h = std::min(h, (n.flags & FWhole) ? win.h : room);
     y = down ? A.bottom() : A.y - h;
   } else {
     h = std::min(h, win.h);

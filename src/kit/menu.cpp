@@ -209,6 +209,7 @@ struct MenuView {
                                      for (size_t i = 0; i < items.size(); i++) row(k, i, subAnchor);
                                    })
                             .minWidth(MenuMinWidth)
+                            .keepWhole()  // a menu that fits the window never scrolls
                             .padding(t.spacing)
                             .background(t.surface)
                             .border(1, t.border)

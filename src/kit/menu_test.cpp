@@ -155,6 +155,32 @@ TEST_F(MenuFixture, PanelsStayInsideTheWindow) {
   EXPECT_GE(panel(1).y, 0);
 }
 
+// Opened in the middle of a tall window, a menu too tall for either side of the pointer but
+// not for the window moves up into it whole; only one taller than the window scrolls.
+TEST(ContextMenu, AMenuThatFitsTheWindowIsShownWhole) {
+  struct Case {
+    int items;
+    bool fits;
+  };
+  for (const Case c : {Case{8, true}, Case{30, true}, Case{200, false}}) {
+    Harness h(
+        [&](Frame& f) {
+          f.key("area").custom().fillWidth().fillHeight().contextMenu([&](MenuBuilder& m) {
+            for (int i = 0; i < c.items; i++) m.item("Item " + std::to_string(i), [] {});
+          });
+        },
+        Size{1320, 860});
+    h.frame();
+    h.press({600, 430}, SecondaryButton).release({600, 430}, SecondaryButton).frame();
+    const Rect panel = h.rect("kit menu 0").value();
+    const Rect last = h.rect("kit menu 0 row " + std::to_string(c.items - 1)).value();
+    EXPECT_GE(panel.y, 0) << c.items;
+    EXPECT_LE(panel.bottom(), 860) << c.items;
+    EXPECT_EQ(last.bottom() <= panel.bottom(), c.fits) << c.items << " items: the last row unseen without the wheel";
+    if (!c.fits) EXPECT_EQ(panel.h, 860) << c.items;
+  }
+}
+
 TEST(ContextMenu, SeparatorsNeverStartEndOrFollowEachOther) {
   Harness h([&](Frame& f) {
     f.key("area").custom().fillWidth().fillHeight().contextMenu([](MenuBuilder& m) {

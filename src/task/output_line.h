@@ -31,6 +31,7 @@ struct OutLine {
   OutKind Kind = OutPlain;
   std::optional<SourceLoc> Loc;
   std::chrono::system_clock::time_point At{};  // set only on a command echo
+  bool Program = false;  // a program's own output, whose columns must stay aligned
 };
 
 // Classifies a line; the text is kept unchanged and At stays zero.

@@ -26,16 +26,19 @@ struct decorMemo {
   std::optional<task::SourceLoc> loc;  // the debug location
   std::string path;                    // the document's path the band was judged for
   int band = -1;                       // the current line's 0-based number, -1 for none
+  kit::Color bandEdge;                 // the band's rules, by the theme
 };
 
 namespace {
 
 using editor::LineBackground;
 
-// The current-line band: a translucent teal.
+// The current-line band: a translucent teal, too faint alone over the coverage colours, so
+// ruled above and below in a teal that keeps 3:1 against every line background of the theme.
 constexpr kit::Color kBand{63, 191, 174, 51};
+constexpr kit::Color kBandEdgeDark{86, 212, 194, 255}, kBandEdgeLight{0, 107, 95, 255};
 
-static_assert(std::is_trivially_copyable_v<LineBackground> && sizeof(LineBackground) == 12,
+static_assert(std::is_trivially_copyable_v<LineBackground> && sizeof(LineBackground) == 16,
               "compared as bytes");
 
 bool sameCover(const std::vector<LineBackground>& a, const std::vector<LineBackground>& b) {
@@ -156,10 +159,12 @@ void App::decorate(Doc& d) {
     bandMoved = band != m.band;
     m.band = band;
   }
-  if (!m.built || bandMoved || !sameCover(m.cover, d.coverBG)) {
+  const kit::Color edge = light ? kBandEdgeLight : kBandEdgeDark;
+  if (!m.built || bandMoved || !sameCover(m.cover, d.coverBG) || m.bandEdge != edge) {
     m.cover = d.coverBG;
+    m.bandEdge = edge;
     std::vector<LineBackground> bg = d.coverBG;
-    if (m.band >= 0) bg.push_back({m.band, m.band, kBand});
+    if (m.band >= 0) bg.push_back({m.band, m.band, kBand, edge});
     d.st.LineBackgrounds = std::move(bg);
   }
   m.built = true;

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "app/run/debug_session.h"
 #include "app/shell/session.h"
 #include "app/views/workbench_fixture.h"
+#include "look/code_themes.h"
 
 namespace kestrava::editor {
 bool operator==(const GutterMark& a, const GutterMark& b) { return a.Line == b.Line && a.Color == b.Color; }
@@ -185,6 +187,55 @@ TEST_F(Decorate, BreakpointMarksFirstThenTestsWhereNoneIsAndTheBands) {
   const kit::Color red{1, 1, 1, 255};
   EXPECT_EQ(d->st.GutterMarks, (std::vector<GutterMark>{{4, red}, {8, red}, {5, th().accent}, {7, th().accent}}));
   EXPECT_EQ(d->st.LineBackgrounds, (std::vector<LineBackground>{d->coverBG[0], d->coverBG[1]}));
+}
+
+// Colour contrast as the web's accessibility guidelines measure it, of opaque colours.
+double luminance(kit::Color c) {
+  auto lin = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(kit::Color a, kit::Color b) {
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+kit::Color over(kit::Color base, kit::Color c) {
+  auto mix = [&](uint8_t b, uint8_t v) { return uint8_t(std::lround(b + (v - b) * (c.a / 255.0))); };
+  return {mix(base.r, c.r), mix(base.g, c.g), mix(base.b, c.b), 255};
+}
+
+// While stepping through covered and missed code, the current line's mark keeps 3:1 against
+// every background a line can have there: none, covered or missed, under the band itself
+// and under the active line's tint, in both themes.
+TEST_F(Decorate, TheCurrentLineStandsOutOverTheCoverageColours) {
+  for (bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    settings::settings s = w->applied;
+    s.Light = light;
+    w->applyChrome(s);
+    auto d = open();
+    ASSERT_TRUE(d);
+    w->cover.files[file].Blocks = {{.Start = 5, .End = 5, .Stmts = 1, .Count = 1},
+                                   {.Start = 7, .End = 8, .Stmts = 1, .Count = 0}};
+    d->coverBG = w->coverBackgrounds(*d);
+    ASSERT_EQ(d->coverBG.size(), 3u);
+    auto session = std::make_shared<debugSession>();
+    session->loc = task::SourceLoc{file, 7, 1};
+    w->dbg = session;
+    w->decorate(*d);
+    ASSERT_FALSE(d->st.LineBackgrounds.empty());
+    const LineBackground band = d->st.LineBackgrounds.back();
+    ASSERT_EQ(band.First, 6);
+    const kit::Color page = w->th.surface, active = look::codeTheme(light).ActiveLine;
+    for (kit::Color under : {page, over(page, d->coverBG[0].Color), over(page, d->coverBG[1].Color)})
+      for (kit::Color shown : {under, over(under, band.Color), over(over(under, band.Color), active)})
+        EXPECT_GE(contrast(band.Border, shown), 3.0)
+            << "over " << int(shown.r) << "," << int(shown.g) << "," << int(shown.b) << ", the mark "
+            << int(band.Border.r) << "," << int(band.Border.g) << "," << int(band.Border.b) << "," << int(band.Border.a);
+    w->dbg = nullptr;
+  }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void App::finishCoverage(int64_t gen, int code, const std::vector<std::string>& 
   if (code != 0) {
     cover.failMsg = task::coverageFailSummary(code, lines);
     appendOut("$ go test -coverprofile=… ./...");
-    for (const auto& l : task::coverageFailLines(lines)) appendOut(l);
+    for (const auto& l : task::coverageFailLines(lines)) appendProgramOut(l);
     appendOut("覆盖率：测试未全部通过，以上数字仅供参考");
   } else {
     cover.failMsg.clear();

@@ -129,7 +129,7 @@ void App::StartDebug() {
     auto flush = [&] {
       if (batch.empty()) return;
       post([this, lines = std::move(batch)] {
-        for (const auto& l : lines) appendOut(l);
+        for (const auto& l : lines) appendProgramOut(l);
       });
       batch = {};
     };
@@ -244,7 +244,7 @@ void App::onDebugEvent(const std::string& event, const std::string& body) {
     while (at <= text.size()) {
       size_t nl = text.find('\n', at);
       if (nl == std::string::npos) nl = text.size();
-      if (nl > at) appendOut(std::string_view(text).substr(at, nl - at));
+      if (nl > at) appendProgramOut(std::string_view(text).substr(at, nl - at));
       at = nl + 1;
     }
   } else if (event == "exited" || event == "terminated") {

@@ -44,6 +44,12 @@ kit::Color outColour(const kit::Theme& th, task::OutKind k) {
 
 void App::appendOut(std::string_view text) { pushOut(task::parseOutLine(text)); }
 
+void App::appendProgramOut(std::string_view text) {
+  task::OutLine l = task::parseOutLine(text);
+  l.Program = true;
+  pushOut(std::move(l));
+}
+
 void App::pushOut(task::OutLine line) {
   out.push_back(std::move(line));
   if (out.size() <= kOutMax) return;
@@ -103,7 +109,7 @@ void App::pump(std::shared_ptr<task::Task> t) {
   auto flush = [&] {
     if (batch.empty()) return;
     post([this, lines = std::move(batch)] {
-      for (const auto& l : lines) appendOut(l);
+      for (const auto& l : lines) appendProgramOut(l);
     });
     batch = {};
   };

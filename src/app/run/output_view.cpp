@@ -31,12 +31,15 @@ void App::runView(kit::Frame& f) {
 
 kit::Element App::outRow(kit::Frame& f, int64_t i) {
   const task::OutLine& l = out[size_t(i)];
+  const std::string monoFamily = applied.FontFamily.empty() ? "monospace" : applied.FontFamily;
   return f.row([&] {
      if (l.At != std::chrono::system_clock::time_point{}) {
        f.text(clockText(l.At)).fontSize(look::uiText(11)).textColor(th.textMuted).noShrink();
        f.box().width(8).noShrink();
      }
-     f.text(l.Text).fontSize(look::uiText(12)).textColor(outColour(th, l.Kind)).singleLine();
+     auto text = f.text(l.Text).fontSize(look::uiText(12)).textColor(outColour(th, l.Kind)).singleLine();
+     // What a program printed keeps the columns it aligned with spaces and tabs.
+     if (l.Program) text.font({.family = monoFamily, .size = look::uiText(12), .features = {}});
    })
       .fillWidth()
       .fillHeight()

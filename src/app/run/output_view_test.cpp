@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
+#include "app/testing/headless_app.h"
 #include "app/views/tool_rail.h"
+#include "kit/testing/fake_shaper.h"
+#include "kit/testing/harness.h"
 #include "app/views/workbench_fixture.h"
 #include "i18n/catalog.h"
 #include "base/test_paths.h"
@@ -93,6 +97,49 @@ TEST_F(PanelView, AFullLogBuildsOnlyTheRowsInViewAndShowsItsEnd) {
   EXPECT_LT(rows, 40);  // a panel's height of rows, not 8,000
   EXPECT_TRUE(rowAt(w, "line 7999"));
   EXPECT_FALSE(rowAt(w, "line 0"));
+}
+
+// Remembers the family each text was last shaped in.
+struct FamilyShaper final : kit::Shaper {
+  kit::testing::FakeShaper fake;
+  std::map<std::string, std::string> family;
+  kit::LayoutPtr shape(std::string_view text, const kit::TextStyle& style, std::span<const kit::StyleSpan> spans,
+                       float wrapWidth) override {
+    family[std::string(text)] = style.family;
+    return fake.shape(text, style, spans, wrapWidth);
+  }
+  kit::FontMetrics metrics(const kit::TextStyle& style) override { return fake.metrics(style); }
+  uint64_t generation() const override { return fake.generation(); }
+  std::vector<kit::FontFamily> families() override { return fake.families(); }
+};
+
+// Columns a program aligns with tabs and spaces stay aligned: its lines are drawn in the
+// editor's monospaced family, the workbench's own lines in the UI font.
+TEST(OutputRows, AProgramsOwnLinesUseTheEditorsMonospacedFamily) {
+  struct Case {
+    std::string editorFamily, want;
+  };
+  for (const Case& c : {Case{"", "monospace"}, Case{"Fake Mono", "Fake Mono"}}) {
+    testing::HeadlessApp h;
+    h->applied.FontFamily = c.editorFamily;
+    h->th.fontFamily = "Fake Sans";
+    h->appendOut("$ go test -v ./...");
+    h->appendProgramOut("=== RUN   TestDecode");
+    h->appendProgramOut("name\tsize\ttype");
+    h->appendOut("已重命名 a.go");
+    FamilyShaper shaper;
+    kit::testing::Harness frames(
+        [&](kit::Frame& f) {
+          f.setTheme(h->th);
+          f.column([&] { h->runView(f); }).fillWidth().fillHeight();
+        },
+        shaper, {800, 300});
+    frames.frame();
+    EXPECT_EQ(shaper.family["=== RUN   TestDecode"], c.want);
+    EXPECT_EQ(shaper.family["name\tsize\ttype"], c.want);
+    EXPECT_EQ(shaper.family["$ go test -v ./..."], "Fake Sans");
+    EXPECT_EQ(shaper.family["已重命名 a.go"], "Fake Sans");
+  }
 }
 
 TEST_F(PanelView, TheStatusBarButtonTogglesThePanel) {

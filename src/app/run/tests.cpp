@@ -127,7 +127,7 @@ void App::finishTest(const std::shared_ptr<task::Task>& t, const std::deque<std:
       std::any_of(test.nodes.begin(), test.nodes.end(), [](const testNode& n) { return n.Status == testFailed; });
   // A package that does not build gives no events: its compiler lines go to the run page.
   if (code != 0 && !failedRow) {
-    for (const auto& l : plain) appendOut(l);
+    for (const auto& l : plain) appendProgramOut(l);
     out.push_back({"✕ " + Sprintf(i18n::T("panel.taskExit"), code), task::OutError, {}, {}});
     panel = true;
     panelTab = 0;

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/shell/doc_file.h"
 #include "app/shell/paths.h"
+#include "i18n/catalog.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "editor/syntax/language.h"
@@ -105,14 +106,14 @@ void App::OpenFile(const std::string& path) {
   const std::string abs = sys::AbsPath(path);
   post([this, abs] {
     closeDiffView();
-    if (auto r = loadDoc(abs); !r) alert("打开失败", r.error().Text());
+    if (auto r = loadDoc(abs); !r) alert(std::string(i18n::T("viewer.openFailed")), r.error().Text());
   });
 }
 
 void App::openAtLine(const std::string& path, int64_t line) {
   auto r = loadDoc(path);
   if (!r) {
-    alert("打开失败", r.error().Text());
+    alert(std::string(i18n::T("viewer.openFailed")), r.error().Text());
     return;
   }
   if (line <= 0) return;

@@ -115,9 +115,10 @@ void App::askCloseModified(const std::string& path) {
   Go([this, path] {
     kit::qt::MessageBoxOptions o;
     o.kind = kit::qt::MessageKind::Warning;
-    o.title = "未保存的更改";
+    o.title = std::string(i18n::T("unsaved.title"));
     o.message = sys::BaseName(path) + " 有未保存的更改。";
-    o.buttons = {"保存", "不保存", "取消"};
+    o.buttons = {std::string(i18n::T("dialog.save")), std::string(i18n::T("unsaved.discard")),
+                 std::string(i18n::T("dialog.cancel"))};
     o.defaultIndex = 0;
     o.cancelIndex = 2;
     const Result<int> r = win ? win->ask(o) : Result<int>(2);

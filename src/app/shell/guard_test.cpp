@@ -7,6 +7,7 @@
 
 #include "app/testing/test_files.h"
 #include "app/testing/headless_app.h"
+#include "i18n/catalog.h"
 #include "settings/recent.h"
 
 namespace kestrava::app {
@@ -177,6 +178,35 @@ TEST(CloseDoc, TheQuestionForAModifiedTab) {
   EXPECT_EQ(b.h.window().record().messages[1].title, "保存失败");
   ASSERT_EQ(b.h->docs.size(), 1u);
   EXPECT_TRUE(b.h->docs[0]->buf->Modified());
+}
+
+// The catalogued texts of questions and alerts follow a language switch at once, as the menus
+// do, without a restart.
+TEST(CloseDoc, QuestionsAndAlertsSpeakTheLanguageJustApplied) {
+  struct Case {
+    const char* lang;
+    std::string title;
+    std::vector<std::string> buttons;
+    std::string openFailed;
+  };
+  const Case cases[] = {
+      {"en", "Unsaved changes", {"Save", "Don't save", "Cancel"}, "Could not open"},
+      {"zh-CN", "未保存的更改", {"保存", "不保存", "取消"}, "打开失败"},
+  };
+  Bench b;
+  b.edit(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    b.h->previewLanguage(c.lang);
+    b.h->CloseDoc(b.at("a.go"));
+    ASSERT_TRUE(b.h.settle());
+    EXPECT_EQ(b.lastQuestion().title, c.title);
+    EXPECT_EQ(b.lastQuestion().buttons, c.buttons);
+    b.h->OpenFile(b.at("missing.go"));
+    ASSERT_TRUE(b.h.settle());
+    EXPECT_EQ(b.lastQuestion().title, c.openFailed);
+  }
+  EXPECT_EQ(i18n::Lang(), "zh-CN");
 }
 
 TEST(Recent, ThePaletteRowsAndTheWelcomeList) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "i18n/catalog.h"
 #include "kit/qt/shell.h"
 #include "settings/recent.h"
 #include "sys/path.h"
@@ -51,8 +52,8 @@ void App::OpenFolderDialog() {
   if (!win) return;
   kit::qt::OpenDialogOptions o;
   o.window = win->shell();
-  o.title = "打开文件夹";
-  o.buttonLabel = "打开";
+  o.title = std::string(i18n::T("welcome.open"));
+  o.buttonLabel = std::string(i18n::T("file.open"));
   o.foldersOnly = true;
   o.showHidden = true;
   auto chosen = kit::qt::OpenDialog(o);

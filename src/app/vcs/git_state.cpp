@@ -13,7 +13,7 @@ constexpr std::string_view kNoGit = "当前工作区不是 git 仓库，或者�
 void pushLines(App& a, std::string_view text, task::OutKind kind) {
   while (true) {
     const size_t nl = text.find('\n');
-    a.pushOut({std::string(text.substr(0, nl)), kind, std::nullopt, {}});
+    a.pushOut({std::string(text.substr(0, nl)), kind, std::nullopt, {}, true});
     if (nl == std::string_view::npos) return;
     text.remove_prefix(nl + 1);
   }

@@ -1,6 +1,7 @@
 // The workbench's one in-window pop-up menu: a list of rows next to an anchor, in the
 // overlay layer, closed by a click on a row or anywhere outside it.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/app.h"
@@ -9,19 +10,54 @@
 namespace kestrava::app {
 namespace {
 
-constexpr float kPanelW = 190, kMargin = 6;
+constexpr float kMinPanelW = 190, kMargin = 6;
+constexpr float kPanelPad = 5, kRowPadV = 4, kRowPadH = 8, kRowGap = 14;
 
-// Where the panel goes, and the height its rows may take before they scroll.
+kit::TextStyle uiStyle(const kit::Theme& th, float size) {
+  kit::TextStyle s;
+  s.family = th.fontFamily;
+  s.size = look::uiText(size);
+  return s;
+}
+
+float textWidth(kit::Shaper& sh, const kit::Theme& th, std::string_view text, float size) {
+  return text.empty() ? 0 : sh.shape(text, uiStyle(th, size))->width();
+}
+
+// As wide as the widest entry with its mark and shortcut needs, at least 190, and never
+// wider than the window leaves room for inside its margins.
+float panelWidth(kit::Frame& f, const kit::Theme& th, const std::vector<menuEntry>& entries, float markW) {
+  float widest = 0;
+  for (const menuEntry& e : entries) {
+    if (e.divider) continue;
+    float w = textWidth(f.shaper(), th, e.label, 12);
+    if (markW > 0) w += markW + kRowGap;
+    if (!e.shortcut.empty()) w += kRowGap + textWidth(f.shaper(), th, e.shortcut, 10);
+    widest = std::max(widest, w);
+  }
+  // The row's padding, the panel's padding and its border; rounded up so no label is cut.
+  float w = std::max(kMinPanelW, std::ceil(widest + 2 * kRowPadH + 2 * kPanelPad + 2));
+  if (f.size().w > 0) w = std::min(w, std::max(kMinPanelW, f.size().w - 2 * kMargin));
+  return w;
+}
+
+// An entry's estimated height: its padding and a line of the label's font (24 at the UI
+// scale 1), so that a larger UI scale still places the panel inside the window.
+float entryHeight(kit::Frame& f, const kit::Theme& th) {
+  return 2 * kRowPadV + std::max(16.f, std::ceil(f.shaper().metrics(uiStyle(th, 12)).height()));
+}
+
+// Where the panel goes, its width, and the height its rows may take before they scroll.
 struct Placement {
-  float x, y, h, rowsMax;
+  float x, y, w, h, rowsMax;
 };
 
-Placement place(const std::vector<menuEntry>& entries, kit::Rect anchor, kit::Size window) {
+Placement place(const std::vector<menuEntry>& entries, kit::Rect anchor, kit::Size window, float w, float rowH) {
   float h = 8;  // the estimate; the panel itself takes its content's height
-  for (const menuEntry& e : entries) h += e.divider ? 11 : 24;
-  Placement p{anchor.x, anchor.bottom() + 2, h, h - 10};
+  for (const menuEntry& e : entries) h += e.divider ? 11 : rowH;
+  Placement p{anchor.x, anchor.bottom() + 2, w, h, h - 10};
   if (window.w <= 0) return p;
-  if (p.x + kPanelW > window.w - kMargin) p.x = window.w - kPanelW - kMargin;
+  if (p.x + w > window.w - kMargin) p.x = window.w - w - kMargin;
   p.x = std::max(p.x, kMargin);
   if (p.y + h > window.h - kMargin) p.y = std::max(anchor.y - h - 2, kMargin);
   p.rowsMax = std::min(h - 10, window.h - 22);
@@ -29,7 +65,7 @@ Placement place(const std::vector<menuEntry>& entries, kit::Rect anchor, kit::Si
 }
 
 // One entry's row: the mark column, the label, and the shortcut at the right end.
-kit::Element entryRow(kit::Frame& f, const kit::Theme& th, const menuEntry& e, float markW) {
+kit::Element entryRow(kit::Frame& f, const kit::Theme& th, const menuEntry& e, float markW, float panelW) {
   const kit::Color c = e.disabled ? th.textMuted : th.text;
   return f
       .button([&] {
@@ -40,20 +76,20 @@ kit::Element entryRow(kit::Frame& f, const kit::Theme& th, const menuEntry& e, f
               })
                  .width(markW)
                  .noShrink();
-           // The label gives way (with an ellipsis) to a long shortcut in the fixed width.
+           // The label gives way (with an ellipsis) only in a window too narrow for it.
            f.key("label").text(e.label).singleLine().fontSize(look::uiText(12)).textColor(c).grow().minWidth(0);
            if (!e.shortcut.empty())
              f.text(e.shortcut).singleLine().noShrink().fontSize(look::uiText(10)).textColor(th.textMuted);
          })
             // The panel's width less the list's and the row's padding: a scroll container
             // would let a long row run past the card.
-            .width(kPanelW - 10 - 16)
-            .gap(14)
+            .width(panelW - 2 * kPanelPad - 2 * kRowPadH)
+            .gap(kRowGap)
             .alignItems(kit::Align::Center);
       })
       .disabled(e.disabled)
       .fillWidth()
-      .padding(4, 8)
+      .padding(kRowPadV, kRowPadH)
       .radius(4)
       .alignItems(kit::Align::Start)
       .cursor(kit::CursorShape::PointingHand);
@@ -133,10 +169,12 @@ void App::closePop() {
 void App::popMenu(kit::Frame& f) {
   if (!popOpen || popEntries.empty()) return;
   if (popKeys(f)) return;
-  const Placement at = place(popEntries, popRect, f.size());
-  bool reveal = std::exchange(popScrollActive, false);
   const bool marks =
       std::any_of(popEntries.begin(), popEntries.end(), [](const menuEntry& e) { return !e.mark.empty(); });
+  const float markW = marks ? 12 : 0;
+  const Placement at =
+      place(popEntries, popRect, f.size(), panelWidth(f, th, popEntries, markW), entryHeight(f, th));
+  bool reveal = std::exchange(popScrollActive, false);
   std::function<void()> chosen;
   auto rows = [&] {
     for (size_t i = 0; i < popEntries.size() && !chosen; i++) {
@@ -146,7 +184,7 @@ void App::popMenu(kit::Frame& f) {
         f.box().fillWidth().height(1).background(th.border).margin(4, 0);
         continue;
       }
-      auto row = entryRow(f, th, e, marks ? 12 : 0);
+      auto row = entryRow(f, th, e, markW, at.w);
       if (reveal && !e.mark.empty()) {
         row.scrollIntoView();
         reveal = false;
@@ -172,15 +210,15 @@ void App::popMenu(kit::Frame& f) {
           if (at.rowsMax > 0 && at.rowsMax < at.h - 10)
             f.key("rows")
                 .scroll(kit::Axis::Vertical, [&] { f.column(rows).fillWidth().gap(1); })
-                .width(kPanelW - 10)
+                .width(at.w - 2 * kPanelPad)
                 .height(at.rowsMax)
                 .scrollbars(true);
           else
             rows();
         })
         .absolute({.left = at.x, .top = at.y})
-        .width(kPanelW)
-        .padding(5)
+        .width(at.w)
+        .padding(kPanelPad)
         .gap(1)
         .radius(th.cornerRadius)
         .background(th.surface)

@@ -86,6 +86,34 @@ TEST(PopMenu, Placement) {
   }
 }
 
+// A row too wide for 190 widens the panel to what it needs (label, gap, shortcut and the
+// paddings), placed with that width; never wider than the window's margins leave.
+TEST(PopMenu, ALongRowWidensThePanelWhichIsPlacedWithItsWidth) {
+  struct Case {
+    const char* name;
+    kit::Size window;
+    kit::Rect anchor;
+    float x, w;
+  };
+  // "整理模块依赖（go mod tidy）": 8 wide characters and 11 narrow ones, 216 pixels; the
+  // shortcut "Ctrl+Shift+T" 96; with the gap of 14 and the paddings of 16, 10 and 2: 354.
+  const Case cases[] = {
+      {"at the anchor", {800, 600}, {100, 50, 40, 20}, 100, 354},
+      {"moved left from the right edge", {800, 600}, {700, 50, 40, 20}, 800 - 6 - 354, 354},
+      {"a window too narrow", {300, 600}, {100, 50, 40, 20}, 6, 300 - 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopBench p(c.window);
+    std::vector<menuEntry> rows = threeAndADivider();
+    rows[1].label = "整理模块依赖（go mod tidy）";
+    rows[1].shortcut = "Ctrl+Shift+T";
+    p.open(std::move(rows), c.anchor);
+    EXPECT_EQ(p.panel().x, c.x);
+    EXPECT_EQ(p.panel().w, c.w);
+  }
+}
+
 TEST(PopMenu, ALongListScrollsToItsFirstMarkedRow) {
   PopBench p({800, 600});
   std::vector<menuEntry> rows;

@@ -82,6 +82,11 @@ struct linePainter {
       if (b.First <= line && line <= b.Last && b.Color.visible()) p.fillRect(full, b.Color);
     }
     if (active && !touched) p.fillRect(full, e.theme.ActiveLine);
+    for (const LineBackground& b : e.o.backgrounds) {
+      if (!b.Border.visible()) continue;
+      if (line == b.First && row == 0) p.fillRect({full.x, rowTop, full.w, 1}, b.Border);
+      if (line == b.Last && row + 1 == int(l.rows.size())) p.fillRect({full.x, rowTop + rh() - 1, full.w, 1}, b.Border);
+    }
   }
 
   // Whether a caret at display offset d is near the visible area.
@@ -142,7 +147,8 @@ struct linePainter {
     if (!m.brackets) return;
     for (const syntax::Range& b : {m.open, m.close}) {
       if (b.Start < ls || b.Start >= le) continue;
-      for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls))) {
+      // The end before a hint at that offset: the box holds the bracket, not the hint.
+      for (const rowRect& x : rects(disp(b.Start - ls), disp(std::min(b.End, le) - ls, false))) {
         p.strokeRect({float(textLeft + x.x), rowTop + 1, float(x.w), rh() - 2}, e.theme.MatchingBracket, 1,
                      2);
       }

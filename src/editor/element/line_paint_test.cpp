@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "editor/core/assist.h"
 #include "editor/element/line_paint.h"
 #include "editor/element/testing/painted_editor.h"
 
@@ -63,6 +64,31 @@ TEST(LinePaint, LayersOfARowWithACaretComeInOrder) {
   ASSERT_EQ(fold.size(), 1u);
   EXPECT_EQ(fold[0].rect, (kit::Rect{X0 + 11 * 8 + 4, 3, 3 * 8 + 8, 14}));
   EXPECT_EQ(fold[0].radius, 4);
+}
+
+// A hint shown beside a bracket (a parameter name after "(", one before ")") stays readable:
+// the match box outlines the bracket alone.
+TEST(LinePaint, BracketBoxesLeaveInlayHintsBesideThemUncovered) {
+  struct Case {
+    const char* name;
+    int64_t hintAt;
+    float open, close;  // the boxes' left edges, in columns from the text's start
+  };
+  // "f(x)": the hint "name: " is 6 columns wide.
+  const Case cases[] = {
+      {"after the opening bracket", 2, 1, 3 + 6},
+      {"before the closing bracket", 3, 1, 3 + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintedEditor t("f(^x)");
+    setInlays(t.e, {{.Offset = c.hintAt, .Text = "name: ", .Trailing = false, .Ellipsis = ""}});
+    t.frame();
+    const auto boxes = t.of(K::StrokeRect);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rect, (kit::Rect{X0 + c.open * 8, 1, 8, 18}));
+    EXPECT_EQ(boxes[1].rect, (kit::Rect{X0 + c.close * 8, 1, 8, 18}));
+  }
 }
 
 TEST(LinePaint, LayersOfARowWithASelectionComeInOrder) {

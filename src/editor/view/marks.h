@@ -12,10 +12,12 @@ struct GutterMark {
   kit::Color Color;
 };
 
-// A background band over whole lines [First, Last].
+// A background band over whole lines [First, Last]; a visible Border is a rule along its top
+// and bottom edges, which stands out where the band's own tint does not.
 struct LineBackground {
   int First = 0, Last = 0;
   kit::Color Color;
+  kit::Color Border;
 };
 
 // A background under the bytes [Start, End).
