@@ -84,7 +84,8 @@ kit::Element unifiedView(kit::Frame& f, DiffState& s, const Theme& theme) {
     if (s.FitContent) ed.fillWidth();
     s.buildSeparators(f, theme);
     s.buildBars(f, {1});
-    if (s.FitContent) el.height(float(n.view.heights.total()));
+    // As tall as the comparison, whatever room its parent has: the parent scrolls it.
+    if (s.FitContent) el.height(float(n.view.heights.total())).noShrink();
   });
 }
 
@@ -108,7 +109,7 @@ kit::Element sideBySide(kit::Frame& f, DiffState& s, const Theme& theme) {
     panes[1].grow(s.split.grow[1]);
     s.buildSeparators(f, theme);
     s.buildBars(f, {0, 1});
-    if (s.FitContent) el.height(float(std::max(a.view.heights.total(), b.view.heights.total())));
+    if (s.FitContent) el.height(float(std::max(a.view.heights.total(), b.view.heights.total()))).noShrink();
   });
 }
 
