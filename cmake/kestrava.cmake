@@ -1,8 +1,16 @@
 # kestrava_module(<name> SOURCES ... [DEPS ...])
-# One static library per module folder, named kestrava_<name>; includes are rooted at src/.
+# One library per module folder, named kestrava_<name>; includes are rooted at src/. Static,
+# except in the sanitizer builds: there every test program would carry its own instrumented
+# copy of the modules it links (an app test program 250 MB, the build folder 22 GB), and
+# shared ones keep those builds within the disk.
+if(KESTRAVA_SANITIZE)
+  set(KESTRAVA_LIBRARY_TYPE SHARED)
+else()
+  set(KESTRAVA_LIBRARY_TYPE STATIC)
+endif()
 function(kestrava_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(kestrava_${name} STATIC ${M_SOURCES})
+  add_library(kestrava_${name} ${KESTRAVA_LIBRARY_TYPE} ${M_SOURCES})
   target_include_directories(kestrava_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kestrava_${name} PUBLIC ${M_DEPS})
 endfunction()

@@ -215,6 +215,11 @@ TEST(ServeSingle, OutlivesSilentClientsAndFailedAccepts) {
     ASSERT_TRUE(idle.ready);
     EXPECT_EQ(forwardTo(s.sock, {"a.go"}), handOver::accepted);
   }
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' runtime checks memory through a pipe of its own: with no descriptor left
+  // it reports every later type check as a fault, whatever the code under test does.
+  GTEST_SKIP() << "no descriptor left is not a state the sanitizer build can run in";
+#endif
   // With no descriptor left, accepting fails until some are closed again.
   LogCapture log;
   std::vector<int> filler;
