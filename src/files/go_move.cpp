@@ -85,8 +85,8 @@ struct importLine {
   std::string path;  // after the move
   std::string literal;  // the new literal, empty when unmoved
   int64_t lineStart = 0, lineEnd = 0;  // the line, its line break left out
-  int64_t from = 0, to = 0;            // the spec with its comment, without the indentation
-  bool alone = false;                  // the only spec of its line, inside a parenthesised block
+  int64_t from = 0, to = 0;            // the import with its comment, without the indentation
+  bool alone = false;                  // the only import of its line, inside a parenthesised block
 };
 
 importLine lineOf(std::string_view src, const goImport& imp) {
@@ -105,7 +105,7 @@ importLine lineOf(std::string_view src, const goImport& imp) {
   return l;
 }
 
-// The spec's text with its new literal.
+// The import's text with its new literal.
 std::string specText(std::string_view src, const importLine& l) {
   std::string t(src.substr(size_t(l.from), size_t(l.to - l.from)));
   if (!l.literal.empty())
