@@ -106,16 +106,16 @@ importLine lineOf(std::string_view src, const goImport& imp) {
 }
 
 // The import's text with its new literal.
-std::string specText(std::string_view src, const importLine& l) {
+std::string importText(std::string_view src, const importLine& l) {
   std::string t(src.substr(size_t(l.from), size_t(l.to - l.from)));
   if (!l.literal.empty())
     t.replace(size_t(l.imp->pathStart - l.from), size_t(l.imp->pathEnd - l.imp->pathStart), l.literal);
   return t;
 }
 
-// gofmt keeps each run of specs on successive lines sorted by path, then name. A run that
+// gofmt keeps each run of imports on successive lines sorted by path, then name. A run that
 // was in that order and that a moved path took out of it is written again in order, a
-// whole line per spec. (Specs of a run all have readable paths.)
+// whole line per import. (Imports of a run all have readable paths.)
 void keepRunsSorted(std::string_view src, std::vector<importLine>& lines, std::vector<spanEdit>& edits) {
   for (size_t a = 0; a < lines.size();) {
     size_t b = a + 1;
@@ -134,7 +134,7 @@ void keepRunsSorted(std::string_view src, std::vector<importLine>& lines, std::v
     if (moved && wasSorted && !std::is_sorted(order.begin(), order.end())) {
       for (size_t k = 0; k < order.size(); k++) {
         importLine& at = lines[a + k];
-        edits.push_back({at.from, at.to, specText(src, lines[order[k]])});
+        edits.push_back({at.from, at.to, importText(src, lines[order[k]])});
       }
       for (size_t k = a; k < b; k++) lines[k].literal.clear();  // written with the lines
     }
