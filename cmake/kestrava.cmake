@@ -8,9 +8,24 @@ if(KESTRAVA_SANITIZE)
 else()
   set(KESTRAVA_LIBRARY_TYPE STATIC)
 endif()
+# kestrava_unity(<target>)
+# The target's sources compiled a batch at a time, each batch as one file: a module's files
+# share most of their headers, and parsing them once a batch takes a fraction of the CPU.
+# A source whose file-local names clash with another's is compiled alone (kestrava_unity_alone).
+function(kestrava_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+endfunction()
+
+# kestrava_unity_alone(<file>...)
+# These sources of the current folder's modules are compiled one file each.
+function(kestrava_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(kestrava_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(kestrava_${name} ${KESTRAVA_LIBRARY_TYPE} ${M_SOURCES})
+  kestrava_unity(kestrava_${name})
   target_include_directories(kestrava_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kestrava_${name} PUBLIC ${M_DEPS})
 endfunction()
