@@ -1036,6 +1036,10 @@ class App {
   std::pair<int64_t, int64_t> wordBounds(Doc& d, int64_t offset);
   // A hover text with its prose in the reader's language (docTranslation).
   std::string hoverTranslation(const std::string& text);
+  // The code lines (hoverCodeLines) of the hover texts shown lately, by text: the card gets
+  // the text alone, and its code is not prose to translate.
+  std::map<std::string, std::vector<bool>> hoverCode;
+  const std::vector<bool>& hoverCodeOf(const std::string& text) const;
   // Documentation text in the reader's language: the translation, or the text itself.
   std::string docTranslation(const std::string& text);
   // Documentation translation (lang/doc_translate.cpp): AI translations by the key form of

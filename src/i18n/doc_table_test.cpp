@@ -16,9 +16,9 @@ namespace {
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The words of a key that name code: with "_" or an inner capital (O_RDONLY, PathError), and
-// capitalised ones inside a sentence (Println in "such as Println"). A capital at a sentence's
-// start may be plain English ("It returns"), so that one is left out.
+// The words of a key that name code: with "_" or an inner capital (O_RDONLY, PathError).
+// Capitalised words inside a sentence are English as often as code (January, Bessel), and
+// the code forms a translation must keep are checked by doc_table_keys_test.
 std::vector<std::string> identifiers(std::string_view key) {
   std::vector<std::string> out;
   for (size_t i = 0; i < key.size();) {
@@ -31,12 +31,20 @@ std::vector<std::string> identifiers(std::string_view key) {
     std::string_view w = key.substr(i, end - i);
     const bool inner = w.find('_') != w.npos ||
                        std::any_of(w.begin() + 1, w.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
-    const bool sentenceStart = i >= 2 && key[i - 1] == ' ' && std::string_view(".!?:").find(key[i - 2]) != std::string_view::npos;
-    const bool capital = std::isupper(static_cast<unsigned char>(w[0]));
-    if (inner || (capital && i > 0 && !sentenceStart)) out.emplace_back(w);
+    if (inner) out.emplace_back(w);
     i = end;
   }
   return out;
+}
+
+// English words written in capitals that a translation renders ("OS-specific", "NOTE:").
+bool plainEnglish(std::string_view w) { return w == "OS" || w == "NOTE"; }
+
+// An identifier is kept when it stands in the translation, a plural ("ResponseWriters",
+// "URLs") by its singular.
+bool keeps(std::string_view value, std::string_view id) {
+  if (value.find(id) != value.npos || plainEnglish(id)) return true;
+  return id.size() > 2 && id.back() == 's' && value.find(id.substr(0, id.size() - 1)) != value.npos;
 }
 
 TEST(BuiltinDocTable, IsWellFormed) {
@@ -47,7 +55,7 @@ TEST(BuiltinDocTable, IsWellFormed) {
     SCOPED_TRACE(key);
     EXPECT_EQ(normDocKey(key), key);
     EXPECT_FALSE(value.empty());
-    for (const std::string& id : identifiers(key)) EXPECT_NE(value.find(id), std::string::npos) << id;
+    for (const std::string& id : identifiers(key)) EXPECT_TRUE(keeps(value, id)) << id;
   }
 }
 

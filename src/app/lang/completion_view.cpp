@@ -173,7 +173,7 @@ std::string plainSnippetText(std::string_view s) {
   return out;
 }
 
-hoverDoc splitHoverDoc(std::string_view text) {
+hoverDoc splitHoverDoc(std::string_view text, const std::vector<bool>& code) {
   hoverDoc d;
   for (size_t from = 0;;) {
     const size_t nl = text.find('\n', from);
@@ -183,7 +183,8 @@ hoverDoc splitHoverDoc(std::string_view text) {
   }
   for (size_t i = 0; i < d.lines.size(); i++) {
     const std::string_view t = lsp::trimSpace(d.lines[i]);
-    const bool prose = !t.empty() && !t.starts_with("func ") && t.find("](http") == std::string_view::npos;
+    const bool prose = !t.empty() && !t.starts_with("func ") && t.find("](http") == std::string_view::npos &&
+                       !(i < code.size() && code[i]);
     d.isProse.push_back(prose);
     if (!prose) continue;
     if (d.first < 0)
@@ -195,8 +196,8 @@ hoverDoc splitHoverDoc(std::string_view text) {
   return d;
 }
 
-std::string translateHover(std::string_view text, translateFn translate) {
-  hoverDoc d = splitHoverDoc(text);
+std::string translateHover(std::string_view text, translateFn translate, const std::vector<bool>& code) {
+  hoverDoc d = splitHoverDoc(text, code);
   if (d.first < 0) return std::string(text);
   std::string tr = translate(d.prose);
   if (tr == d.prose) return std::string(text);
@@ -209,6 +210,12 @@ std::string translateHover(std::string_view text, translateFn translate) {
     out += int(i) == d.first ? tr : d.lines[i];
   }
   return out;
+}
+
+std::string completionDocText(const std::string& doc, translateFn translate) {
+  std::string shown = translateHover(doc, translate);
+  // The blank lines between the paragraphs a translation replaced would trail it.
+  return shown == doc ? shown : std::string(lsp::trimSpace(shown));
 }
 
 void completionList(kit::Frame& f, kit::Element& box, editor::CompletionMenu& m, translateFn translate) {
@@ -246,7 +253,7 @@ void completionList(kit::Frame& f, kit::Element& box, editor::CompletionMenu& m,
   if (doc.empty()) return;
   f.key("doc rule").box().height(1).background(t.border).margin(pm.s, 0);
   f.key("doc")
-      .text(translate(doc))
+      .text(completionDocText(doc, translate))
       .fontSize(pm.F - 1)
       .textColor(t.textMuted)
       .maxWidth(140 * pm.s)
@@ -254,7 +261,8 @@ void completionList(kit::Frame& f, kit::Element& box, editor::CompletionMenu& m,
       .wrap();
 }
 
-void hoverCard(kit::Frame& f, kit::Element& box, editor::HoverCard& h, translateFn translate) {
+void hoverCard(kit::Frame& f, kit::Element& box, editor::HoverCard& h, translateFn translate,
+               const std::vector<bool>& code) {
   const kit::Theme& t = f.theme();
   const editor::popupMetrics pm = editor::metricsOf(t);
   const editor::Theme& th = h.Theme();
@@ -280,7 +288,7 @@ void hoverCard(kit::Frame& f, kit::Element& box, editor::HoverCard& h, translate
   if (!h.Text().empty()) {
     const kit::Font& font = h.Font();
     f.key("text")
-        .text(translateHover(h.Text(), translate))
+        .text(translateHover(h.Text(), translate, code))
         .font(styleOf(font, font.size))
         .textColor(th.Text)
         .wrap()
@@ -298,11 +306,17 @@ void App::renderCompletions(kit::Frame& f, kit::Element& box, editor::Completion
 }
 
 void App::renderHover(kit::Frame& f, kit::Element& box, editor::HoverCard* h) {
-  hoverCard(f, box, *h, [this](const std::string& s) { return docTranslation(s); });
+  hoverCard(f, box, *h, [this](const std::string& s) { return docTranslation(s); }, hoverCodeOf(h->Text()));
 }
 
 std::string App::hoverTranslation(const std::string& text) {
-  return translateHover(text, [this](const std::string& s) { return docTranslation(s); });
+  return translateHover(text, [this](const std::string& s) { return docTranslation(s); }, hoverCodeOf(text));
+}
+
+const std::vector<bool>& App::hoverCodeOf(const std::string& text) const {
+  static const std::vector<bool> none;
+  auto it = hoverCode.find(text);
+  return it == hoverCode.end() ? none : it->second;
 }
 
 }  // namespace kestrava::app

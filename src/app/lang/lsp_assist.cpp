@@ -75,25 +75,45 @@ std::vector<editor::Completion> bufferWords(App& app, Doc& d, const editor::Comp
   return words;
 }
 
-}  // namespace
-
-std::string markdownToText(std::string_view s) {
+// markdownToText, and when asked, per byte of the result whether it lies inside a fence.
+std::string unfence(std::string_view s, std::vector<bool>* inCode) {
   constexpr std::string_view opener = "```go\n", fence = "```";
   std::string out;
   out.reserve(s.size());
   bool inFence = false;
+  auto put = [&](char c) {
+    out += c;
+    if (inCode) inCode->push_back(inFence);
+  };
   for (size_t i = 0; i < s.size();) {
     if (s.substr(i).starts_with(opener) || s.substr(i).starts_with(fence)) {
       i += s.substr(i).starts_with(opener) ? opener.size() : fence.size();
       inFence = !inFence;
     } else if (!inFence && s[i] == '\\' && i + 1 < s.size() && isPunct(s[i + 1])) {
-      out += s[i + 1];
+      put(s[i + 1]);
       i += 2;
     } else {
-      out += s[i++];
+      put(s[i++]);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string markdownToText(std::string_view s) { return unfence(s, nullptr); }
+
+std::vector<bool> hoverCodeLines(std::string_view markdown) {
+  std::vector<bool> inCode;
+  const std::string text = unfence(markdown, &inCode);
+  const std::string_view shown = lsp::trimSpace(text);
+  std::vector<bool> lines{false};
+  // A line is code when any of its bytes, its line break included, lies inside a fence.
+  for (size_t i = size_t(shown.data() - text.data()), end = i + shown.size(); i < end; i++) {
+    if (inCode[i]) lines.back() = true;
+    if (text[i] == '\n') lines.push_back(false);
+  }
+  return lines;
 }
 
 std::pair<int64_t, int64_t> App::wordBounds(Doc& d, int64_t offset) {
@@ -152,9 +172,11 @@ void App::hover(Doc& d, const editor::HoverRequest& r) {
     if (!h || !*h) return;
     std::string text(lsp::trimSpace(markdownToText((*h)->Text())));
     if (text.empty()) return;
-    post([this, w, offset, range = (*h)->Range, text = std::move(text)]() mutable {
+    post([this, w, offset, range = (*h)->Range, text = std::move(text), code = hoverCodeLines((*h)->Text())]() mutable {
       auto d = w.lock();
       if (!d) return;
+      if (hoverCode.size() >= 16) hoverCode.clear();  // the cards shown lately are enough
+      hoverCode[text] = std::move(code);
       std::pair<int64_t, int64_t> at;
       if (range) {
         const lsp::lineIndex index(d->buf->Snapshot().Text());

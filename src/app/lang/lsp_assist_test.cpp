@@ -1,9 +1,13 @@
 // Completion items, snippets, hover texts, word bounds and server edits without a server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/lang/completion_view.h"
 #include "app/lang/lsp_assist.h"
 #include "app/testing/headless_app.h"
+#include "i18n/doc_key.h"
+#include "lsp/trim.h"
 
 namespace kestrava::app {
 namespace {
@@ -146,6 +150,59 @@ TEST(Hover, SplitAndTranslate) {
   // Outside the workbench's translation the text passes unchanged.
   testing::HeadlessApp h;
   EXPECT_EQ(h->hoverTranslation(text), text);
+}
+
+// gopls's hover of a type: its code (fields and methods) in the Go block, then the prose.
+const char kMutexHover[] =
+    "```go\ntype Mutex struct {\n\tstate int32\n\tsema  uint32\n}\n\nfunc (*sync.Mutex).Lock()\n"
+    "func (*sync.Mutex).Unlock()\n```\n\nA Mutex is a mutual exclusion lock.\n\nA Mutex must not be copied, n \\< m.\n"
+    "\n\n[`sync.Mutex` on pkg.go.dev](https://pkg.go.dev/sync#Mutex)";
+
+TEST(Hover, TheCodeBlockIsNotProse) {
+  const std::string text(lsp::trimSpace(markdownToText(kMutexHover)));
+  const std::vector<bool> code = hoverCodeLines(kMutexHover);
+  ASSERT_EQ(code.size(), size_t(std::count(text.begin(), text.end(), '\n') + 1));
+  std::vector<bool> want(15, false);
+  std::fill_n(want.begin(), 7, true);  // the block's seven lines, its blank one included
+  EXPECT_EQ(code, want);
+  std::vector<std::string> asked;
+  auto zh = [&](const std::string& s) {
+    asked.push_back(s);
+    return std::string("Mutex 是互斥锁。");
+  };
+  EXPECT_EQ(translateHover(text, zh, code),
+            "type Mutex struct {\n\tstate int32\n\tsema  uint32\n}\n\nfunc (*sync.Mutex).Lock()\nfunc (*sync.Mutex).Unlock()\n"
+            "\n\nMutex 是互斥锁。\n\n\n\n[`sync.Mutex` on pkg.go.dev](https://pkg.go.dev/sync#Mutex)");
+  EXPECT_EQ(asked, std::vector<std::string>{"A Mutex is a mutual exclusion lock.\nA Mutex must not be copied, n < m."});
+  // Without the marks every line of the block would be prose as well.
+  EXPECT_EQ(splitHoverDoc(text).first, 0);
+}
+
+TEST(Hover, CompletionAndHoverOfOneDeclarationAskTheSameText) {
+  // errors.Is: gopls's hover (Markdown, paragraphs on one line) and its completion item's
+  // documentation (the comment as written), both with a code line of an example.
+  const char hover[] =
+      "```go\nfunc errors.Is(err error, target error) bool\n```\n\nIs reports whether any error in err's chain "
+      "matches target.\n\nFor example, if MyError defines\n\n\tfunc (m MyError) Is(target error) bool { return target "
+      "== fs.ErrExist }\n\nthen Is(MyError{}, fs.ErrExist) returns true.\n\n\n[`errors.Is` on "
+      "pkg.go.dev](https://pkg.go.dev/errors#Is)";
+  const std::string completion =
+      "Is reports whether any error in err's chain\nmatches target.\n\nFor example, if MyError defines\n\n\tfunc (m "
+      "MyError) Is(target error) bool { return target == fs.ErrExist }\n\nthen Is(MyError{}, fs.ErrExist) returns true.\n";
+  std::vector<std::string> asked;
+  auto zh = [&](const std::string& s) {
+    asked.push_back(i18n::normDocKey(s));
+    return std::string("Is 报告……");
+  };
+  const std::string text(lsp::trimSpace(markdownToText(hover)));
+  EXPECT_NE(translateHover(text, zh, hoverCodeLines(hover)), text);
+  EXPECT_EQ(completionDocText(completion, zh), "Is 报告……\n\n\n\tfunc (m MyError) Is(target error) bool { return target == fs.ErrExist }");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], asked[1]);
+  EXPECT_EQ(asked[0], "Is reports whether any error in err's chain matches target. For example, if MyError defines then "
+                      "Is(MyError{}, fs.ErrExist) returns true.");
+  // Untranslated documentation is shown as it came.
+  EXPECT_EQ(completionDocText(completion, [](const std::string& s) { return s; }), completion);
 }
 
 std::shared_ptr<Doc> docOf(testing::HeadlessApp& h, std::string_view text) {
