@@ -139,6 +139,7 @@ void BM_OpenDiffToHunks(benchmark::State& state) {
       frames++;
     } while ((h->diff.st->Comparing() || h->diff.st->model.hunks().empty()) && frames < 100000);
     state.PauseTiming();
+    state.counters["comparisons"] = double(h->diff.st->model.fullDiffs());
     w.reset();
     h->diff = {};
     h.drain();
