@@ -240,7 +240,9 @@ BENCHMARK(BM_QuitThreeAnsweringServers)->Unit(benchmark::kMicrosecond)->UseRealT
 //   no argument from its spawn to its first flush (restoring runs in Start, before the first
 //   paint), against the bare Qt window to its first flush as above; medians of 10 starts of
 //   each, offscreen and on an Xvfb server of its own (target: under 350 ms, at most the
-//   bare window's time plus 250 ms).
+//   bare window's time plus 250 ms);
+// - the same start with 12 tabs of about 100 KiB restored, against the same workspace whose
+//   session has no tabs (target: the tabs add under 100 ms to the first frame).
 
 constexpr int kSaves = 100;
 
@@ -310,21 +312,23 @@ std::string goFile(size_t from, size_t size) {
   return out;
 }
 
-// A configuration folder whose last workspace has 20 tabs in its session.
+// A configuration folder whose last workspace has `files` Go files of 100 KiB (the first
+// `firstSize` bytes), `tabs` of them open in its session.
 struct restoredWorkspace {
   sys::testing::TempDir home;
-  restoredWorkspace() {
+  explicit restoredWorkspace(int files = 20, int tabs = 20, size_t firstSize = 8 * bench::mib) {
     const std::string ws = home / "ws";
     for (const char* sub : {"config/kestrava", "cache", "data", "ws"}) std::filesystem::create_directories(home / sub);
     app::sessionState s;
     s.root = ws;
-    for (int i = 0; i < 20; i++) {
+    for (int i = 0; i < files; i++) {
       const std::string path = ws + "/f" + std::to_string(i) + ".go";
-      sys::testing::WriteAll(path, goFile(size_t(i) * 100 * 1024, i == 0 ? 8 * bench::mib : 100 * 1024));
+      sys::testing::WriteAll(path, goFile(size_t(i) * 100 * 1024, i == 0 ? firstSize : 100 * 1024));
+      if (i >= tabs) continue;
       s.tabs.push_back(path);
       s.cursors[path] = {};
     }
-    s.active = s.tabs[0];
+    if (!s.tabs.empty()) s.active = s.tabs[0];
     s.sidebar = true;
     s.sidebarW = 250;
     s.panelH = 168;
@@ -403,12 +407,32 @@ void startWithSession(benchmark::State& state, bool onXvfb) {
   recordLoad(state);
 }
 
+// 12 tabs against none, offscreen, started in turns.
+void BM_StartupTwelveTabsOverNone(benchmark::State& state) {
+  const restoredWorkspace tabs(12, 12, 100 * 1024), none(12, 0, 100 * 1024);
+  Paired t;
+  for (auto _ : state) {
+    const bool ok = runPaired(
+        t, [&] { return timedStart(KESTRAVA_PROGRAM, {}, childEnv(tabs.home.path()), kFlushLine); },
+        [&] { return timedStart(KESTRAVA_PROGRAM, {}, childEnv(none.home.path()), kFlushLine); });
+    if (!ok) return state.SkipWithError("a program did not reach its first frame within 10 s");
+    state.SetIterationTime(median(t.aMs) / 1e3);
+  }
+  state.counters["tabs_ms"] = median(t.aMs);
+  state.counters["no_tabs_ms"] = median(t.bMs);
+  state.counters["added_ms"] = median(t.aMs) - median(t.bMs);
+  state.counters["tabs_cpu_ms"] = median(t.aCpu);
+  state.counters["no_tabs_cpu_ms"] = median(t.bCpu);
+  recordLoad(state);
+}
+
 void BM_StartupRestoredTabsOffscreen(benchmark::State& state) { startWithSession(state, false); }
 void BM_StartupRestoredTabsXvfb(benchmark::State& state) { startWithSession(state, true); }
 
 BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_StartupRestoredTabsOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_StartupRestoredTabsXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartupTwelveTabsOverNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // ---- saving documents ----
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/corpus.h"
@@ -138,6 +139,7 @@ void BM_OpenDiffToHunks(benchmark::State& state) {
       frames++;
     } while ((h->diff.st->Comparing() || h->diff.st->model.hunks().empty()) && frames < 100000);
     state.PauseTiming();
+    state.counters["comparisons"] = double(h->diff.st->model.fullDiffs());
     w.reset();
     h->diff = {};
     h.drain();
@@ -194,13 +196,17 @@ void openBigHistory(HeadlessApp& h) {
 }
 
 // Arg 0: the call alone (a large comparison then runs in the background); 1: until its
-// hunks are known.
+// hunks are known. The first call of the process is a counter of its own.
 void BM_PreviewHistorySel(benchmark::State& state) {
   HeadlessApp& h = bench();
   openBigHistory(h);
   size_t hunks = 0;
+  static bool first = true;  // the process's first preview reads into memory never touched
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     h->previewHistorySel();
+    if (std::exchange(first, false))
+      state.counters["first_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (state.range(0) == 0) continue;
     ed::DiffState& d = *h->histView.diff;
     hunks = d.Hunks().size();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,25 +97,47 @@ void removeLeftovers(const std::string& dir) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kPopulateFrom = size_t(1) << 20;  // below it the allocator reuses touched memory
+
+// Maps a fresh buffer's pages in one call, where a read would fault them in one by one.
+void populate(char* p, size_t n) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + n) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint only
+}
+
+}  // namespace
+
 Result<std::string> ReadFile(const std::string& path) {
   Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return Fail(pathError("open", path, errno));
-  // Read straight into the result, sized by the file; a file that grows meanwhile still fits.
+  // Read straight into the result, sized by the file and not zero-filled first; a file that
+  // grows meanwhile still fits.
   struct stat st;
   size_t size = fstat(f.fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
-  std::string out(size, '\0');
+  std::string out;
+  int err = 0;
   size_t len = 0;
   for (;;) {
-    if (len == out.size()) out.resize(out.size() * 2);
-    ssize_t n = read(f.fd, out.data() + len, out.size() - len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(pathError("read", path, errno));
-    }
-    if (n == 0) break;
-    len += size_t(n);
+    out.resize_and_overwrite(size, [&](char* p, size_t n) {
+      if (len == 0 && n >= kPopulateFrom) populate(p, n);
+      while (len < n) {
+        ssize_t got = read(f.fd, p + len, n - len);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+          err = got < 0 ? errno : 0;
+          break;
+        }
+        len += size_t(got);
+      }
+      return len;
+    });
+    if (err != 0) return Fail(pathError("read", path, err));
+    if (len < size) break;
+    size *= 2;
   }
-  out.resize(len);
   return out;
 }
 

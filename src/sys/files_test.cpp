@@ -1,6 +1,9 @@
 #include "sys/files.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +221,28 @@ TEST(Files, MakeDirsAndReadFile) {
   EXPECT_FALSE(MakeDirs(d / "file/sub"));
   EXPECT_EQ(ReadFile(d / "file").value_or("?"), "content");
   EXPECT_FALSE(ReadFile(d / "missing"));
+}
+
+// Whole files of every size read back byte for byte: empty, small, a page, large enough for
+// the prefaulted buffer, and a file whose size stat does not tell (it grows the buffer).
+TEST(Files, ReadFileGivesEveryByte) {
+  TempDir d;
+  for (size_t size : {size_t(0), size_t(7), size_t(4096), size_t(4097), size_t(3) << 20}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++) bytes[i] = char('a' + i * 7919 % 26);
+    WriteAll(d / "f", bytes);
+    auto got = ReadFile(d / "f");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == bytes);
+  }
+  // stat says 0 bytes; the text is more than the first 4096-byte buffer.
+  std::ifstream in("/proc/cpuinfo");
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto proc = ReadFile("/proc/cpuinfo");
+  ASSERT_TRUE(proc);
+  EXPECT_GT(want.size(), 4096u);
+  EXPECT_EQ(std::count(proc->begin(), proc->end(), '\n'), std::count(want.begin(), want.end(), '\n'));
 }
 
 TEST(Files, FolderSync) {

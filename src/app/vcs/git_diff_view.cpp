@@ -1,5 +1,9 @@
 // The git diff view: one file's current text against its text at HEAD, side by side in the
 // editor area's place, and the status bar's line counts of a file.
+#include <future>
+#include <memory>
+#include <string>
+
 #include "app/app.h"
 #include "base/format.h"
 #include "editor/diffview/diff_view.h"
@@ -17,6 +21,19 @@ namespace {
 
 constexpr const char* kTitle = "查看差异";
 
+// The file's committed text as a buffer (empty when git shows none), and whether git showed it.
+struct committed {
+  bool shown = false;
+  std::shared_ptr<editor::Buffer> buf;
+};
+
+committed committedText(const std::string& root, const std::string& path) {
+  auto shown = git::ShowFile(root, path);
+  std::string head;
+  if (shown) head = files::decodeFile(std::move(*shown)).text;
+  return {bool(shown), editor::NewBuffer(head)};
+}
+
 // Gives the buffer the language of the path, keeping a highlighter that already runs it.
 void languageOf(editor::Buffer& b, const std::string& path) {
   const syntax::Language* lang = syntax::LanguageFor(sys::BaseName(path));
@@ -33,6 +50,8 @@ void App::OpenDiff(const std::string& given) {
     path = d->path;
   }
   if (root.empty()) return alert(kTitle, "当前没有打开工作区。");
+  // git starts and shows the committed text while the working file is read here.
+  auto head = std::async(std::launch::async, committedText, root, path);
   std::shared_ptr<editor::Buffer> cur;
   if (auto d = find(path); d && d->buf) {
     cur = d->buf;
@@ -45,11 +64,8 @@ void App::OpenDiff(const std::string& given) {
   }
   // A failing show inside a work tree means the path is not in HEAD (a new file, or no
   // commit yet): everything is added. Outside a work tree there is nothing to compare with.
-  auto shown = git::ShowFile(root, path);
+  auto [shown, old] = head.get();
   if (!shown && !git::Available(root)) return alert(kTitle, "这个工作区不是 git 仓库。");
-  std::string head;
-  if (shown) head = files::decodeFile(std::move(*shown)).text;
-  auto old = editor::NewBuffer(head);
   languageOf(*old, path);
   languageOf(*cur, path);
   diffView v;

@@ -203,6 +203,7 @@ void QtWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintInto(p);
   paints_++;
+  if (painted_) painted_();
 }
 
 QImage QtWindow::render() {

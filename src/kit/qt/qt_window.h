@@ -49,6 +49,8 @@ class QtWindow final : public QWidget {
   bool savePng(const std::string& path);
 
   uint64_t paints() const { return paints_; }  // frames painted on screen so far
+  // Runs after each paint of the window (benchmarks timing input to its painted frame).
+  void setPaintedHook(std::function<void()> fn) { painted_ = std::move(fn); }
 
   // Hooks of the application shell. A key-down is offered to takeKey before the kit sees
   // it; a key it takes (with the text it types) never reaches the kit. After each full
@@ -99,6 +101,7 @@ class QtWindow final : public QWidget {
   std::function<bool(const KeyDown&)> takeKey_;
   std::function<void(const std::vector<KeyDown>&)> leftKeys_;
   std::function<void()> closeRequest_;
+  std::function<void()> painted_;
 };
 
 }  // namespace kestrava::kit::qt

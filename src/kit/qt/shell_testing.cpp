@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "kit/qt/key_map.h"
 #include "kit/qt/qt_text.h"
@@ -35,6 +36,18 @@ void SendKeyRelease(const ShellWindow& w, Key key, Mods mods, std::string_view t
   RunPendingFrames(w);
 }
 
+void Click(const ShellWindow& w, Point at) {
+  QtWindow* q = detail::WidgetOf(w);
+  if (!q) return;
+  const QPointF local(at.x, at.y), global = q->mapToGlobal(local);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, local, global, Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(q, &e);
+  }
+  RunPendingFrames(w);
+}
+
 void SetView(const ShellWindow& w, ViewFn view) {
   QtWindow* q = detail::WidgetOf(w);
   if (!q) return;
@@ -44,6 +57,10 @@ void SetView(const ShellWindow& w, ViewFn view) {
 
 void RunPendingFrames(const ShellWindow& w) {
   if (QtWindow* q = detail::WidgetOf(w)) QCoreApplication::sendPostedEvents(q);
+}
+
+void OnPainted(const ShellWindow& w, std::function<void()> fn) {
+  if (QtWindow* q = detail::WidgetOf(w)) q->setPaintedHook(std::move(fn));
 }
 
 void ProcessEventsUntil(const std::function<bool()>& done) {

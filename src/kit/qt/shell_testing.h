@@ -18,12 +18,20 @@ void PressKey(const ShellWindow& w, Key key, Mods mods = 0, std::string_view tex
 void SendKeyPress(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
 void SendKeyRelease(const ShellWindow& w, Key key, Mods mods = 0, std::string_view text = {});
 
+// A primary-button click at a point of the window (Qt mouse events), then the frames it
+// asked for. Nothing for a window that is gone.
+void Click(const ShellWindow& w, Point at);
+
 // Replaces the window's view function (a test adding elements to a window another part
 // made); the next frame builds with it. Nothing for a window that is gone.
 void SetView(const ShellWindow& w, ViewFn view);
 
 // Runs the frames and paints the window's queued input and posted work asked for.
 void RunPendingFrames(const ShellWindow& w);
+
+// Runs fn after each paint of the window, with the last frame's tree painted (none:
+// no hook). Nothing for a window that is gone.
+void OnPainted(const ShellWindow& w, std::function<void()> fn);
 
 // Runs the loop's events until done answers true (another thread's work that needs the
 // UI thread meanwhile).
