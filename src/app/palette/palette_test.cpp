@@ -61,6 +61,9 @@ paletteItem plain(std::string label, std::string hint = {}, int64_t idx = 0) {
 
 TEST(QuickOpen, BeforeTheIndexIsReadyTheListStaysEmptyUntilTheQueryChanges) {
   Palette p;
+  // The opening's own walk ends first: a walk of the same root that ends after a reset still
+  // stores its list.
+  ASSERT_TRUE(p.w.h.settle());
   p->index.resetIndex(p.root);  // as right after the workspace opened
   p->OpenQuick();
   p.w.redraw();

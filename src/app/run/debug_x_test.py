@@ -49,8 +49,13 @@ env = {"GOCACHE": os.path.abspath(os.path.join(out_dir, "..", "..", "gocache")),
 
 
 def band_row(p):
+    """The top of the current-line band on the screen, or None."""
+    return band_row_in(p.screenshot(os.path.join(out_dir, "debug_poll.png")))
+
+
+def band_row_in(picture):
     """The top of the current-line band (teal over the background) in the editor, or None."""
-    shot = Image.open(p.screenshot(os.path.join(out_dir, "debug_poll.png"))).convert("RGB")
+    shot = Image.open(picture).convert("RGB")
     for y in range(95, 430):
         r, g, b = shot.getpixel((900, y))
         if g > r + 20 and b > r + 20:
@@ -69,18 +74,25 @@ def wait_band(p, moved_from, limit):
     return None
 
 
-def settled(p, after, quiet=1.5, limit=30):
-    """The snapshot once no new one was written for `quiet` seconds, written after `after`."""
-    path = p.wait_snapshot(after, limit)
+def settled(p, after, until=None, quiet=1.5, limit=30):
+    """The snapshot written after `after` once it stayed the same for `quiet` seconds of
+    watching (a snapshot older than the state on the screen is replaced within that time),
+    and `until`, when given, holds for it."""
     end = time.time() + limit
-    while time.time() < end and time.time() - os.stat(path).st_mtime < quiet:
+    path = p.wait_snapshot(after, limit)
+    written, seen_since = os.stat(path).st_mtime, time.time()
+    while time.time() < end:
+        if os.stat(path).st_mtime != written:
+            written, seen_since = os.stat(path).st_mtime, time.time()
+        elif time.time() - seen_since >= quiet and (until is None or until(path)):
+            break
         time.sleep(0.2)
     return path
 
 
-def golden(p, after, name):
+def golden(p, after, name, until=None):
     out = os.path.join(out_dir, name)
-    shutil.copyfile(settled(p, after), out)
+    shutil.copyfile(settled(p, after, until), out)
     why = check_golden(out, os.path.join(golden_dir, name))
     check(why is None, f"{name} against its golden: {why}")
 
@@ -110,9 +122,10 @@ try:
 
         before = time.time()
         p.click(wid, *STEP_OVER)
-        check(wait_band(p, at, 30) is not None, "the step moves the band")
+        stepped = wait_band(p, at, 30)
+        check(stepped is not None, "the step moves the band")
         xdo("mousemove", "--sync", "--window", str(wid), "700", "200")
-        golden(p, before, "debug_stepped.png")
+        golden(p, before, "debug_stepped.png", until=lambda shot: band_row_in(shot) == stepped)
 
         before = time.time()
         p.click(wid, *BREAKPOINTS)

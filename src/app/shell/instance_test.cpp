@@ -207,14 +207,28 @@ struct SilentClients {
   }
 };
 
+// The sockets this process holds open.
+int openSockets() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    n += fs::read_symlink(e.path(), ec).string().starts_with("socket:");
+  }
+  return n;
+}
+
 TEST(ServeSingle, OutlivesSilentClientsAndFailedAccepts) {
   Served s;
   FileLimit limit(1024);
+  const int sockets = openSockets();
   {
     SilentClients idle(s.sock, 1100);
     ASSERT_TRUE(idle.ready);
     EXPECT_EQ(forwardTo(s.sock, {"a.go"}), handOver::accepted);
   }
+  // The listener closes the silent clients' connections it still holds as it sees them end:
+  // a descriptor it frees after the table below is full would let the next accept succeed.
+  ASSERT_TRUE(Eventually([&] { return openSockets() == sockets; }, 10s));
 #ifdef __SANITIZE_ADDRESS__
   // The sanitizers' runtime checks memory through a pipe of its own: with no descriptor left
   // it reports every later type check as a fault, whatever the code under test does.
