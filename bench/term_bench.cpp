@@ -1,9 +1,11 @@
-// The terminal under a flood: 50 MB printed by seq through the pty, the emulator and the
-// element's coalesced paints (offscreen, the Qt painter) until the last number is on the
-// screen, beside the same bytes (as a pty hands them over) fed into our emulator alone, into
-// libvterm's parser and state with no callbacks, and into a bare libvterm screen; the
-// scroll-back's memory for 10,000 lines of 200 columns; and one paint of a full 200 x 50
-// screen of coloured text beside the same lines painted as plain kit text.
+// The terminal under a flood: 50 MB printed through the pty, the emulator and the element's
+// coalesced paints (offscreen, the Qt painter) until the last number is on the screen, by
+// seq (a write per line) and by cat (the same text in blocks), each beside the same program
+// read from a bare pty (the kernel's own ceiling); the same bytes (as a pty hands them over)
+// fed into our emulator alone, into libvterm's parser and state with no callbacks, and into
+// a bare libvterm screen; the scroll-back's memory for 10,000 lines of 200 columns; and one
+// paint of a full 200 x 50 screen of coloured text beside the same lines painted as plain
+// kit text.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -26,6 +28,7 @@
 #include "kit/window.h"
 #include "look/terminal_palette.h"
 #include "sys/process.h"
+#include "sys/pty.h"
 #include "term/emulator.h"
 #include "term/terminal.h"
 
@@ -101,15 +104,39 @@ const std::string& seqBytes() {
   return bytes;
 }
 
-void BM_SeqThroughTerminal(benchmark::State& state) {
+// seq's text in a file, for cat to print in large blocks (a log, a build's saved output).
+const std::string& seqFile() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/kestrava-term-bench-seq.txt";
+    std::string text;
+    for (char c : seqBytes())
+      if (c != '\r') text += c;
+    FILE* f = fopen(p.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    return p;
+  }();
+  return path;
+}
+
+// The programs printing the 50 MB: seq writes a line at a time (its output is line-buffered
+// on a terminal), cat in blocks.
+std::vector<std::string> producer(int which) {
+  if (which == 0) return {"seq", "1", std::to_string(kLast)};
+  return {"cat", seqFile()};
+}
+
+void BM_Through_Terminal(benchmark::State& state) {
   std::vector<double> frameMs;
   int64_t bytes = 0;
+  const int64_t perRun = int64_t(seqBytes().size());  // made before the clock runs
+  const std::vector<std::string> cmd = producer(int(state.range(0)));
   for (auto _ : state) {
     std::mutex mu;
     std::condition_variable cv;
     bool wanted = false;
     term::TerminalOptions o;
-    o.cmd = {"seq", "1", std::to_string(kLast)};
+    o.cmd = cmd;
     o.rows = kRows;
     o.cols = kCols;
     auto t = term::Terminal::Create(o, [&] {
@@ -144,7 +171,7 @@ void BM_SeqThroughTerminal(benchmark::State& state) {
         break;
       }
     }
-    bytes += int64_t(seqBytes().size());
+    bytes += perRun;
   }
   std::sort(frameMs.begin(), frameMs.end());
   state.counters["frames"] = double(frameMs.size());
@@ -152,7 +179,43 @@ void BM_SeqThroughTerminal(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
   recordLoad(state);
 }
-BENCHMARK(BM_SeqThroughTerminal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The pty's own rate: the same program's output read from the master side and dropped, as
+// fast as the kernel hands it over; the ceiling of the terminal's whole path.
+void BM_Through_BarePty(benchmark::State& state) {
+  int64_t bytes = 0, reads = 0;
+  const std::vector<std::string> cmd = producer(int(state.range(0)));
+  for (auto _ : state) {
+    auto pty = kestrava::sys::Pty::Start({.cmd = cmd, .rows = kRows, .cols = kCols});
+    if (!pty) {
+      state.SkipWithError(pty.error().Text().c_str());
+      return;
+    }
+    static char buf[65536];
+    for (;;) {
+      auto n = (*pty)->Read(buf, sizeof buf);
+      if (!n || *n == 0) break;
+      bytes += int64_t(*n);
+      ++reads;
+    }
+    (*pty)->Child().Reap();
+  }
+  state.counters["bytes_per_read"] = reads ? double(bytes) / double(reads) : 0;
+  state.SetBytesProcessed(bytes);
+  recordLoad(state);
+}
+
+// Each program through the terminal, then through the bare pty, side by side.
+void registerThrough() {
+  for (int which : {0, 1}) {
+    const std::string name = which == 0 ? "Seq" : "Cat";
+    benchmark::RegisterBenchmark(("BM_" + name + "ThroughTerminal").c_str(), BM_Through_Terminal)
+        ->Arg(which)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark(("BM_" + name + "ThroughBarePty").c_str(), BM_Through_BarePty)
+        ->Arg(which)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  }
+}
+const bool registered = (registerThrough(), true);
 
 void BM_SeqBytesIntoBareVterm(benchmark::State& state) {
   const std::string& bytes = seqBytes();

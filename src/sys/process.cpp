@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "sys/files.h"
+#include "sys/group_watch.h"
 
 extern char** environ;
 
@@ -160,11 +161,17 @@ Result<std::unique_ptr<Process>> Process::Spawn(const SpawnOptions& opts) {
   for (Fd& c : child) c.Reset();  // the child has its copies; ours would hide the end of file
   if (rc != 0) return Fail(SysError("fork/exec " + *path, rc));
 
+  WatchGroup(pid);  // its group ends with this program
   std::unique_ptr<Process> p(new Process(pid));
   p->in_ = std::move(parent[0]);
   p->out_ = std::move(parent[1]);
   p->err_ = std::move(parent[2]);
   return p;
+}
+
+std::unique_ptr<Process> Process::Adopt(pid_t pid) {
+  WatchGroup(pid);
+  return std::unique_ptr<Process>(new Process(pid));
 }
 
 Process::~Process() {
@@ -206,6 +213,7 @@ void Process::Reap() {
   WaitExit();
   std::lock_guard lock(mu_);
   if (reaped_) return;
+  UnwatchGroup(pid_);  // from here on its number may be another's
   siginfo_t info{};
   while (waitid(P_PID, pid_, &info, WEXITED) != 0 && errno == EINTR) {
   }

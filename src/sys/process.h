@@ -3,7 +3,8 @@
 // list (never a shell), leads a session and process group of its own (no controlling
 // terminal, so a tool that asks for a password fails instead of hanging) and inherits no
 // descriptor but its standard streams. Each stream is the null device or a pipe; standard
-// error may share standard output's.
+// error may share standard output's. A child's group ends with this program, even when it
+// is killed (group_watch.h).
 //
 // Nothing else in the program may wait for children it did not start here (no waitpid(-1)):
 // that would take another's exit state.
@@ -67,7 +68,7 @@ class Process {
   static Result<std::unique_ptr<Process>> Spawn(const SpawnOptions& opts);
   // Takes over a child this module started in another way (the pseudo-terminal's), which
   // leads a process group of its own; waiting, reaping and signalling work as for Spawn's.
-  static std::unique_ptr<Process> Adopt(pid_t pid) { return std::unique_ptr<Process>(new Process(pid)); }
+  static std::unique_ptr<Process> Adopt(pid_t pid);
   // A child that was not reaped yet is killed with its group and reaped.
   ~Process();
   Process(const Process&) = delete;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "sys/files.h"
 #include "sys/testing.h"
 
 namespace kestrava::sys {
@@ -24,6 +25,21 @@ using ::testing::HasSubstr;
 
 // A write to a child whose input is closed must be an EPIPE error, as in the program.
 const bool sigpipeIgnored = (signal(SIGPIPE, SIG_IGN), true);
+
+// Started again as a stand-in program by KilledProgram.ChildGroupsEnd: it starts a shell that
+// prints nothing and waits for a child of its own, writes their numbers to the file named by
+// the variable, and waits to be killed.
+const bool standIn = [] {
+  const char* file = getenv("KFIX_KILLED_PROGRAM");
+  if (!file) return false;
+  const std::string f = file;
+  SpawnOptions o;
+  o.program = "sh";
+  o.args = {"-c", "sleep 1000 & echo $$ $! > '" + f + ".tmp' && mv '" + f + ".tmp' '" + f + "'; wait"};
+  auto p = Process::Spawn(o);
+  if (!p) _exit(2);
+  for (;;) pause();
+}();
 
 SpawnOptions shell(std::string script) {
   SpawnOptions o;
@@ -236,6 +252,33 @@ TEST(Process, GroupIsSignalledUntilReapedAndNeverAfter) {
   EXPECT_EQ(kill(p.Pid(), 0), -1);  // gone from the process table
   EXPECT_FALSE(p.KillGroup());
   EXPECT_FALSE(p.SignalGroup(SIGTERM));
+}
+
+// A process that has ended, collected or waiting for it as a zombie.
+bool gone(pid_t pid) {
+  auto stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
+TEST(KilledProgram, ChildGroupsEnd) {
+  TempDir tmp;
+  ScopedEnv mark("KFIX_KILLED_PROGRAM", tmp / "pids");
+  SpawnOptions o;
+  o.program = "/proc/self/exe";
+  auto program = Process::Spawn(o);
+  ASSERT_TRUE(program) << program.error().Text();
+  ASSERT_TRUE(testing::Eventually([&] { return std::filesystem::exists(tmp / "pids"); }, 20s));
+  std::istringstream pids(ReadAll(tmp / "pids"));
+  pid_t shellPid = 0, sleepPid = 0;
+  pids >> shellPid >> sleepPid;
+  ASSERT_GT(sleepPid, 0);
+  kill((*program)->Pid(), SIGKILL);
+  (*program)->Reap();
+  EXPECT_TRUE(testing::Eventually([&] { return gone(shellPid) && gone(sleepPid); }, 10s));
+  for (pid_t p : {shellPid, sleepPid})
+    if (!gone(p)) kill(p, SIGKILL);
 }
 
 TEST(Run, CollectsStreamsApartOrTogether) {

@@ -162,9 +162,13 @@ struct Emulator::Impl {
   static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
     Impl& m = of(user);
     if (m.glyphOpen && pos.col == 0 && pos.row == m.glyphRow + 1) m.grid->row(m.glyphRow).wrapped = true;
-    Pen p = m.pen;
-    if (info->protected_cell) p.flags |= PenProtected;
-    m.grid->put(pos.row, pos.col, info->chars, info->width, p);
+    if (info->protected_cell) {
+      Pen p = m.pen;
+      p.flags |= PenProtected;
+      m.grid->put(pos.row, pos.col, info->chars, info->width, p);
+    } else {
+      m.grid->put(pos.row, pos.col, info->chars, info->width, m.pen);
+    }
     m.glyphOpen = true;
     m.glyphRow = pos.row, m.glyphCol = pos.col;
     return 1;

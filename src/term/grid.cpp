@@ -79,12 +79,29 @@ void splitPair(Row& row, int col, int cols) {
   if (width == 2 && col + 1 < cols) blankCell(row, col + 1);
 }
 
+// Whether col is a narrow cell without marks, or the row's written end.
+bool narrowOver(const Row& row, int col) {
+  if (size_t(col) == row.cells.size()) return true;
+  if (size_t(col) > row.cells.size()) return false;
+  const GridCell& g = row.cells[size_t(col)];
+  return g.width == 1 && !g.marked;
+}
+
 }  // namespace
 
 void Grid::put(int r, int c, const uint32_t* chars, int width, const Pen& pen) {
   if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return;
   Row& rw = row(r);
   const bool wide = width == 2 && c + 1 < cols_;
+  if (!wide && chars[0] != 0 && chars[1] == 0 && narrowOver(rw, c)) {
+    // Most glyphs: one column at the row's written end or over a plain one. Written field
+    // by field: a whole cell built on the stack and copied stalls on its narrow stores.
+    GridCell& g = size_t(c) == rw.cells.size() ? rw.cells.emplace_back() : rw.cells[size_t(c)];
+    g.ch = char32_t(chars[0]);
+    g.pen = pen;
+    g.width = 1;
+    return;
+  }
   splitPair(rw, c, cols_);
   if (wide) splitPair(rw, c + 1, cols_);
   rw.touch(wide ? c + 1 : c);

@@ -60,8 +60,8 @@ class Grid {
   Grid(int rows, int cols);
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  Row& row(int r) { return ring_[size_t((top_ + r) % rows_)]; }
-  const Row& row(int r) const { return ring_[size_t((top_ + r) % rows_)]; }
+  Row& row(int r) { return ring_[slot(r)]; }
+  const Row& row(int r) const { return ring_[slot(r)]; }
 
   // A glyph of width columns at (r, c); a wide character half overwritten loses its other half.
   void put(int r, int c, const uint32_t* chars, int width, const Pen& pen);
@@ -74,6 +74,8 @@ class Grid {
   void clear(const Pen& fill);
 
  private:
+  // r in [0, rows): no division on the path of every glyph.
+  size_t slot(int r) const { return size_t(top_ + r < rows_ ? top_ + r : top_ + r - rows_); }
   void moveCells(const Rect& rc, int down, int right, const Pen& fill);
   int rows_, cols_;
   std::vector<Row> ring_;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "sys/pty.h"
@@ -19,7 +21,8 @@
 
 namespace kestrava::term {
 
-// What the reader thread and the handles share; the thread keeps it alive until it ends.
+// What the reader and feeder threads and the handles share; the threads keep it alive until
+// they end.
 struct Terminal::Core {
   std::unique_ptr<sys::Pty> pty;
   sys::Fd exitFd;  // the child's process descriptor: readable once it ended
@@ -27,7 +30,7 @@ struct Terminal::Core {
   pid_t pid = 0;
 
   mutable std::mutex mu;  // the emulator
-  // Taken before mu by the reader for each slice and by a snapshot: a waiting snapshot gets
+  // Taken before mu by the feeder for each slice and by a snapshot: a waiting snapshot gets
   // the screen after the current slice, not after the whole flood (mu is not fair).
   std::mutex turn;
   Emulator emu;
@@ -36,6 +39,15 @@ struct Terminal::Core {
   std::function<void()> redraw;
   std::atomic<bool> pending{false};
   std::atomic<bool> closing{false}, exited{false}, finished{false};
+
+  // What the reader read and the feeder has not taken yet. The reader hands it over rather
+  // than feeding it itself, so that the pty is read again at once: the kernel moves the
+  // next few kilobytes into the master side only after a read made room.
+  std::mutex inboxMu;
+  std::condition_variable inboxCv;
+  std::string inbox;
+  bool readEnded = false;  // nothing more comes
+  std::thread feeder;
 
   Core(int rows, int cols) : emu(rows, cols) {}
 
@@ -49,26 +61,21 @@ struct Terminal::Core {
     std::lock_guard lock(redrawMu);
     if (redraw) redraw();
   }
-  // Feeds what the master side has; false at its end.
+  // Reads what the master side has into the inbox; false at its end.
   bool readOnce() {
+    // Bounded: a program printing faster than the screen takes it waits on its terminal.
+    constexpr size_t kInboxLimit = size_t(1) << 20;
+    {
+      std::unique_lock lock(inboxMu);
+      inboxCv.wait(lock, [&] { return inbox.size() < kInboxLimit; });
+    }
     char buf[65536];
     auto n = pty->Read(buf, sizeof buf);
     if (!n || *n == 0) return false;
-    // In slices, so that a paint waiting for the screen waits for one slice at most (8 KB
-    // of short lines take well under a millisecond).
-    constexpr size_t kSlice = 8192;
-    for (size_t at = 0; at < *n; at += kSlice) {
-      std::string answer;
-      {
-        std::unique_lock first(turn);
-        std::lock_guard lock(mu);
-        first.unlock();
-        emu.Feed({buf + at, std::min(kSlice, *n - at)});
-        answer = emu.TakeOutput();
-      }
-      send(std::move(answer));
-    }
-    askRedraw();
+    std::lock_guard lock(inboxMu);
+    const bool idle = inbox.empty();
+    inbox.append(buf, *n);
+    if (idle) inboxCv.notify_all();
     return true;
   }
   // What is left in the master side once the shell ended, without waiting for more.
@@ -77,8 +84,48 @@ struct Terminal::Core {
     while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && readOnce()) {
     }
   }
+  // The reader's end: waits until the feeder has put everything on the screen.
+  void endReading() {
+    {
+      std::lock_guard lock(inboxMu);
+      readEnded = true;
+    }
+    inboxCv.notify_all();
+    feeder.join();
+  }
+  void feed();
   void run();
 };
+
+// The feeder thread: takes the inbox whole and feeds it into the emulator.
+void Terminal::Core::feed() {
+  std::string bytes;
+  for (;;) {
+    {
+      std::unique_lock lock(inboxMu);
+      inboxCv.wait(lock, [&] { return !inbox.empty() || readEnded; });
+      if (inbox.empty()) return;
+      bytes.clear();
+      std::swap(bytes, inbox);
+    }
+    inboxCv.notify_all();  // room for the reader
+    // In slices, so that a paint waiting for the screen waits for one slice at most (8 KB
+    // of short lines take well under a millisecond).
+    constexpr size_t kSlice = 8192;
+    for (size_t at = 0; at < bytes.size(); at += kSlice) {
+      std::string answer;
+      {
+        std::unique_lock first(turn);
+        std::lock_guard lock(mu);
+        first.unlock();
+        emu.Feed(std::string_view(bytes).substr(at, kSlice));
+        answer = emu.TakeOutput();
+      }
+      send(std::move(answer));
+    }
+    askRedraw();
+  }
+}
 
 // Runs one of the emulator's input calls and sends what it made.
 namespace {
@@ -127,6 +174,7 @@ void Terminal::Core::run() {
     if (fds[0].revents & POLLIN) break;
   }
   if (outputOpen) drain();
+  endReading();
   // A closed terminal hangs up on what the shell left running too.
   if (closing) pty->HangUpSession();
   pty->Child().Reap();
@@ -152,6 +200,7 @@ Result<std::shared_ptr<Terminal>> Terminal::Create(const TerminalOptions& opts, 
     return Fail(sys::SysError("terminal", err));
   }
   core->redraw = std::move(redraw);
+  core->feeder = std::thread([core] { core->feed(); });
   std::thread([core] { core->run(); }).detach();
   return std::shared_ptr<Terminal>(new Terminal(core));
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A shell in a terminal: the program on a pseudo-terminal, its output fed into an emulator
-// on the terminal's reader thread, the emulator's screen copied out for painting, and keys
-// and text sent to the program.
+// A shell in a terminal: the program on a pseudo-terminal, its output read by the terminal's
+// reader thread and fed into an emulator by its feeder thread (so reading goes on while the
+// emulator works), the emulator's screen copied out for painting, and keys and text sent to
+// the program.
 //
 // Thread contract: every method may be called from any thread. The emulator lives under the
 // terminal's own mutex, held only to feed it, copy its screen, turn input into bytes or
-// resize it. The redraw callback runs on the reader thread, at most once until the next
+// resize it. The redraw callback runs on the terminal's threads, at most once until the next
 // Snapshot (a flood of output costs one redraw per painted frame, not one per read), and
 // never after Close returned.
 #include <sys/types.h>

@@ -1,13 +1,17 @@
-// Nothing the workbench starts outlives it: a workbench with gopls, a terminal's shell and a
-// debug session paused under dlv is killed with SIGKILL, and every process below it ends.
+// Nothing the workbench starts outlives it: a workbench with gopls, a terminal's shell, a
+// debug session paused under dlv and a task that prints nothing (go run of a quiet server,
+// which never writes to the pipe it would find closed) is killed with SIGKILL, and every
+// process below it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <set>
 
 #include "base/test_paths.h"
 #include "sys/files.h"
 #include "sys/line_reader.h"
+#include "sys/path.h"
 #include "sys/process.h"
 #include "sys/testing.h"
 
@@ -61,7 +65,9 @@ TEST(KilledWorkbench, EveryChildEnds) {
   (*lines)->Run([&](std::string_view l) { return !(ready = l == "ready"); }, [] { return true; });
   ASSERT_TRUE(ready) << "the workbench did not get its children up";
   const std::set<pid_t> kids = descendants((*probe)->Pid());
-  EXPECT_GE(kids.size(), 4u);  // gopls, the shell, dlv and the program it debugs at least
+  // gopls, the shell, dlv and the program it debugs, go and the server it built at least.
+  EXPECT_GE(kids.size(), 6u);
+  EXPECT_TRUE(std::any_of(kids.begin(), kids.end(), [](pid_t k) { return sys::BaseName(sys::ExecutableOf(k)) == "quietserver"; }));
 
   kill((*probe)->Pid(), SIGKILL);
   (*probe)->Reap();

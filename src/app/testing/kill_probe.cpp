@@ -7,8 +7,9 @@
 //       than 5 s at that kill came back with it: prints a "LOST path" line for each one that
 //       did not, then "checked N" (the documents checked), and ends with status 3 on a loss.
 //   children ROOT
-//       Opens the Go module ROOT with gopls, a terminal and a debug session paused at a
-//       breakpoint, prints "ready" and runs until killed.
+//       Opens the Go module ROOT with gopls, a terminal, a debug session paused at a
+//       breakpoint and a task that prints nothing (go run of a quiet server, written into
+//       ROOT/quietserver), prints "ready" once the server runs and runs until killed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@
 #include "app/views/workbench_fixture.h"
 #include "base/sha1.h"
 #include "sys/files.h"
+#include "sys/path.h"
+#include "sys/process.h"
 
 using namespace kestrava;
 namespace fs = std::filesystem;
@@ -176,6 +179,25 @@ int typeLoop(const std::string& config, const std::string& root, const std::stri
   }
 }
 
+// A server that prints nothing: it never learns from a write that the workbench is gone.
+constexpr const char* kQuietServer = R"(package main
+
+import "time"
+
+func main() {
+	for {
+		time.Sleep(time.Hour)
+	}
+}
+)";
+
+// Whether a process below pid runs an executable of that name.
+bool runsBelow(pid_t pid, const std::string& name) {
+  for (pid_t c : sys::ChildrenOf(pid))
+    if (sys::BaseName(sys::ExecutableOf(c)) == name || runsBelow(c, name)) return true;
+  return false;
+}
+
 int children(const std::string& root) {
   app::testing::Workbench w;
   app::setServerLookup({});  // gopls from PATH
@@ -187,6 +209,9 @@ int children(const std::string& root) {
   (*d)->st.OnGutterClick(12);
   w->ensureTerm();
   w->StartDebug();
+  fs::create_directories(root + "/quietserver");
+  if (!sys::WriteFileAtomic(root + "/quietserver/main.go", kQuietServer)) return 4;
+  w->startTask("go run ./quietserver", "go", {"run", "./quietserver"});
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   bool said = false;
   for (;;) {
@@ -194,7 +219,7 @@ int children(const std::string& root) {
     w.redraw();
     const bool paused = w->dbg && w->dbg->state == app::kDbgPaused;
     const bool term = !w->terms.empty() && w->terms[0]->state == "就绪";
-    if (!said && paused && term && !w->lsps.empty()) {
+    if (!said && paused && term && !w->lsps.empty() && runsBelow(getpid(), "quietserver")) {
       std::printf("ready\n");
       std::fflush(stdout);
       said = true;
