@@ -7,9 +7,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+
+#include "kit/qt/png_writer.h"
 
 namespace kestrava::kit::qt {
 
@@ -135,15 +136,7 @@ Result<Raster> QtImageDecoder::decodeRaster(std::string_view bytes) {
   return r;
 }
 
-Result<std::string> QtImageDecoder::encodePng(const Raster& r) {
-  QImage img(r.rgba.data(), r.width, r.height, r.width * 4, QImage::Format_RGBA8888);
-  QByteArray out;
-  QBuffer buf(&out);
-  buf.open(QIODevice::WriteOnly);
-  QImageWriter w(&buf, "png");
-  if (!w.write(img)) return Fail("PNG: " + w.errorString().toStdString());
-  return std::string(out.constData(), size_t(out.size()));
-}
+Result<std::string> QtImageDecoder::encodePng(const Raster& r) { return WritePng(r); }
 
 Image QtImageDecoder::fromRaster(const Raster& r) {
   auto img = std::make_shared<QtImage>();

@@ -65,8 +65,7 @@ TEST_F(ImagesTest, BadInputGivesAnErrorText) {
   }
 }
 
-// Each bitmap format read decodes by its own first bytes; a PNG, as the logo at start-up,
-// loads no image plugin.
+// Each bitmap format read decodes by its own first bytes.
 TEST_F(ImagesTest, BitmapsDecodeByTheirFormatWithoutProbingEveryPlugin) {
   QImage pic(6, 4, QImage::Format_RGB32);
   pic.fill(QColor(200, 40, 10));
@@ -81,11 +80,13 @@ TEST_F(ImagesTest, BitmapsDecodeByTheirFormatWithoutProbingEveryPlugin) {
   }
 }
 
+// Reading and writing a PNG, as the logo's rounding at start-up does, load no image plugin.
 TEST_F(ImagesTest, APngLoadsNoImagePlugin) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process runs the statement
   EXPECT_EXIT(
       {
-        const bool ok = DecodeImage(fixture("gradient.png")).has_value();
+        auto r = DecodeRaster(fixture("gradient.png"));
+        const bool ok = r && EncodePng(*r).has_value();
         std::ifstream maps("/proc/self/maps");
         const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
         _exit(!ok ? 2 : all.find("imageformats/") != std::string::npos ? 3 : 0);  // no exit handlers
