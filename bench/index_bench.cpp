@@ -178,8 +178,15 @@ BENCHMARK(BM_WalkUncapped)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 BENCHMARK(BM_FindPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_GitLsFilesPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WalkCapped)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-BENCHMARK(BM_RankMillion)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FzfFilterMillion)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Ranking and its peer interleaved, query length by query length, so both see the same load.
+const bool rankedBesideFzf = [] {
+  for (int n = 1; n <= 6; n++) {
+    benchmark::RegisterBenchmark("BM_RankMillion", BM_RankMillion)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FzfFilterMillion", BM_FzfFilterMillion)
+        ->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  }
+  return true;
+}();
 BENCHMARK(BM_RankIndexLimit)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Typing through the edit pipeline: one character at 10,000 carets in a 32 MiB Go file
-// (median and 99th percentile per keystroke, with the parts of a keystroke measured on
-// their own: the buffer's replace, the undo step, the highlighter's Edit and the sync),
+// and in an 8 MiB one (median and 99th percentile per keystroke, with the parts of a
+// keystroke measured on their own: the buffer's replace, the undo step, the highlighter's
+// Edit and the sync),
 // Enter deep inside a 10,000-line Go function, and backspace at the end of a 32 MiB
 // single line; each beside the same edit through Buffer::Edit alone. The 10,000 carets also
 // beside a memcpy of the text and the replace done edit by edit, the resident memory
@@ -57,10 +58,15 @@ std::vector<int64_t> caretOffsets(const rope::Text& t) {
   return at;
 }
 
+const std::string& corpus8() {
+  static const std::string text = bench::goCorpus(8 * bench::mib);
+  return text;
+}
+
 struct Typing {
-  std::shared_ptr<Buffer> b = goBuffer(bench::corpus32());
+  std::shared_ptr<Buffer> b;
   Editor e;
-  Typing() {
+  explicit Typing(const std::string& text = bench::corpus32()) : b(goBuffer(text)) {
     e.init(b, nullptr, {});
     std::vector<sel> list;
     for (int64_t at : caretOffsets(e.view.text)) list.push_back(e.newSel(at, at));
@@ -74,8 +80,8 @@ struct Typing {
   }
 };
 
-void BM_TypeAtTenThousandCarets(benchmark::State& state) {
-  Typing t;
+void typeAtTenThousandCarets(benchmark::State& state, const std::string& text) {
+  Typing t(text);
   Times times;
   for (auto _ : state) {
     auto start = clk::now();
@@ -85,7 +91,11 @@ void BM_TypeAtTenThousandCarets(benchmark::State& state) {
   }
   times.report(state);
 }
+void BM_TypeAtTenThousandCarets(benchmark::State& state) { typeAtTenThousandCarets(state, bench::corpus32()); }
 BENCHMARK(BM_TypeAtTenThousandCarets)->Iterations(60)->Unit(benchmark::kMillisecond);
+// On 8 MiB the fixed cost per caret weighs more against the copy of the text.
+void BM_TypeAtTenThousandCarets8MiB(benchmark::State& state) { typeAtTenThousandCarets(state, corpus8()); }
+BENCHMARK(BM_TypeAtTenThousandCarets8MiB)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The peer: the same edit list through Buffer::Edit alone (replace, log and undo step).
 void BM_BufferEditTenThousand(benchmark::State& state) {
@@ -105,15 +115,17 @@ BENCHMARK(BM_BufferEditTenThousand)->Iterations(60)->Unit(benchmark::kMillisecon
 
 // The floor for an edit that rewrites every leaf: one copy of the 32 MiB text into memory
 // that is already mapped.
-void BM_MemcpyOfTheText(benchmark::State& state) {
-  const std::string& text = bench::corpus32();
+void memcpyOf(benchmark::State& state, const std::string& text) {
   std::string copy(text.size(), '\0');
   for (auto _ : state) {
     std::memcpy(copy.data(), text.data(), text.size());
     benchmark::DoNotOptimize(copy.data());
   }
 }
+void BM_MemcpyOfTheText(benchmark::State& state) { memcpyOf(state, bench::corpus32()); }
 BENCHMARK(BM_MemcpyOfTheText)->Unit(benchmark::kMillisecond);
+void BM_MemcpyOfTheText8MiB(benchmark::State& state) { memcpyOf(state, corpus8()); }
+BENCHMARK(BM_MemcpyOfTheText8MiB)->Unit(benchmark::kMillisecond);
 
 // The replace as it was: ReplaceBytes edit by edit, each shifted by the ones before it.
 void BM_SequentialReplaceBytes(benchmark::State& state) {

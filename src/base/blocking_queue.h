@@ -4,6 +4,7 @@
 // of it, so a fast producer is slowed to its consumer's pace. Closing ends the stream: writers are refused from then on, and
 // readers take what is left and then learn the end.
 // Thread contract: any number of writers and readers on any threads.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <span>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 namespace kestrava {
 
@@ -87,6 +89,24 @@ class BlockingQueue {
     std::optional<T> v = takeLocked(lock);
     if (!v) return {PopStatus::Closed, std::nullopt};
     return {PopStatus::Value, std::move(v)};
+  }
+
+  // Moves up to `most` of the oldest values to the end of `into` under one lock, waiting
+  // for one until `deadline` at the latest: Value when some were taken.
+  PopStatus PopSomeUntil(std::vector<T>& into, size_t most, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mu_);
+    if (!notEmpty_.wait_until(lock, deadline, [&] { return closed_ || !items_.empty(); })) return PopStatus::TimedOut;
+    if (items_.empty()) return PopStatus::Closed;
+    const size_t before = items_.size(), n = std::min(most, before);
+    for (size_t i = 0; i < n; ++i) {
+      into.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+    // as takeLocked: writers wake once the queue is half empty
+    const bool wake = before > capacity_ / 2 && items_.size() <= capacity_ / 2;
+    lock.unlock();
+    if (wake) notFull_.notify_all();
+    return PopStatus::Value;
   }
 
   template <class Rep, class Period>

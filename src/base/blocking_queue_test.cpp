@@ -51,6 +51,26 @@ TEST(BlockingQueue, PopUntilTellsValueTimeOutAndEnd) {
   EXPECT_EQ(e.status, PopStatus::Closed);
 }
 
+TEST(BlockingQueue, PopSomeTakesWhatIsThereUpToItsRoomAndWakesAFullWriter) {
+  BlockingQueue<int> q(4);
+  std::vector<int> got;
+  EXPECT_EQ(q.PopSomeUntil(got, 8, std::chrono::steady_clock::now() + 10ms), PopStatus::TimedOut);
+  std::vector<int> four{1, 2, 3, 4};
+  ASSERT_TRUE(q.PushAll(four));
+  std::atomic<bool> pushed = false;
+  std::jthread writer([&] {
+    EXPECT_TRUE(q.Push(5));  // waits: the queue is full
+    pushed = true;
+  });
+  EXPECT_EQ(q.PopSomeUntil(got, 3, std::chrono::steady_clock::now()), PopStatus::Value);
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));  // no more than asked, oldest first
+  EXPECT_TRUE(eventually([&] { return pushed.load(); }));  // the queue went below half
+  q.Close();
+  EXPECT_EQ(q.PopSomeUntil(got, 8, std::chrono::steady_clock::now() + 10s), PopStatus::Value);
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(q.PopSomeUntil(got, 8, std::chrono::steady_clock::now() + 10s), PopStatus::Closed);
+}
+
 TEST(BlockingQueue, WriterWaitsWhileFullUntilAReaderMakesRoom) {
   BlockingQueue<int> q(2);
   ASSERT_TRUE(q.Push(1));

@@ -1,10 +1,12 @@
 #include "files/fuzzy.h"
 
+#include <sched.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/utf8.h"
 
@@ -142,19 +144,19 @@ fuzzyMatch fuzzyScore(std::string_view path, std::string_view query) {
   return r;
 }
 
-std::vector<scored> rankPaths(const std::vector<std::string>& paths, std::string_view query, size_t limit) {
-  auto better = [](const scored& a, const scored& b) {
-    return a.score != b.score ? a.score > b.score : a.rel < b.rel;
-  };
-  // A heap of the best `limit` so far, its worst on top: most candidates of a short
-  // query are turned away by one comparison with it.
+namespace {
+
+bool better(const scored& a, const scored& b) { return a.score != b.score ? a.score > b.score : a.rel < b.rel; }
+
+// The best `limit` of paths [from, to) as a heap, its worst on top: most candidates of a
+// short query are turned away by one comparison with it.
+std::vector<scored> bestOf(const std::string* from, const std::string* to, std::string_view query, size_t limit) {
   std::vector<scored> top;
-  if (limit == 0) return top;
-  top.reserve(std::min(limit, paths.size()));
-  for (const auto& p : paths) {
-    fuzzyMatch m = fuzzyScore(p, query);
+  top.reserve(std::min(limit, size_t(to - from)));
+  for (const std::string* p = from; p != to; ++p) {
+    fuzzyMatch m = fuzzyScore(*p, query);
     if (!m.ok) continue;
-    scored c{p, m.score};
+    scored c{*p, m.score};
     if (top.size() < limit) {
       top.push_back(c);
       std::push_heap(top.begin(), top.end(), better);
@@ -164,7 +166,41 @@ std::vector<scored> rankPaths(const std::vector<std::string>& paths, std::string
       std::push_heap(top.begin(), top.end(), better);
     }
   }
-  std::sort_heap(top.begin(), top.end(), better);
+  return top;
+}
+
+// Long lists are scored on the cores the process may run on; shorter ones (the index's
+// cap among them) take less than starting a thread costs.
+size_t usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return size_t(std::max(CPU_COUNT(&set), 1));
+}
+
+}  // namespace
+
+std::vector<scored> rankPaths(const std::vector<std::string>& paths, std::string_view query, size_t limit) {
+  if (limit == 0) return {};
+  const size_t slices = paths.size() < rankSliceFrom ? 1 : std::min<size_t>(usableCores(), 8);
+  std::vector<std::vector<scored>> best(slices);
+  {
+    std::vector<std::jthread> workers;
+    const std::string* base = paths.data();
+    for (size_t i = 0; i < slices; ++i) {
+      const std::string* from = base + paths.size() * i / slices;
+      const std::string* to = base + paths.size() * (i + 1) / slices;
+      auto run = [&best, i, from, to, query, limit] { best[i] = bestOf(from, to, query, limit); };
+      if (i + 1 < slices)
+        workers.emplace_back(run);
+      else
+        run();  // the last slice on the calling thread
+    }
+  }
+  std::vector<scored> top = std::move(best[0]);
+  for (size_t i = 1; i < slices; ++i) top.insert(top.end(), best[i].begin(), best[i].end());
+  const size_t keep = std::min(limit, top.size());
+  std::partial_sort(top.begin(), top.begin() + ptrdiff_t(keep), top.end(), better);
+  top.resize(keep);
   return top;
 }
 

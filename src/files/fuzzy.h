@@ -25,7 +25,8 @@ struct scored {
 };
 
 // The matching paths, best first (equal scores by path, ascending by bytes), at most
-// `limit` of them.
+// `limit` of them. A list of rankSliceFrom paths or more is scored in slices on threads.
+inline constexpr size_t rankSliceFrom = 250000;
 std::vector<scored> rankPaths(const std::vector<std::string>& paths, std::string_view query, size_t limit);
 
 }  // namespace kestrava::files

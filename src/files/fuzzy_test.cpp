@@ -139,5 +139,27 @@ TEST(RankPaths, EmptyQueryListsFirstPathsInOrder) {
   }
 }
 
+// A list long enough to be scored in slices ranks as one scored whole: ties between paths of
+// different slices still go by bytes, and the best of each slice compete for the limit.
+TEST(RankPaths, SlicedListRanksAsAWhole) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; paths.size() < rankSliceFrom + 1000; i++)
+    paths.push_back("d" + std::to_string(i * 7919 % 613) + "/f" + std::to_string(i % 977) + (i % 5 ? ".go" : "_x.md"));
+  for (std::string_view q : {"", "x", "f9", "d6/f1.go"}) {
+    std::vector<scored> want;
+    for (const std::string& p : paths)
+      if (fuzzyMatch m = fuzzyScore(p, q); m.ok) want.push_back({p, m.score});
+    std::sort(want.begin(), want.end(),
+              [](const scored& a, const scored& b) { return a.score != b.score ? a.score > b.score : a.rel < b.rel; });
+    want.resize(std::min<size_t>(want.size(), 60));
+    const std::vector<scored> got = rankPaths(paths, q, 60);
+    ASSERT_EQ(got.size(), want.size()) << q;
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].rel, want[i].rel) << q << " #" << i;
+      EXPECT_EQ(got[i].score, want[i].score) << q << " #" << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrava::files

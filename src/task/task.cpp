@@ -8,6 +8,9 @@ extern char** environ;
 namespace kestrava::task {
 namespace {
 
+// The largest emptied text kept for the reader to fill again.
+constexpr size_t spareTextMax = 64 * 1024;
+
 std::vector<std::string> processEnv() {
   std::vector<std::string> out;
   for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
@@ -102,17 +105,38 @@ void Task::waitEnd() {
   done_.notify_all();
 }
 
+void Task::Recycle(std::vector<std::string>& texts) {
+  std::lock_guard lock(spareMu_);
+  for (std::string& t : texts) {
+    if (spare_.size() >= kLineQueueSize) break;
+    if (t.capacity() > spareTextMax) continue;  // a long line's room is not kept
+    t.clear();
+    spare_.push_back(std::move(t));
+  }
+  texts.clear();
+}
+
 void Task::read(std::stop_token stop) {
   // The lines of one read go to the queue together: one wake-up of the consumer per read.
-  std::vector<std::string> batch;
+  std::vector<std::string> batch, spare;
   reader_->Run(
       [&](std::string_view line) {
-        batch.emplace_back(line);
+        if (spare.empty()) {
+          batch.emplace_back(line);
+          return true;
+        }
+        batch.push_back(std::move(spare.back()));
+        spare.pop_back();
+        batch.back().assign(line);
         return true;
       },
       [&] {
         bool ok = Lines.PushAll(batch, stop);
         batch.clear();
+        if (spare.empty()) {
+          std::lock_guard lock(spareMu_);
+          spare.swap(spare_);
+        }
         return ok;
       });
   Lines.Close();

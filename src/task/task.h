@@ -48,6 +48,11 @@ class Task {
   // Blocks until the child has ended, its output has been read and it has been collected.
   void Wait() const;
 
+  // Texts of lines already taken, handed back (emptied) so that the reader fills them again
+  // instead of allocating: a fast child then costs no allocation per line on the reader's
+  // thread, nor a free from another thread into its heap. Any thread; keeping them is fine.
+  void Recycle(std::vector<std::string>& texts);
+
  private:
   friend Result<std::shared_ptr<Task>> StartWith(const std::string& dir, const std::vector<std::string>& env,
                                                  const std::string& name, const std::vector<std::string>& args);
@@ -59,6 +64,8 @@ class Task {
   std::unique_ptr<sys::LineReader> reader_;
   mutable std::mutex mu_;
   bool stopped_ = false;           // guarded by mu_
+  std::mutex spareMu_;
+  std::vector<std::string> spare_;  // guarded by spareMu_: emptied texts for the reader
   std::atomic<bool> readDone_ = false;
   std::atomic<bool> done_ = false;
   std::jthread readerThread_, waiter_;

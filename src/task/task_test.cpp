@@ -31,6 +31,24 @@ int openDescriptors() {
   return n;
 }
 
+// Texts handed back are filled again by the reader: whatever room a text had before, each
+// line arrives whole and alone, longer and shorter than the one the text held.
+TEST(Task, RecycledTextsCarryTheNextLinesExactly) {
+  auto t = startSh("i=0; while [ $i -lt 3000 ]; do printf '%0*d\\n' $((i % 97 * 3 + 1)) $i; i=$((i+1)); done");
+  ASSERT_TRUE(t);
+  std::vector<std::string> taken;
+  int n = 0;
+  while (auto l = t->Lines.Pop()) {
+    const std::string want = std::to_string(n);
+    const size_t width = size_t(n % 97 * 3 + 1);
+    ASSERT_EQ(*l, std::string(width > want.size() ? width - want.size() : 0, '0') + want) << "line " << n;
+    taken.push_back(std::move(*l));
+    if (++n % 10 == 0) t->Recycle(taken);
+    EXPECT_TRUE(taken.empty() || n % 10);
+  }
+  EXPECT_EQ(n, 3000);
+}
+
 TEST(Task, ScansLinesAsWritten) {
   struct Case {
     const char* name;

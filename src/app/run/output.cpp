@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
 #include <filesystem>
 
 #include "app/app.h"
@@ -105,21 +106,37 @@ void App::startInstallTask(const lsp::Language& lang) {
 }
 
 void App::pump(std::shared_ptr<task::Task> t) {
+  // Lines posted and not yet applied. A batch with at least kOutMax posted lines after it
+  // would be dropped by them, as would every line shown now: a UI thread that has fallen
+  // that far behind a fast child skips it, and the panel ends as if it had been appended
+  // (frames in between show the older lines a little longer instead).
+  auto behind = std::make_shared<std::atomic<size_t>>(0);
   std::vector<std::string> batch;
+  batch.reserve(kOutBatch);
   auto flush = [&] {
     if (batch.empty()) return;
-    post([this, lines = std::move(batch)] {
-      for (const auto& l : lines) appendProgramOut(l);
+    // Classified here, which the UI thread then need not do; the received texts go straight
+    // back to the reader.
+    std::vector<task::OutLine> parsed;
+    parsed.reserve(batch.size());
+    for (const std::string& l : batch) {
+      parsed.push_back(task::parseOutLine(l));
+      parsed.back().Program = true;
+    }
+    t->Recycle(batch);  // which empties the batch
+    *behind += parsed.size();
+    post([this, behind, lines = std::move(parsed)]() mutable {
+      if (behind->fetch_sub(lines.size()) - lines.size() >= kOutMax) return;
+      for (task::OutLine& l : lines) pushOut(std::move(l));  // as appendProgramOut, classified
     });
-    batch = {};
   };
   auto tick = std::chrono::steady_clock::now() + kOutTick;
   for (;;) {
-    auto p = t->Lines.PopUntil(tick);
-    if (p.status == PopStatus::Value) {
-      batch.push_back(std::move(*p.value));
+    // the lines waiting are taken together, as many as the batch has room for
+    const PopStatus p = t->Lines.PopSomeUntil(batch, kOutBatch - batch.size(), tick);
+    if (p == PopStatus::Value) {
       if (batch.size() >= kOutBatch) flush();
-    } else if (p.status == PopStatus::TimedOut) {
+    } else if (p == PopStatus::TimedOut) {
       flush();
       tick = std::max(tick + kOutTick, std::chrono::steady_clock::now());
     } else {

@@ -112,6 +112,23 @@ TEST_F(Output, QuickLinesArriveWholeInOrderInBatches) {
   for (int i = 1; i <= 450; i++) ASSERT_EQ(a.out[size_t(i)].Text, std::to_string(i));
 }
 
+// A UI thread far behind a fast child: batches that later ones would push out are skipped,
+// and the panel ends as if every line had been appended.
+TEST_F(Output, ALogAppliedLateEndsWithItsNewestLines) {
+  for (int i = 0; i < 10; i++) a.appendOut("old " + std::to_string(i));
+  a.outSel = 3;
+  a.startTaskIn("seq", "", nullptr, "seq", {"20000"});
+  // every batch posted before any is applied
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (App::tasksRunning() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(App::tasksRunning(), 0);
+  finish();
+  ASSERT_EQ(a.out.size(), kOutMax + 1);  // and the summary
+  for (size_t i = 0; i < kOutMax; i++) ASSERT_EQ(a.out[i].Text, std::to_string(20000 - kOutMax + 1 + i));
+  EXPECT_TRUE(a.out.back().Text.starts_with("✔ "));
+  EXPECT_EQ(a.outSel, -1);  // its line went with the others
+}
+
 TEST_F(Output, ALineIsShownAtATickBeforeTheCommandEnds) {
   a.startTaskIn("slow", "", nullptr, "sh", {"-c", "echo first; sleep 1000"});
   ASSERT_TRUE(h.drainUntil([&] { return a.out.size() >= 2; }));

@@ -7,9 +7,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+
+#include "kit/qt/png_writer.h"
 
 namespace kestrava::kit::qt {
 
@@ -84,11 +85,27 @@ Result<Image> decodeSvg(std::string_view b) {
   return Image(img, {float(s.width()), float(s.height())}, true);
 }
 
+// The formats read, told by their first bytes as the readers themselves tell them. Given
+// the format, the reader loads only the plugin for it; left to find out, it loads every
+// image plugin there is and their libraries (tiff, mng, ...) to ask each, which made a
+// good part of the program's start.
+QByteArray formatByMagic(std::string_view b) {
+  if (b.starts_with("\x89PNG\r\n\x1a\n")) return "png";
+  if (b.starts_with("\xFF\xD8\xFF")) return "jpeg";
+  if (b.starts_with("GIF87a") || b.starts_with("GIF89a")) return "gif";
+  if (b.starts_with("BM")) return "bmp";
+  if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return "webp";
+  return {};
+}
+
 Result<QImage> readBitmap(std::string_view b) {
   QByteArray data = QByteArray::fromRawData(b.data(), qsizetype(b.size()));
   QBuffer buf(&data);
   buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf);
+  // anything else is left to the plugins, for the name of what it is
+  const QByteArray known = formatByMagic(b);
+  QImageReader reader(&buf, known);
+  if (!known.isEmpty()) reader.setAutoDetectImageFormat(false);  // else a built-in one asks every plugin first
   QByteArray fmt = reader.format();
   if (fmt != "png" && fmt != "jpeg" && fmt != "gif" && fmt != "bmp" && fmt != "webp")
     return Fail(fmt.isEmpty() ? "image: unknown format" : "image: unsupported format " + fmt.toStdString());
@@ -119,15 +136,7 @@ Result<Raster> QtImageDecoder::decodeRaster(std::string_view bytes) {
   return r;
 }
 
-Result<std::string> QtImageDecoder::encodePng(const Raster& r) {
-  QImage img(r.rgba.data(), r.width, r.height, r.width * 4, QImage::Format_RGBA8888);
-  QByteArray out;
-  QBuffer buf(&out);
-  buf.open(QIODevice::WriteOnly);
-  QImageWriter w(&buf, "png");
-  if (!w.write(img)) return Fail("PNG: " + w.errorString().toStdString());
-  return std::string(out.constData(), size_t(out.size()));
-}
+Result<std::string> QtImageDecoder::encodePng(const Raster& r) { return WritePng(r); }
 
 Image QtImageDecoder::fromRaster(const Raster& r) {
   auto img = std::make_shared<QtImage>();

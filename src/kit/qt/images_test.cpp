@@ -3,13 +3,18 @@
 // KESTRAVA_UPDATE_GOLDEN=1 writes that image instead of comparing.
 #include "kit/qt/images.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QTest>
 
 #include "kit/frame.h"
@@ -58,6 +63,35 @@ TEST_F(ImagesTest, BadInputGivesAnErrorText) {
     EXPECT_FALSE(img.has_value()) << bad.size();
     EXPECT_FALSE(DecodeRaster(bad).has_value());
   }
+}
+
+// Each bitmap format read decodes by its own first bytes.
+TEST_F(ImagesTest, BitmapsDecodeByTheirFormatWithoutProbingEveryPlugin) {
+  QImage pic(6, 4, QImage::Format_RGB32);
+  pic.fill(QColor(200, 40, 10));
+  for (const char* fmt : {"png", "jpeg", "bmp", "webp"}) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buf, fmt).write(pic)) << fmt;
+    auto img = DecodeImage(std::string_view(bytes.constData(), size_t(bytes.size())));
+    ASSERT_TRUE(img.has_value()) << fmt << ": " << img.error().Text();
+    EXPECT_EQ(img->size(), (Size{6, 4})) << fmt;
+  }
+}
+
+// Reading and writing a PNG, as the logo's rounding at start-up does, load no image plugin.
+TEST_F(ImagesTest, APngLoadsNoImagePlugin) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process runs the statement
+  EXPECT_EXIT(
+      {
+        auto r = DecodeRaster(fixture("gradient.png"));
+        const bool ok = r && EncodePng(*r).has_value();
+        std::ifstream maps("/proc/self/maps");
+        const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        _exit(!ok ? 2 : all.find("imageformats/") != std::string::npos ? 3 : 0);  // no exit handlers
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImagesTest, APngRoundTripsThroughARaster) {

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <utility>
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QInputMethod>
 #include <QPainter>
 #include <QPixmap>
@@ -91,9 +93,14 @@ void QtWindow::setDocumentEdited(bool edited) { setWindowModified(edited); }
 void QtWindow::setMinimumContentSize(Size s) { setMinimumSize(int(std::ceil(s.w)), int(std::ceil(s.h))); }
 
 bool QtWindow::setIconPng(std::span<const unsigned char> png) {
-  QPixmap pm;
-  if (!pm.loadFromData(png.data(), uint(png.size()), "PNG")) return false;
-  setWindowIcon(QIcon(pm));
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+  QBuffer buf(&data);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, "png");
+  reader.setAutoDetectImageFormat(false);  // else every image plugin is loaded and asked first
+  const QImage img = reader.read();
+  if (img.isNull()) return false;
+  setWindowIcon(QIcon(QPixmap::fromImage(img)));
   return true;
 }
 
