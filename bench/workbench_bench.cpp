@@ -101,10 +101,15 @@ struct Alone {
   }
 };
 
+// The PATH the program started with: the fake server's folder goes in front of it, so that
+// git is still found.
+const std::string kPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+
 // The workbench with a Go module in a git repository: go.mod and big.go of the given text.
 struct Workbench {
   app::testing::HeadlessApp h;
   app::testing::fakeServers fake{h.home(), {"gopls"}};
+  app::testing::envGuard searchPath{"PATH", fake.bin + ":" + kPath};
   kit::Window win{[this](kit::Frame& f) { h->view(f); }, *Qt::get().shaper};
   std::string root = h.home() + "/ws", path = root + "/big.go";
 

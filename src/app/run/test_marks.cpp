@@ -60,8 +60,28 @@ void scanLines(const rope::Text& text, int64_t first, int64_t last, testFuncTabl
 }  // namespace
 
 testFuncTable scanTestTable(const rope::Text& text) {
+  // Whole lines go through one reused window of about 1 MiB: a flat copy of a large text
+  // costs more in fresh pages than the scan itself.
+  constexpr size_t window = size_t(1) << 20;
   testFuncTable out;
-  for (auto& t : task::scanTestFuncs(text.String())) out.emplace(t.Line, std::move(t.Name));
+  std::string buf;
+  buf.reserve(window + (window >> 2));
+  int64_t line = 0;  // of buf's start
+  auto scan = [&](size_t upTo) {
+    const std::string_view part(buf.data(), upTo);
+    for (auto& t : task::scanTestFuncs(part)) out.emplace(int(line + t.Line), std::move(t.Name));
+    line += std::count(part.begin(), part.end(), '\n');
+    buf.erase(0, upTo);
+  };
+  text.Chunks(0, text.Len(), [&](std::string_view leaf) {
+    buf += leaf;
+    if (buf.size() >= window) {
+      const size_t nl = buf.rfind('\n');
+      if (nl != std::string::npos) scan(nl + 1);
+    }
+    return true;
+  });
+  scan(buf.size());
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "task/test_funcs.h"
+
 namespace kestrava::app {
 namespace {
 
@@ -51,6 +53,18 @@ TEST(TestTable, FollowsRandomEditsAsAFullScanFinds) {
                                                                 << buf->String();
     }
   }
+}
+
+TEST(TestTable, AScanOfAManyMegabyteTextFindsWhatOneFlatScanFinds) {
+  std::string text = "package p\n";
+  while (text.size() < (size_t(5) << 20)) {
+    text += "func TestF" + std::to_string(text.size()) + "(t *testing.T) {}\n";
+    text += std::string(text.size() % 997, 'x') + "\n\tfunc TestNot(t) {}\n";
+  }
+  testFuncTable want;
+  for (auto& t : task::scanTestFuncs(text)) want.emplace(t.Line, t.Name);
+  ASSERT_GT(want.size(), 5000u);
+  EXPECT_EQ(scanTestTable(rope::New(text)), want);
 }
 
 TEST(TestTable, ALogThatNoLongerReachesScansTheWholeText) {
