@@ -14,6 +14,7 @@
 // work (run between keystrokes) is reported apart as idle_ms. The two sides are measured in
 // turns, keystroke by keystroke.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,21 +258,33 @@ void BM_ScrollPage30MiB(benchmark::State& state) {
 BENCHMARK(BM_ScrollPage30MiB)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // Resident memory of the settled workbench after opening the file, above the same workbench
-// before, per byte of the file.
+// before, per byte of the file; beside it the heap's bytes in use, and the element alone
+// (LoadBuffer and a first frame).
 void BM_Memory30MiB(benchmark::State& state) {
   const std::string text = goText(30 * bench::mib);
+  auto inUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks + m.hblkhd);
+  };
   for (auto _ : state) {
     Workbench w(text);
     w.h.settle();
-    const int64_t empty = residentBytes();
+    const int64_t empty = residentBytes(), emptyHeap = inUse();
     if (!w.open()) return state.SkipWithError("big.go did not open");
     w.toMiddle();
     w.h.settle();
     for (int i = 0; i < 4; i++) w.idle();
-    const int64_t opened = residentBytes();
+    const int64_t opened = residentBytes(), openedHeap = inUse();
     state.counters["empty_MB"] = double(empty) / 1e6;
     state.counters["opened_MB"] = double(opened) / 1e6;
     state.counters["bytes_per_byte"] = double(opened - empty) / double(text.size());
+    state.counters["heap_bytes_per_byte"] = double(openedHeap - emptyHeap) / double(text.size());
+    const int64_t before = residentBytes();
+    auto loaded = ed::LoadBuffer(w.path);
+    if (!loaded) return state.SkipWithError("LoadBuffer failed");
+    Alone alone(loaded->buffer);
+    alone.toMiddle();
+    state.counters["alone_bytes_per_byte"] = double(residentBytes() - before) / double(text.size());
   }
   recordLoad(state);
 }
