@@ -151,7 +151,7 @@ void App::decorate(Doc& d) {
         d.testVer = s.Version();
       } else {
         const auto log = d.buf->changesTo(d.testVer);
-        d.testFuncs = updateTestTable(*d.testFuncs, log);
+        d.testFuncs = updateTestTable(std::move(*d.testFuncs), log);
         d.testVer = log.version;
       }
     }

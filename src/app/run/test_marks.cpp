@@ -85,9 +85,38 @@ testFuncTable scanTestTable(const rope::Text& text) {
   return out;
 }
 
-testFuncTable updateTestTable(const testFuncTable& before, const editor::Buffer::changesToResult& log) {
+namespace {
+
+// Edits that keep every line count (typing within lines): no entry moves, the table is
+// mended in place at the touched lines.
+bool keepsLines(const editor::Buffer::changesToResult& log) {
+  for (const editor::changeList& cs : log.lists)
+    for (const editor::change& c : cs)
+      if (c.newEndLine - c.newLine != c.oldEndLine - c.oldLine) return false;
+  return true;
+}
+
+testFuncTable mendInPlace(testFuncTable table, const editor::Buffer::changesToResult& log) {
+  lineRanges dirty;
+  for (const editor::changeList& cs : log.lists)
+    for (const editor::change& c : cs) dirty.emplace_back(c.newLine, c.newEndLine);
+  merge(dirty);
+  const int64_t lines = log.text.LineCount();
+  for (const auto& [a, b] : dirty) {
+    table.erase(table.lower_bound(int(a)), table.upper_bound(int(b)));
+    if (a < lines) scanLines(log.text, a, std::min(b, lines - 1), table);
+  }
+  return table;
+}
+
+}  // namespace
+
+testFuncTable updateTestTable(testFuncTable before, const editor::Buffer::changesToResult& log) {
   if (!log.ok) return scanTestTable(log.text);
-  std::vector<std::pair<int64_t, std::string>> kept(before.begin(), before.end());
+  if (keepsLines(log)) return mendInPlace(std::move(before), log);
+  std::vector<std::pair<int64_t, std::string>> kept;
+  kept.reserve(before.size());
+  for (auto& [line, name] : before) kept.emplace_back(line, std::move(name));
   lineRanges dirty;
   for (const editor::changeList& cs : log.lists) {
     const lineMap m{cs};

@@ -17,6 +17,6 @@ testFuncTable scanTestTable(const rope::Text& text);
 // The table of the text `log` leads to, from the table of the text at the log's start:
 // entries on unchanged lines move with the edits, the touched lines are scanned again. The
 // result equals scanTestTable of log.text.
-testFuncTable updateTestTable(const testFuncTable& before, const editor::Buffer::changesToResult& log);
+testFuncTable updateTestTable(testFuncTable before, const editor::Buffer::changesToResult& log);
 
 }  // namespace kestrava::app
