@@ -1,7 +1,7 @@
 // The tab bar and the minimap on a kit window with the Qt shaper and painter (offscreen),
 // each beside a plain peer in the same run:
 // - a paint of the minimap of a 1,000,000-line Go buffer beside an 800-pixel editor scrolled
-//   to the middle (50 cells and the band, each painted line read under the buffer's lock),
+//   to the middle (50 cells and the band, each cell's lines read from one snapshot),
 //   beside painting the same rectangles from a precomputed array (target: under 2 ms);
 // - a view pass, layout and paint of the tab bar over 50 open documents, 10 of them sharing
 //   a base name, beside a row of the same 50 labels as plain texts (target: under 1 ms);

@@ -238,10 +238,28 @@ Result<void> ReadInt64(const Value& v, std::string_view field, int64_t& out) {
 }
 
 void AppendQuoted(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
+  AppendEscaped(out, s);
+  out += '"';
+}
+
+void AppendEscaped(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
   size_t i = 0;
   while (i < s.size()) {
+    // Plain ASCII runs are copied whole: a document's text goes through here.
+    size_t run = i;
+    while (run < s.size()) {
+      const unsigned char b = static_cast<unsigned char>(s[run]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      if (i == s.size()) break;
+    }
     unsigned char c = s[i];
     if (c >= 0x80) {
       auto d = utf8::DecodeRune(s, i);
@@ -272,7 +290,6 @@ void AppendQuoted(std::string& out, std::string_view s) {
     }
     ++i;
   }
-  out += '"';
 }
 
 }  // namespace kestrava::json

@@ -43,5 +43,8 @@ Error TypeError(std::string_view field, const Value& v, std::string_view want);
 // Appends s as a JSON string: quotes, backslash and control characters escaped, other
 // characters as UTF-8; every invalid byte becomes U+FFFD.
 void AppendQuoted(std::string& out, std::string_view s);
+// The same without the quotes, for a string written in pieces that each end on a character
+// boundary.
+void AppendEscaped(std::string& out, std::string_view s);
 
 }  // namespace kestrava::json

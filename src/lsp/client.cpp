@@ -397,6 +397,13 @@ Result<void> Client::DidOpen(const TextDocumentItem& doc) {
   return p_->c->notify("textDocument/didOpen", jsonObject().Raw("textDocument", Encode(doc)).Done());
 }
 
+Result<void> Client::DidOpen(std::string uri, std::string languageID, int64_t version, rope::Text text) {
+  return p_->c->notifyLater("textDocument/didOpen", [uri = std::move(uri), id = std::move(languageID), version,
+                                                     text = std::move(text)] {
+    return didOpenParams(uri, id, version, text);
+  });
+}
+
 Result<void> Client::DidChange(std::string_view uri, int64_t version, const std::vector<ContentChange>& changes) {
   auto params = jsonObject()
                     .Raw("contentChanges", Encode(changes))

@@ -70,6 +70,9 @@ class Client {
   Result<CodeAction> ResolveCodeAction(const Context& ctx, std::string_view action);
 
   Result<void> DidOpen(const TextDocumentItem& doc);
+  // The same for a text held as a rope; its JSON is made on the connection's writer thread,
+  // so a large document costs the caller no copy and no encoding.
+  Result<void> DidOpen(std::string uri, std::string languageID, int64_t version, rope::Text text);
   Result<void> DidChange(std::string_view uri, int64_t version, const std::vector<ContentChange>& changes);
   // An empty text is left out.
   Result<void> DidSave(std::string_view uri, std::string_view text);

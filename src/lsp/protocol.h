@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "lsp/positions.h"
+#include "rope/rope.h"
 
 namespace kestrava::lsp {
 
@@ -261,6 +262,10 @@ class jsonObject {
   void name(std::string_view n);
   std::string out_ = "{";
 };
+
+// The params of textDocument/didOpen for a text held as a rope, escaped leaf by leaf without
+// a flat copy; the same JSON as the params of Client::DidOpen for the rope's String().
+std::string didOpenParams(std::string_view uri, std::string_view languageID, int64_t version, const rope::Text& text);
 
 // A list of texts as a JSON array.
 std::string jsonStrings(const std::vector<std::string>& v);

@@ -744,6 +744,22 @@ std::string jsonObject::Done() {
   return std::move(out_);
 }
 
+std::string didOpenParams(std::string_view uri, std::string_view languageID, int64_t version, const rope::Text& text) {
+  std::string out = "{\"textDocument\":{\"uri\":";
+  str(out, uri);
+  out += ",\"languageId\":";
+  str(out, languageID);
+  out += Sprintf(",\"version\":%d,\"text\":\"", version);
+  out.reserve(out.size() + size_t(text.Len()) + 16);
+  // Leaves never cut a character, so each is escaped alone.
+  text.Chunks(0, text.Len(), [&](std::string_view leaf) {
+    json::AppendEscaped(out, leaf);
+    return true;
+  });
+  out += "\"}}";
+  return out;
+}
+
 std::string jsonStrings(const std::vector<std::string>& v) {
   std::string out = "[";
   for (size_t i = 0; i < v.size(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace kestrava::lsp {
 namespace {
 
@@ -231,6 +233,42 @@ TEST(JSONObject, BuildsInTheOrderGiven) {
                       .Done();
   EXPECT_EQ(o, R"({"b":"x\"y","a":-1,"c":false,"d":["p","q"]})");
   EXPECT_EQ(jsonObject().Done(), "{}");
+}
+
+}  // namespace
+}  // namespace kestrava::lsp
+
+namespace kestrava::lsp {
+namespace {
+
+// A rope built by inserting bytes at random places: characters and stray bytes of them meet
+// at leaf boundaries.
+rope::Text randomRope(std::mt19937& rng) {
+  const std::vector<std::string> pieces = {"a", "\"", "\\", "\n", "\t", "\x01", "第", "\xE7", "\xAC", "😀",
+                                           "\xF0\x9F", "\x98\x80", std::string(300, 'x'), "é"};
+  rope::Text t;
+  for (int i = 0; i < 400; i++) {
+    const int64_t at = int64_t(rng() % uint32_t(t.Len() + 1));
+    t = t.Replace(at, at, pieces[rng() % pieces.size()]);
+  }
+  return t;
+}
+
+TEST(DidOpenParams, EqualTheParamsOfTheFlatText) {
+  std::mt19937 rng(11);
+  int leadEnds = 0;  // leaves that end on a lead byte: where a character could be cut
+  for (int round = 0; round < 50; round++) {
+    const rope::Text t = randomRope(rng);
+    t.Chunks(0, t.Len(), [&](std::string_view leaf) {
+      const unsigned char last = static_cast<unsigned char>(leaf.back());
+      leadEnds += last >= 0xC0;
+      return true;
+    });
+    const std::string want =
+        jsonObject().Raw("textDocument", Encode(TextDocumentItem{"file:///a.go", "go", 7, t.String()})).Done();
+    ASSERT_EQ(didOpenParams("file:///a.go", "go", 7, t), want) << "round " << round;
+  }
+  EXPECT_GT(leadEnds, 0);
 }
 
 }  // namespace

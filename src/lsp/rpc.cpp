@@ -277,10 +277,18 @@ class connImpl final : public conn {
     m.JSONRPC = "2.0";
     auto body = encodeMessage(m);
     if (!body) return Fail(body.error());
-    if (done_.stop_requested() || !writeCh_.Push(std::move(*body), done_.get_token())) {
-      return Fail(std::string(connClosedText));
-    }
-    return Ok();
+    return queue({std::move(*body), {}});
+  }
+
+  Result<void> notifyLater(std::string_view method, std::function<std::string()> params) override {
+    message m;
+    m.JSONRPC = "2.0";
+    m.Method = method;
+    auto head = encodeMessage(m);
+    if (!head) return Fail(head.error());
+    head->pop_back();  // the closing brace: the params follow
+    *head += ",\"params\":";
+    return queue({std::move(*head), std::move(params)});
   }
 
   void close() override {
@@ -294,12 +302,30 @@ class connImpl final : public conn {
   bool closed() const override { return done_.stop_requested(); }
 
  private:
+  // A frame body, or its head when the params are made at writing time (then the body is
+  // head, params and a closing brace).
+  struct outgoing {
+    std::string body;
+    std::function<std::string()> params;
+  };
+
+  Result<void> queue(outgoing o) {
+    if (done_.stop_requested() || !writeCh_.Push(std::move(o), done_.get_token())) {
+      return Fail(std::string(connClosedText));
+    }
+    return Ok();
+  }
+
   void writeLoop() {
     bufWriter bw(*w_);
-    while (auto body = writeCh_.Pop()) {
+    while (auto out = writeCh_.Pop()) {
       if (done_.stop_requested()) return;
-      auto r = bw.Write(Sprintf("Content-Length: %d\r\n\r\n", int64_t(body->size())));
-      if (r) r = bw.Write(*body);
+      const std::string params = out->params ? out->params() : std::string();
+      const int64_t size = int64_t(out->body.size() + params.size()) + (out->params ? 1 : 0);
+      auto r = bw.Write(Sprintf("Content-Length: %d\r\n\r\n", size));
+      if (r) r = bw.Write(out->body);
+      if (r && out->params) r = bw.Write(params);
+      if (r && out->params) r = bw.Write("}");
       if (r) r = bw.Flush();
       if (!r) {
         close();
@@ -413,7 +439,7 @@ class connImpl final : public conn {
       body = encodeMessage(resp);
       if (!body) return;
     }
-    writeCh_.Push(std::move(*body), done_.get_token());
+    writeCh_.Push({std::move(*body), {}}, done_.get_token());
   }
 
   std::unique_ptr<byteWriter> w_;
@@ -424,7 +450,7 @@ class connImpl final : public conn {
   int64_t nextID_ = 0;
   std::map<int64_t, std::shared_ptr<slot>> pending_;
 
-  BlockingQueue<std::string> writeCh_;
+  BlockingQueue<outgoing> writeCh_;
   std::stop_source done_;
   std::once_flag once_;
 

@@ -90,6 +90,10 @@ class conn {
   // One notification; returns once it is queued. Empty params are sent as null.
   virtual Result<void> notify(std::string_view method, std::string_view params) = 0;
   virtual Result<void> send(message m) = 0;
+  // One notification whose params (one JSON value) are made on the writer thread when its
+  // turn comes, in order with everything sent before and after: a whole document's text is
+  // encoded there, not on the caller's thread.
+  virtual Result<void> notifyLater(std::string_view method, std::function<std::string()> params) = 0;
   // Ends the connection: waiting calls fail, the writer stops and the output is closed.
   virtual void close() = 0;
   virtual bool closed() const = 0;

@@ -177,6 +177,26 @@ TEST(Conn, ParamsAndErrors) {
   EXPECT_FALSE(f.c->notify("note", "{bad"));
 }
 
+TEST(Conn, ParamsMadeAtWritingTimeKeepTheOrder) {
+  fixture f;
+  std::atomic<bool> made{false};
+  EXPECT_TRUE(f.c->notify("one", "[1]"));
+  EXPECT_TRUE(f.c->notifyLater("two", [&] {
+    made = true;
+    return std::string(R"({"text":"x\ny"})");
+  }));
+  EXPECT_TRUE(f.c->notify("three", "[3]"));
+  for (auto [method, params] : {std::pair{"one", "[1]"}, {"two", R"({"text":"x\ny"})"}, {"three", "[3]"}}) {
+    auto m = f.server->next();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->JSONRPC, "2.0");
+    EXPECT_FALSE(m->ID);
+    EXPECT_EQ(m->Method, method);
+    EXPECT_EQ(m->Params, params);
+  }
+  EXPECT_TRUE(made);
+}
+
 TEST(Conn, LateAndDuplicateResponsesAreDropped) {
   fixture f;
   auto r = f.c->call(Context::WithTimeout(50ms), "slow", "");

@@ -67,12 +67,19 @@ std::vector<span> applyOrder(std::vector<span> spans) {
 
 // The buffer's words for the prefix, without the word the caret stands in: offering it back
 // would make Enter insert a copy of what is already there instead of a line break.
-std::vector<editor::Completion> bufferWords(App& app, Doc& d, const editor::CompletionRequest& r) {
-  auto [a, b] = app.wordBounds(d, r.Offset);
-  const std::string here = d.buf->Snapshot().Slice(a, b);
-  std::vector<editor::Completion> words = wordsOf(*d.buf, r.Prefix);
+std::vector<editor::Completion> wordsBut(const editor::Buffer& b, std::string_view prefix, std::string_view here) {
+  std::vector<editor::Completion> words = wordsOf(b, prefix);
   std::erase_if(words, [&](const editor::Completion& w) { return w.Label == here; });
   return words;
+}
+
+std::string wordAt(App& app, Doc& d, int64_t offset) {
+  auto [a, b] = app.wordBounds(d, offset);
+  return d.buf->Snapshot().Slice(a, b);
+}
+
+std::vector<editor::Completion> bufferWords(App& app, Doc& d, const editor::CompletionRequest& r) {
+  return wordsBut(*d.buf, r.Prefix, wordAt(app, d, r.Offset));
 }
 
 // markdownToText, and when asked, per byte of the result whether it lies inside a fence.
@@ -138,7 +145,8 @@ void App::complete(Doc& d, const editor::CompletionRequest& r) {
   }
   lspSync(d);
   const lsp::Position pos = positionAt(d, r.Offset);
-  Go([this, c, w = handleOf(docs, d), uri = d.uri, name = sys::BaseName(d.path), pos, r, from] {
+  Go([this, c, w = handleOf(docs, d), buf = d.buf, here = wordAt(*this, d, r.Offset), uri = d.uri,
+      name = sys::BaseName(d.path), pos, r, from] {
     auto items = c->Completion(deadline(), uri, pos);
     if (!items || items->empty()) {
       const int64_t n = items ? int64_t(items->size()) : 0;
@@ -146,10 +154,12 @@ void App::complete(Doc& d, const editor::CompletionRequest& r) {
         Logf("complete: %s pos=%d:%d n=%d err=%v", name, pos.Line, pos.Character, n, "<nil>");
       else
         Logf("complete: %s pos=%d:%d n=%d err=%v", name, pos.Line, pos.Character, n, items.error());
-      post([this, w, r, from] {
+      if (r.Prefix.empty()) return;
+      // The words are gathered here, not on the UI thread: the scan reads the whole text.
+      // A text edited meanwhile is newer than the request, whose answer is then dropped.
+      post([w, r, from, words = wordsBut(*buf, r.Prefix, here)]() mutable {
         auto d = w.lock();
-        if (d && d->buf->Version() == r.Version && !r.Prefix.empty())
-          d->st.ShowCompletions(from, bufferWords(*this, *d, r));
+        if (d && d->buf->Version() == r.Version) d->st.ShowCompletions(from, std::move(words));
       });
       return;
     }

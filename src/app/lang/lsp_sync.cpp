@@ -46,7 +46,7 @@ void App::lspOpen(Doc& d) {
   d.prev = d.buf->Snapshot();
   d.sent = d.same = d.prev.Version();
   const std::string id = lang->LanguageIDFor(d.path);
-  (void)c->DidOpen({d.uri, id, int64_t(d.sent), d.prev.String()});
+  (void)c->DidOpen(d.uri, id, int64_t(d.sent), d.prev.Text());
   Logf("diag: didOpen %s lang=%s ver=%d", d.uri, id, d.sent);
   scheduleInlays(d);
 }

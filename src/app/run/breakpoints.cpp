@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/run/debug_session.h"
+#include "app/run/test_marks.h"
 #include "app/shell/paths.h"
 #include "app/views/dialog.h"
 #include "base/format.h"
@@ -140,11 +141,19 @@ void App::decorate(Doc& d) {
     if (lines)
       for (const auto& [line, bp] : *lines) marks.push_back({line - 1, bp.Enabled ? th.danger : th.textMuted});
     if (!d.testFuncs || d.testVer != version) {
-      d.testVer = version;
-      std::map<int, std::string> funcs;
-      if (d.buf)
-        for (auto& t : task::scanTestFuncs(d.buf->String())) funcs.emplace(t.Line, std::move(t.Name));
-      d.testFuncs = std::move(funcs);
+      // From the change log since the table's version: a keystroke rescans its own lines.
+      if (!d.buf) {
+        d.testFuncs = testFuncTable{};
+        d.testVer = version;
+      } else if (!d.testFuncs) {
+        const editor::Snapshot s = d.buf->Snapshot();
+        d.testFuncs = scanTestTable(s.Text());
+        d.testVer = s.Version();
+      } else {
+        const auto log = d.buf->changesTo(d.testVer);
+        d.testFuncs = updateTestTable(std::move(*d.testFuncs), log);
+        d.testVer = log.version;
+      }
     }
     for (const auto& [line, name] : *d.testFuncs)
       if (!lines || !lines->contains(line + 1)) marks.push_back({line, th.accent});

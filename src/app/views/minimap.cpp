@@ -86,8 +86,9 @@ void drawMinimapCell(kit::Painter& p, const editor::Buffer& b, int64_t first, in
   // About one line per 1.5 pixels, however long the document.
   const int64_t step = row < 1.5f ? int64_t(1.5f / row) + 1 : 1;
   const float barH = std::max(float(step) * row * 0.62f, 1.f);
+  const editor::Snapshot s = b.Snapshot();  // one lock for the cell, not one per line
   for (int64_t line = first; line < end; line += step) {
-    const std::string text = b.Line(line);
+    const std::string text = s.Line(line);
     const std::string_view t = trimSpace(text);
     if (t.empty()) continue;
     const float left = std::min(x + 3 + float(indentOf(text)), x + w - 4);

@@ -27,6 +27,9 @@ docs = {}
 inlay_requests = 0
 
 
+logging = bool(os.environ.get("FAKE_LSP_LOG"))  # without a record, no hex of whole texts
+
+
 def record(*words):
     path = os.environ.get("FAKE_LSP_LOG")
     if path:
@@ -68,12 +71,11 @@ def write(msg):
 
 def offset(text, pos):
     """The index in text of a protocol position (UTF-16 units)."""
-    i = 0
-    for _ in range(pos["line"]):
-        nl = text.find("\n", i)
-        if nl < 0:
-            return len(text)
-        i = nl + 1
+    # One split in C, not a loop per line: large documents are benchmarked through this server.
+    parts = text.split("\n", pos["line"])
+    if len(parts) <= pos["line"]:
+        return len(text)
+    i = len(text) - len(parts[-1])
     units = 0
     while i < len(text) and text[i] != "\n" and units < pos["character"]:
         units += 2 if ord(text[i]) > 0xFFFF else 1
@@ -164,7 +166,8 @@ def notification(method, p):
     if method == "textDocument/didOpen":
         d = p["textDocument"]
         docs[d["uri"]] = d["text"]
-        record("open", name, d["uri"], d["languageId"], d["version"], hexof(d["text"]))
+        if logging:
+            record("open", name, d["uri"], d["languageId"], d["version"], hexof(d["text"]))
     elif method == "textDocument/didChange":
         uri = p["textDocument"]["uri"]
         for c in p["contentChanges"]:
@@ -172,8 +175,10 @@ def notification(method, p):
             r = c["range"]
             a, b = offset(text, r["start"]), offset(text, r["end"])
             docs[uri] = text[:a] + c["text"] + text[b:]
-            record("change", name, uri, p["textDocument"]["version"], r["start"]["line"], r["start"]["character"],
-                   r["end"]["line"], r["end"]["character"], hexof(c["text"]), hexof(docs[uri]))
+            if logging:
+                record("change", name, uri, p["textDocument"]["version"], r["start"]["line"],
+                       r["start"]["character"], r["end"]["line"], r["end"]["character"], hexof(c["text"]),
+                       hexof(docs[uri]))
     elif method == "textDocument/didClose":
         docs.pop(p["textDocument"]["uri"], None)
         record("close", name, p["textDocument"]["uri"])
