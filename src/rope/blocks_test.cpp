@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
 #endif
 
 namespace kestrava::rope {
@@ -112,6 +114,40 @@ TEST(Blocks, EditedLeavesGiveTheirPagesBackWhenTheTextCloses) {
       other.join();
     }
   }
+}
+
+// Typing in bursts at places all over a text, as the user does, and then dropping it: the
+// blocks the edits free serve the next ones, so that once the thread has edited such a text
+// before, doing it again takes no page from the system (and gives none back).
+TEST(Blocks, RepeatedTypingFaultsNoPagesIn) {
+  const Text start = New(lines(96u << 10));
+  auto session = [&] {
+    Text t = start;
+    std::mt19937_64 rng(5);
+    int64_t at = 0;
+    for (int i = 0; i < 6000; i++) {
+      if (i % 40 == 0) at = int64_t(rng() % uint64_t(t.Len()));
+      if (i % 7 == 6 && at > 0) {
+        t = t.Replace(at - 1, at, "");  // a backspace
+        at--;
+      } else {
+        t = t.Replace(at, at, "k");
+        at++;
+      }
+    }
+    return t.Len();
+  };
+  auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+  };
+  session();
+  const long before = faults();
+  int64_t len = 0;
+  for (int round = 0; round < 5; round++) len += session();
+  EXPECT_GT(len, 0);
+  EXPECT_LE(faults() - before, 8);
 }
 #endif
 
