@@ -2,8 +2,12 @@
 // unreadable for the address sanitizer while they wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -148,6 +152,64 @@ TEST(Blocks, RepeatedTypingFaultsNoPagesIn) {
   for (int round = 0; round < 5; round++) len += session();
   EXPECT_GT(len, 0);
   EXPECT_LE(faults() - before, 8);
+}
+
+// The address ranges of this process's mappings that are marked for huge pages.
+std::vector<std::pair<uintptr_t, uintptr_t>> hugePageMappings() {
+  std::vector<std::pair<uintptr_t, uintptr_t>> out;
+  std::ifstream in("/proc/self/smaps");
+  unsigned long lo = 0, hi = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned long a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &a, &b) == 2) lo = a, hi = b;
+    if (line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos) out.push_back({lo, hi});
+  }
+  return out;
+}
+
+// Typing carves a leaf or two a keystroke from the thread's own slabs, and a huge page's fault
+// would fall inside one keystroke; an edit at thousands of carets carves megabytes at once, where
+// one fault for a huge page costs far less than 512 for its small ones. The pace is what tells
+// them apart, so the typing here keeps a pace: bursts of 100 keys 60 ms apart.
+TEST(Blocks, OnlyCarvingMuchAtOnceTakesHugePages) {
+  struct Case {
+    const char* name;
+    bool typing, huge;
+  };
+  for (const Case c : {Case{"typing", true, false}, Case{"carets", false, true}}) {
+    std::thread([&] {  // a thread of its own, whose slabs start empty
+      const NodePtr built = Build(lines(6u << 20));
+      NodePtr n = built;
+      if (c.typing) {
+        const int64_t keys = 1400, len = built->sum.Bytes;
+        for (int64_t k = 0; k < keys; k++) {
+          if (k % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+          const int64_t at = Text(n).LineStart(Text(n).LineOf(k * len / keys));
+          n = Text(n).Replace(at, at, "k").Root();
+        }
+      } else {
+        n = typeAt(built, 3000);
+      }
+      std::vector<const Node*> old, now;
+      testing::collectLeaves(built.get(), old);
+      testing::collectLeaves(n.get(), now);
+      const std::set<const Node*> from(old.begin(), old.end());
+      const auto mappings = hugePageMappings();
+      size_t made = 0, huge = 0;
+      for (const Node* l : now) {
+        if (from.count(l)) continue;
+        made++;
+        const auto a = reinterpret_cast<uintptr_t>(l);
+        huge += std::any_of(mappings.begin(), mappings.end(), [&](auto m) { return m.first <= a && a < m.second; });
+      }
+      EXPECT_GT(made, 1000u) << c.name;
+      if (c.huge) {
+        EXPECT_GT(huge, made / 2) << c.name;
+      } else {
+        EXPECT_EQ(huge, 0u) << c.name;
+      }
+    }).join();
+  }
 }
 #endif
 
