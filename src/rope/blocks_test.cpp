@@ -7,8 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -24,8 +26,23 @@
 #include <sys/resource.h>
 #endif
 
+// Counts the general heap's allocations made on a thread while it asks for them.
+namespace {
+thread_local bool countingNew = false;
+thread_local long newCalls = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (countingNew) newCalls++;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace kestrava::rope {
 namespace {
+
 
 std::string lines(size_t bytes) {
   std::string s;
@@ -42,6 +59,26 @@ NodePtr typeAt(const NodePtr& n, int64_t carets) {
     if (at.empty() || at.back().From != p) at.push_back({p, p, "x"});
   }
   return ReplaceBatch(n, at);
+}
+
+// Typing, backspaces and words replaced at places all over a text whose tree is high enough
+// that each edit frees its old path through the free queue: once the thread has made such edits,
+// making them again takes nothing from the general heap (the blocks and the queue are the
+// thread's own; only the stacks of idle blocks grow, the first times they hold that many).
+TEST(Blocks, EditsTakeNothingFromTheGeneralHeap) {
+  const Text start = New(lines(1u << 20));
+  auto edits = [&] {
+    Text t = start;
+    for (int i = 0; i < 2000; i++) {
+      const int64_t at = (int64_t(i / 50) * 7919 * 4099) % (t.Len() - 10);
+      t = i % 5 == 4 ? t.Replace(at, at + 3, "word") : i % 3 == 2 ? t.Replace(at, at + 1, "") : t.Replace(at, at, "k");
+    }
+  };
+  edits();
+  countingNew = true;
+  edits();
+  countingNew = false;
+  EXPECT_EQ(newCalls, 0);
 }
 
 #if defined(__linux__)
