@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/close_all.h"
+#include "base/test_paths.h"
 #include "bench/load.h"
 #include "sys/process.h"
 #include "sys/testing.h"

@@ -27,6 +27,7 @@
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
 #include "base/format.h"
+#include "base/test_paths.h"
 #include "editor/element/element.h"
 #include "kit/qt/offscreen.h"
 #include "kit/window.h"

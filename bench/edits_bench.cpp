@@ -25,6 +25,7 @@
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
 #include "base/format.h"
+#include "base/test_paths.h"
 #include "editor/document/buffer.h"
 #include "load.h"
 #include "lsp/uri.h"

@@ -23,6 +23,7 @@
 #include "app/lang/lsp_fixture.h"
 #include "app/lang/outline.h"
 #include "app/lang/symbols.h"
+#include "base/test_paths.h"
 #include "bench/load.h"
 #include "kit/qt/offscreen.h"
 #include "kit/window.h"

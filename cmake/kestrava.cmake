@@ -45,6 +45,24 @@ function(kestrava_glob_module name)
   endif()
 endfunction()
 
+# How a test program's own code is compiled. Line tables only: its failures are read from its
+# output, and full debug information made its objects a third slower to compile (the modules
+# it tests keep the build's own level). -fPIC, which Qt asks of its users, for all of them:
+# one precompiled header then fits every test program.
+function(kestrava_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1> -fPIC)
+endfunction()
+
+# GoogleTest and GoogleMock are parsed once for every test program: a precompiled header
+# that kestrava_test's programs reuse (a third of a small test's compile time).
+add_library(kestrava_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+target_link_libraries(kestrava_test_pch PRIVATE GTest::gtest GTest::gmock)
+# The programs are compiled with -pthread, whose _REENTRANT the header must see too, and with
+# the options of kestrava_test_code, which the header must be built with.
+target_compile_options(kestrava_test_pch PRIVATE -pthread)
+kestrava_test_code(kestrava_test_pch)
+target_precompile_headers(kestrava_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 # kestrava_test(<name> LABEL <module> SOURCES ... [DATA <dir>] [DEPS ...])
 # One GoogleTest program registered with CTest under the module's label (a list gives several).
 # KESTRAVA_TESTDATA names the testdata/ folder beside the test (or DATA), in its environment.
@@ -56,6 +74,8 @@ function(kestrava_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kestrava_test_pch)
+  kestrava_test_code(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 900)
   set_property(GLOBAL PROPERTY KESTRAVA_TESTDATA_OF_${name} ${T_DATA})
@@ -70,7 +90,34 @@ function(kestrava_test_paths test data)
     "KESTRAVA_TESTDATA=set:${data}"
     "KESTRAVA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
     "KESTRAVA_DATA=set:${PROJECT_SOURCE_DIR}/../shared/data"
-    "KESTRAVA_GOCACHE=set:${KESTRAVA_GOCACHE}")
+    "KESTRAVA_GOCACHE=set:${KESTRAVA_GOCACHE}"
+    "KESTRAVA_BUILD_DIR=set:${PROJECT_BINARY_DIR}")
+endfunction()
+
+# kestrava_path(<target> <NAME> SOURCE|BUILD <absolute path>)
+# NAME, in the target's code (which includes base/test_paths.h), is that path at run time.
+# The compile command holds it relative to the checkout or the build folder only.
+function(kestrava_path target name root path)
+  if(root STREQUAL "SOURCE")
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    set(fn InSource)
+  else()
+    file(RELATIVE_PATH rel ${PROJECT_BINARY_DIR} ${path})
+    set(fn InBuild)
+  endif()
+  target_compile_definitions(${target} PRIVATE "${name}=::kestrava::testpaths::${fn}(\"${rel}\")")
+endfunction()
+
+# kestrava_program_path(<target> <NAME> <program target>)
+# NAME is the program's path in the build folder (kestrava_path), and the target depends on it.
+function(kestrava_program_path target name program)
+  get_target_property(dir ${program} BINARY_DIR)
+  get_target_property(out ${program} OUTPUT_NAME)
+  if(NOT out)
+    set(out ${program})
+  endif()
+  kestrava_path(${target} ${name} BUILD ${dir}/${out})
+  add_dependencies(${target} ${program})
 endfunction()
 
 # kestrava_test_like(<test> <test of kestrava_test>)

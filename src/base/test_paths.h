@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -29,8 +31,26 @@ inline std::string Folder(const char* name) {
   if (n == "KESTRAVA_SOURCE_DIR" && !root.empty()) return root;
   if (n == "KESTRAVA_DATA" && !root.empty()) return root + "/../shared/data";
   if (n == "KESTRAVA_GOCACHE" && !build.empty()) return build + "/gocache";
+  if (n == "KESTRAVA_BUILD_DIR" && !build.empty()) return build;
   std::fprintf(stderr, "%s is not set: run this test through ctest\n", name);
   std::abort();
+}
+
+// `path` as a C string that lives as long as the program.
+inline const char* Kept(std::string path) {
+  static std::mutex mutex;
+  static std::set<std::string> kept;
+  std::lock_guard lock(mutex);
+  return kept.insert(std::move(path)).first->c_str();
+}
+
+// A path below the checkout or the build folder: only the relative part is compiled in
+// (cmake/kestrava.cmake's kestrava_path and kestrava_program_path).
+inline const char* InSource(const char* relative) {
+  return Kept(Folder("KESTRAVA_SOURCE_DIR") + "/" + relative);
+}
+inline const char* InBuild(const char* relative) {
+  return Kept(Folder("KESTRAVA_BUILD_DIR") + "/" + relative);
 }
 
 }  // namespace kestrava::testpaths

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/test_paths.h"
 #include "lsp/client.h"
 #include "lsp/uri.h"
 #include "sys/process.h"

@@ -6,6 +6,7 @@
 
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
+#include "base/test_paths.h"
 #include "kit/qt/offscreen.h"
 
 namespace kestrava::app {
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 
 // What the golden-image rule finds wrong with the picture ("" when nothing).
 std::string goldenDiff(const std::string& picture, const std::string& golden) {
-  const std::string script = "import sys; sys.path.insert(0, '" KESTRAVA_UI_DRIVER_DIR "'); "
-                             "from ui_driver import check_golden; "
+  const std::string script = "import sys; sys.path.insert(0, '" + std::string(KESTRAVA_UI_DRIVER_DIR) +
+                             "'); from ui_driver import check_golden; "
                              "print(check_golden(sys.argv[1], sys.argv[2]) or 'same')";
   std::string out = testing::runCommand("/usr/bin/python3 -c \"" + script + "\" '" + picture + "' '" + golden + "' 2>&1");
   while (!out.empty() && out.back() == '\n') out.pop_back();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/lang/lsp_fixture.h"
+#include "base/test_paths.h"
 
 namespace kestrava::app {
 namespace {
@@ -24,7 +25,7 @@ bool outHas(App& a, const std::string& text) {
 TEST(InstallServer, NpmInstallsPyrightAndPythonRestarts) {
   lspSession s({"pyproject.toml"}, {});
   const std::string npm = s.fake.bin + "/npm";
-  writeFile(npm, "#!/bin/sh\necho \"$@\" > " + s.h.home() + "/npm.args\n/bin/ln -s " KESTRAVA_FAKE_SERVER " " +
+  writeFile(npm, "#!/bin/sh\necho \"$@\" > " + s.h.home() + "/npm.args\n/bin/ln -s " + KESTRAVA_FAKE_SERVER + " " +
                      s.fake.bin + "/pyright-langserver\n");
   ::chmod(npm.c_str(), 0755);
   s->setRoot(s.root);

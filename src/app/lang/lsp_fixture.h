@@ -18,6 +18,7 @@
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
 #include "base/format.h"
+#include "base/test_paths.h"
 #include "i18n/catalog.h"
 #include "lsp/client.h"
 

@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 #include "app/lang/symbols_fixture.h"
+#include "base/test_paths.h"
 #include "kit/qt/offscreen.h"
 
 namespace kestrava::app {
 namespace {
 
-const std::string kGolden = KESTRAVA_LANG_TESTDATA "/outline_page.png";
+const std::string kGolden = std::string(KESTRAVA_LANG_TESTDATA) + "/outline_page.png";
 constexpr kit::Size kSize = {260, 300};
 
 // Mean channel difference and the share of pixels off by more than 64 in any channel.

@@ -11,6 +11,7 @@
 #include "app/lang/lsp_fixture.h"
 #include "base/log.h"
 #include "base/sha1.h"
+#include "base/test_paths.h"
 #include "lsp/php_installs.h"
 #include "settings/settings_file.h"
 

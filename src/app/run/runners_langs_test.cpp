@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/testing/headless_app.h"
+#include "base/test_paths.h"
 #include "sys/process.h"
 
 namespace kestrava::app {

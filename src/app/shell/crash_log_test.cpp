@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_paths.h"
 #include "sys/testing.h"
 
 namespace kestrava::app {

@@ -16,6 +16,7 @@
 
 #include "app/shell/instance.h"
 #include "base/json.h"
+#include "base/test_paths.h"
 #include "sys/local_socket.h"
 #include "sys/process.h"
 #include "sys/testing.h"

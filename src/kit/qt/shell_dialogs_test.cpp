@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "base/test_paths.h"
 #include "kit/frame.h"
 
 namespace kestrava::kit::qt {
