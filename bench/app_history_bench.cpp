@@ -3,8 +3,11 @@
 // and writing run there), beside taking the buffer's snapshot alone. Target: under 1 ms.
 // And typing at 100 keys a second into a 1 MiB document, pausing 4 s after every 300 keys so
 // that the pause's snapshot and the pending list are written while typing goes on, with the
-// history on beside the history off: no frame over 16 ms (max_frame_ms).
+// history on beside the history off: no frame over 16 ms (max_frame_ms; the longest frame's
+// processor time, waits and preemptions beside it tell the workbench's part from the system's).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -35,6 +38,23 @@ app::Doc* corpusDoc() {
   }();
   return doc;
 }
+
+// The calling thread's clocks: wall and processor time, and its context switches.
+struct threadTimes {
+  double wallMs = 0, cpuMs = 0;
+  long waits = 0, preempted = 0;
+  static threadTimes Now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return {wall, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, u.ru_nvcsw, u.ru_nivcsw};
+  }
+  threadTimes operator-(const threadTimes& o) const {
+    return {wallMs - o.wallMs, cpuMs - o.cpuMs, waits - o.waits, preempted - o.preempted};
+  }
+};
 
 void waitForTasks() {
   while (app::App::tasksRunning() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -79,21 +99,29 @@ void BM_TypingFrames(benchmark::State& state) {
   });
   w->set.History = w->set.AutoSnapshot = state.range(0) == 1;
   state.SetLabel(state.range(0) == 1 ? "history on" : "history off (peer)");
-  double maxMs = 0, sum = 0;
+  double sum = 0, maxCpu = 0;
+  threadTimes worst{};
   int64_t keys = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    const threadTimes t0 = threadTimes::Now();
     d->buf->Edit({{d->buf->Len() / 2, d->buf->Len() / 2, "x"}});
     w.redraw();
     w.h.advance(std::chrono::milliseconds(++keys % 300 == 0 ? 4000 : 10));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(ms / 1000);
-    maxMs = std::max(maxMs, ms);
-    sum += ms;
+    const threadTimes frame = threadTimes::Now() - t0;
+    state.SetIterationTime(frame.wallMs / 1000);
+    if (frame.wallMs > worst.wallMs) worst = frame;
+    maxCpu = std::max(maxCpu, frame.cpuMs);
+    sum += frame.wallMs;
   }
   waitForTasks();
-  state.counters["max_frame_ms"] = maxMs;
+  state.counters["max_frame_ms"] = worst.wallMs;
   state.counters["mean_frame_ms"] = sum / double(keys);
+  // Whether the longest frame was the workbench's work or the system's: its own processor
+  // time, and the times the thread waited (for a lock, the disk) or was preempted.
+  state.counters["max_frame_cpu_ms"] = worst.cpuMs;
+  state.counters["max_frame_waits"] = double(worst.waits);
+  state.counters["max_frame_preempted"] = double(worst.preempted);
+  state.counters["max_cpu_ms"] = maxCpu;
   recordLoad(state);
 }
 

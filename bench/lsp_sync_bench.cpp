@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "app/lang/server_lookup.h"
 #include "app/testing/headless_app.h"
 #include "app/testing/test_files.h"
 #include "bench/corpus.h"
@@ -48,6 +49,7 @@ struct synced {
     app::testing::writeFile(root + "/big.go", text);
     for (int i = 0; i < others; i++)
       app::testing::writeFile(root + "/s" + std::to_string(i) + ".go", bench::corpus32().substr(size_t(i) * 997, otherSize));
+    app::setServerLookup({});  // the test workbench finds no server unless asked to
     h->set.Languages["go"] = {.Command = kSink, .Args = ""};
     h->setRoot(root);
     h.drainUntil([&] { return h->lsps.count("go") > 0; });
@@ -126,6 +128,7 @@ void BM_FrameSweep51Docs(benchmark::State& state) {
     s.d->buf->Edit({{mid, mid, "x"}});
     s.h->lspSyncAll();
   }
+  if (s.d->sent != s.d->buf->Version()) return state.SkipWithError("the sweep did not send the keystroke");
   recordLoad(state);
 }
 BENCHMARK(BM_FrameSweep51Docs)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -2,9 +2,16 @@
 // unreadable for the address sanitizer while they wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,10 +23,26 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
 #endif
+
+// Counts the general heap's allocations made on a thread while it asks for them.
+namespace {
+thread_local bool countingNew = false;
+thread_local long newCalls = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (countingNew) newCalls++;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kestrava::rope {
 namespace {
+
 
 std::string lines(size_t bytes) {
   std::string s;
@@ -36,6 +59,26 @@ NodePtr typeAt(const NodePtr& n, int64_t carets) {
     if (at.empty() || at.back().From != p) at.push_back({p, p, "x"});
   }
   return ReplaceBatch(n, at);
+}
+
+// Typing, backspaces and words replaced at places all over a text whose tree is high enough
+// that each edit frees its old path through the free queue: once the thread has made such edits,
+// making them again takes nothing from the general heap (the blocks and the queue are the
+// thread's own; only the stacks of idle blocks grow, the first times they hold that many).
+TEST(Blocks, EditsTakeNothingFromTheGeneralHeap) {
+  const Text start = New(lines(1u << 20));
+  auto edits = [&] {
+    Text t = start;
+    for (int i = 0; i < 2000; i++) {
+      const int64_t at = (int64_t(i / 50) * 7919 * 4099) % (t.Len() - 10);
+      t = i % 5 == 4 ? t.Replace(at, at + 3, "word") : i % 3 == 2 ? t.Replace(at, at + 1, "") : t.Replace(at, at, "k");
+    }
+  };
+  edits();
+  countingNew = true;
+  edits();
+  countingNew = false;
+  EXPECT_EQ(newCalls, 0);
 }
 
 #if defined(__linux__)
@@ -112,6 +155,85 @@ TEST(Blocks, EditedLeavesGiveTheirPagesBackWhenTheTextCloses) {
       other.join();
     }
   }
+}
+
+// Typing in bursts at places all over a text, as the user does, and then dropping it: the
+// blocks the edits free serve the next ones, so that once the thread has edited such a text
+// before, doing it again takes no page from the system (and gives none back).
+TEST(Blocks, RepeatedTypingFaultsNoPagesIn) {
+  const Text start = New(lines(96u << 10));
+  auto session = [&] {
+    Text t = start;
+    std::mt19937_64 rng(5);
+    int64_t at = 0;
+    for (int i = 0; i < 6000; i++) {
+      if (i % 40 == 0) at = int64_t(rng() % uint64_t(t.Len()));
+      if (i % 7 == 6 && at > 0) {
+        t = t.Replace(at - 1, at, "");  // a backspace
+        at--;
+      } else {
+        t = t.Replace(at, at, "k");
+        at++;
+      }
+    }
+    return t.Len();
+  };
+  auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+  };
+  session();
+  const long before = faults();
+  int64_t len = 0;
+  for (int round = 0; round < 5; round++) len += session();
+  EXPECT_GT(len, 0);
+  EXPECT_LE(faults() - before, 8);
+}
+
+// The address ranges of this process's mappings that are marked for huge pages.
+std::vector<std::pair<uintptr_t, uintptr_t>> hugePageMappings() {
+  std::vector<std::pair<uintptr_t, uintptr_t>> out;
+  std::ifstream in("/proc/self/smaps");
+  unsigned long lo = 0, hi = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned long a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &a, &b) == 2) lo = a, hi = b;
+    if (line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos) out.push_back({lo, hi});
+  }
+  return out;
+}
+
+// Typing carves a leaf or two a keystroke from the thread's own slabs, and a huge page's fault
+// (zeroing 2 MiB) would fall inside one keystroke, so its slabs take small pages. (An edit at
+// thousands of carets, which carves megabytes at once, takes huge pages: the pace tells them
+// apart, so that side is left to the benchmarks, where a loaded machine cannot slow it down.)
+// The typing here keeps a pace: bursts of 100 keys 60 ms apart.
+TEST(Blocks, TypingTakesNoHugePages) {
+  std::thread([] {  // a thread of its own, whose slabs start empty
+    const NodePtr built = Build(lines(6u << 20));
+    NodePtr n = built;
+    const int64_t keys = 1400, len = built->sum.Bytes;
+    for (int64_t k = 0; k < keys; k++) {
+      if (k % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      const int64_t at = Text(n).LineStart(Text(n).LineOf(k * len / keys));
+      n = Text(n).Replace(at, at, "k").Root();
+    }
+    std::vector<const Node*> old, now;
+    testing::collectLeaves(built.get(), old);
+    testing::collectLeaves(n.get(), now);
+    const std::set<const Node*> from(old.begin(), old.end());
+    const auto mappings = hugePageMappings();
+    size_t made = 0, huge = 0;
+    for (const Node* l : now) {
+      if (from.count(l)) continue;
+      made++;
+      const auto a = reinterpret_cast<uintptr_t>(l);
+      huge += std::any_of(mappings.begin(), mappings.end(), [&](auto m) { return m.first <= a && a < m.second; });
+    }
+    EXPECT_GT(made, 1000u);
+    EXPECT_EQ(huge, 0u);
+  }).join();
 }
 #endif
 

@@ -34,7 +34,9 @@ namespace {
 // would keep them among live blocks.
 //
 // The bound is what the thread reuses. A window ends with every large free (a version
-// dropped, a document closed); the cache keeps no more than the thread drew from it in the
+// dropped after an edit all over the text, a document closed; not the path an edit
+// replaces, nor the pieces it cuts and joins, which come and go many times per edit); the
+// cache keeps no more than the thread drew from it in the
 // window that ended or the one before, plus a little, and nothing when it drew none in
 // either: a thread that only drops versions keeps no blocks, and once a document's versions
 // are gone, its blocks and the pages they emptied go back (at once with ReleaseIdleBlocks).
@@ -44,6 +46,8 @@ constexpr size_t CacheBytes = size_t(48) << 20;
 // Idle bytes a thread that draws on its cache may keep beyond what it drew, so that edits of
 // leaves of slightly different sizes do not give back and carve blocks all the time.
 constexpr size_t SlackBytes = size_t(1) << 20;
+// A free of at least this many bytes of blocks ends the thread's window.
+constexpr size_t WindowBytes = SlackBytes;
 // How far ahead of its take an idle block is fetched for writing.
 constexpr size_t Ahead = 6;
 // The entries of Free's queue that stay allocated between frees.
@@ -222,7 +226,8 @@ namespace {
 // Subtrees at least this high are freed through a queue (see Free).
 constexpr int32_t QueuedHeight = 5;
 
-void freeBlockOf(const Node* n) {
+// Frees n's block; returns its bytes.
+size_t freeBlockOf(const Node* n) {
   const bool slab = NodeAlloc::IsSlab(n), built = NodeAlloc::IsBuilt(n);
   const size_t c = NodeAlloc::BlockClass(n);
   n->~Node();
@@ -231,6 +236,7 @@ void freeBlockOf(const Node* n) {
   } else {
     freeBlock(const_cast<Node*>(n), c, slab);
   }
+  return classSize(c);
 }
 
 }  // namespace
@@ -260,15 +266,15 @@ void NodeAlloc::Free(const Node* n) {
     queue.push_back(x->right);
   };
   children(n);
-  freeBlockOf(n);
+  size_t freed = freeBlockOf(n);
   for (size_t i = 0; i < queue.size(); ++i) {
     const Node* x = queue[i];
     if (!x->Unref()) continue;
     if (!x->IsLeaf()) children(x);
-    freeBlockOf(x);
+    freed += freeBlockOf(x);
   }
   queue.clear();
-  if (cache) cache->endWindow();
+  if (cache && freed >= WindowBytes) cache->endWindow();
 }
 
 void Node::Destroy(const Node* n) { NodeAlloc::Free(n); }

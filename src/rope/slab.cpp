@@ -177,13 +177,24 @@ void Slabs::Retire() {
 
 void Slabs::next(size_t atLeast) {
   Retire();
+  // A large build faults its slab in as one huge page, and so does a thread that carves much
+  // at a time (an edit at thousands of carets), for which one fault costs far less than 512.
+  // A thread that carves a block or two a keystroke gets its pages one at a time: a huge
+  // page's fault (zeroing 2 MiB, compacting memory first if it must) would fall inside one
+  // keystroke.
+  bool quick = false;
+  if (grow_) {
+    const auto now = std::chrono::steady_clock::now();
+    quick = now - started_ < QuickFill;
+    started_ = now;
+  }
   if (grow_) left_ = std::max(2 * cap_, size_t(64) << 10);
   // Page granularity: a slab of only what the rest of the build needs, unless that is
   // most of a slab: a whole one is faulted in as one huge page and can be kept.
   size_t want = std::min(SlabSize, std::max(HeadBytes + std::max(left_, atLeast), size_t(4096)));
   want = want >= SlabSize / 4 * 3 ? SlabSize : (want + 4095) & ~size_t(4095);
   char* p = static_cast<char*>(takeSlab(want));
-  if (want == SlabSize) hugePages(p, want, true);
+  if (want == SlabSize) hugePages(p, want, !grow_ || quick);
   std::memset(p, 0, HeadBytes);
   auto* h = new (p) SlabHead;
   h->live.store(1, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 // where the system offers them) costs a handful of page faults instead of one per
 // leaf. A slab is returned when the last node carved from it is freed, and each of
 // its pages soon after the nodes on it are (in batches; see Bulk).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,10 +47,13 @@ class Slabs {
   };
 
  private:
+  // A thread's slab filled within this time of the one before is carved much at a time.
+  static constexpr std::chrono::milliseconds QuickFill{50};
   void next(size_t atLeast);
   char* cur_ = nullptr;
   size_t used_ = 0, cap_ = 0, left_;
   bool grow_;
+  std::chrono::steady_clock::time_point started_{};  // of the current slab, with grow
 };
 
 }  // namespace kestrava::rope
