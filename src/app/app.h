@@ -937,6 +937,7 @@ class App {
   void pushBreakpoints(const std::string& path);
   // An adapter event of the current session.
   void onDebugEvent(const std::string& event, const std::string& body);
+  void configureDebug(const std::shared_ptr<debugSession>& s);  // breakpoints and configurationDone, once
   // Stack, threads and variables of a stopped thread, on a worker.
   void refreshDebugLocation(const std::shared_ptr<debugSession>& s, std::shared_ptr<dap::Client> c, int thread);
   // Ends a session whose initialize or launch failed. A worker's.

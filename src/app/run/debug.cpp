@@ -182,7 +182,24 @@ void App::debugStart(std::shared_ptr<debugSession> s, debugLaunch job) {
   }
   if (s->ended()) return;
   post([this, s] {
-    if (s == dbg) s->state = kDbgRunning;
+    if (s != dbg) return;
+    s->state = kDbgRunning;
+    s->launched = true;
+    configureDebug(s);
+  });
+}
+
+void App::configureDebug(const std::shared_ptr<debugSession>& s) {
+  if (!s->launched || !s->initialized || s->configured) return;
+  auto c = s->cl();
+  if (!c) return;
+  s->configured = true;
+  std::vector<std::pair<std::string, std::vector<dap::BreakpointSpec>>> files;
+  for (const auto& [path, lines] : bps)
+    if (auto specs = enabledSpecs(lines); !specs.empty()) files.emplace_back(path, std::move(specs));
+  inOrder(s, [c, files = std::move(files)] {
+    for (const auto& [path, specs] : files) (void)c->SetBreakpoints(path, specs);
+    (void)c->ConfigurationDone();
   });
 }
 
@@ -213,15 +230,8 @@ void App::onDebugEvent(const std::string& event, const std::string& body) {
   auto s = dbg;
   if (!s) return;
   if (event == "initialized") {
-    auto c = s->cl();
-    if (!c) return;
-    std::vector<std::pair<std::string, std::vector<dap::BreakpointSpec>>> files;
-    for (const auto& [path, lines] : bps)
-      if (auto specs = enabledSpecs(lines); !specs.empty()) files.emplace_back(path, std::move(specs));
-    inOrder(s, [c, files = std::move(files)] {
-      for (const auto& [path, specs] : files) (void)c->SetBreakpoints(path, specs);
-      (void)c->ConfigurationDone();
-    });
+    s->initialized = true;
+    configureDebug(s);
   } else if (event == "stopped") {
     auto v = json::Parse(body);
     if (!v || !v->is_object()) return;

@@ -46,6 +46,10 @@ struct debugSession {
   bool ended();
 
   std::string state{kDbgStarting};
+  // The adapter is configured (breakpoints, then configurationDone) once it has both answered
+  // the launch and sent "initialized": dlv sends the event before the answer, and
+  // configuration sent in between was seen to leave the program waiting at its start.
+  bool launched = false, initialized = false, configured = false;
   int thread = 0;   // of the last stop or the user's choice; 0 = none yet
   int frameID = 0;  // the top frame's; 0 = none
   std::vector<dap::Frame> frames;  // at most 20, top first
