@@ -5,7 +5,6 @@
 #include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -90,16 +89,7 @@ TEST(DocTableGopls, HoversOfEverydayDeclarationsShowTheTablesChinese) {
   testing::writeFile(root + "/go.mod", "module example.com/w\n\ngo 1.19\n");
   testing::writeFile(root + "/main.go", text);
 
-  // gopls may take a while on a cold cache: up to a minute, frames drawn meanwhile.
-  auto until = [&](const std::function<bool()>& done) {
-    for (int i = 0; i < 600; i++) {
-      w.h.drain();
-      w.redraw();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  };
+  auto until = [&](const std::function<bool()>& done) { return w.drawUntil(done); };
   w->setRoot(root);
   ASSERT_TRUE(until([&] { return w->lsps.count("go") > 0; }));
   auto loaded = w->loadDoc(root + "/main.go");

@@ -1,7 +1,6 @@
 // Completion, hover, go to definition and Format Document with Debian's gopls in a headless
 // workbench on a scratch module, without network: typed into the editor through frames.
 #include <cstdio>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,16 +39,7 @@ struct goplsBench {
     w->closeAllLSP();
     w.h.settle();
   }
-  // gopls may take a while on a cold cache: up to a minute, frames drawn meanwhile.
-  bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 600; i++) {
-      w.h.drain();
-      w.redraw();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  bool until(const std::function<bool()>& done) { return w.drawUntil(done); }
   std::shared_ptr<Doc> open(const std::string& name) {
     auto d = w->loadDoc(root + "/" + name);
     if (!d) return nullptr;

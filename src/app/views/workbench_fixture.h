@@ -2,10 +2,12 @@
 // The main window's view on a headless workbench, for the view tests: App::view run by the
 // kit's harness (fake shaper, recording painter, fake clock).
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/testing/headless_app.h"
@@ -62,6 +64,18 @@ struct Workbench {
     return false;
   }
   std::vector<std::string> frameCalls() { return h.window().record().frame; }
+
+  // Posted work run and a frame drawn every 100 ms until done holds; false after a minute
+  // (a language server on a cold cache may take that long).
+  bool drawUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 600; i++) {
+      h.drain();
+      redraw();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
 };
 
 }  // namespace kestrava::app::testing
